@@ -9,6 +9,7 @@
 
 #include "library/core/LCharsets.h"
 #include "library/core/LSettings.h"
+#include "library/sound/LMIDIFileToWav.h"
 #include "library/sound/LSoundPlayer.h"
 #include "mac/LMacWindow.h"
 #include "platform/PMidiOutput.h"
@@ -391,7 +392,9 @@ bool LMidiPlayer::Open(unsigned index)
             if (index < MidiReadPorts(ports))
                 m_output = PMidiCreateSequencerOutput(ports[index].client, ports[index].port);
             else
-                m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, m_volume / 127.0);
+                // At full volume the synthesizer's own level, the one an
+                // audio export renders at: what plays is what is exported.
+                m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, kLMIDIFileRenderGain * m_volume / 127.0);
         }
         output = m_output;
     }

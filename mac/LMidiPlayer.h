@@ -163,7 +163,8 @@ public:
     // settings name (kMidiSoundFontKey), else the default.
     void SetSoundFont(const char* path);
     const char* GetSoundFont() const { return m_soundFont; }
-    // The synthesizer's gain, 0 to 127 (127: full); never the system volume.
+    // The synthesizer's gain, 0 to 127 (127: the synthesizer's own level);
+    // never the system volume.
     void SetVolume(uint8_t volume) { m_volume = volume > 127 ? 127 : volume; }
 
     void SetNotify(LMidiPlayerNotify* notify) { m_notify = notify; }

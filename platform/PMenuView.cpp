@@ -102,6 +102,27 @@ const char* KeyName(const std::string& key)
     for (const auto& n : names)
         if (key == n.key)
             return n.name;
+    // The function keys' private-use characters (U+F700 on), which no font
+    // draws.
+    const auto byte = [&key](size_t i) { return static_cast<unsigned char>(key[i]); };
+    if (key.size() != 3 || byte(0) != 0xEF || (byte(1) & 0xC0) != 0x80 || (byte(2) & 0xC0) != 0x80)
+        return nullptr;
+    const unsigned full = 0xF000 | ((byte(1) & 0x3Fu) << 6) | (byte(2) & 0x3Fu);
+    static const char* const functionKeys[] = {"F1",  "F2",  "F3",  "F4",  "F5",  "F6",  "F7",  "F8",  "F9",
+                                               "F10", "F11", "F12", "F13", "F14", "F15", "F16", "F17", "F18",
+                                               "F19", "F20", "F21", "F22", "F23", "F24", "F25", "F26", "F27",
+                                               "F28", "F29", "F30", "F31", "F32", "F33", "F34", "F35"};
+    static const struct {
+        unsigned code;
+        const char* name;
+    } special[] = {{0xF700, "Up"},     {0xF701, "Down"},    {0xF702, "Left"},      {0xF703, "Right"},
+                   {0xF727, "Insert"}, {0xF728, "Delete"},  {0xF729, "Home"},      {0xF72B, "End"},
+                   {0xF72C, "Page Up"}, {0xF72D, "Page Down"}, {0xF735, "Menu"},   {0xF746, "Insert"}};
+    if (full >= 0xF704 && full < 0xF704 + sizeof functionKeys / sizeof functionKeys[0])
+        return functionKeys[full - 0xF704];
+    for (const auto& n : special)
+        if (full == n.code)
+            return n.name;
     return nullptr;
 }
 

@@ -339,7 +339,8 @@ void MainDialog::InitPlaybackControls()
     timeDisplay.SetTime("0:00:00.000");
 
     // 3. The drop-downs and the menu button of the narrow strip.
-    AddCoolButtonTextOnlyDropDown(kMainDialogTempoId, " ");
+    // The tempo button pictures its beat unit beside the BPM.
+    AddCoolButtonIconTextDropDown(kMainDialogTempoId, " ");
     AddCoolButtonIconTextDropDown(kMainDialogTempoScaleId, " ");
     SetButtonImage(kMainDialogTempoScaleId, 504);
     AddCoolButtonBitmapText(kMainDialogPlaybackMenuId, "");

@@ -104,7 +104,7 @@ void MainDialog::CmPlay()
         convert.SetStartNote(StartNoteOf(*selectedPitch));
     }
     convert.playRepeats = bPlayRepeats ? 1 : 0;
-    convert.tempoScale = window->nTempoScale;
+    convert.tempoScale = unsigned(view.nTempoControlValue);
     LProcessInterfaceVoid process;
     if (convert.Process(process) != 0) {
         ShowInfoBar("Unable to play the music. There are no audible notes on your score.", "", -1);
@@ -209,8 +209,10 @@ bool MainDialog::TempoScaleCommand(int id)
     if (id < 1261 || id > 1272)
         return false;
     const int scale = arTempoScale[id - 1261];
+    // The view keeps it: the control updates after every command read it
+    // back from there.
     if (pFocusedScoreWindow)
-        pFocusedScoreWindow->nTempoScale = unsigned(scale);
+        pFocusedScoreWindow->view.nTempoControlValue = scale;
     char text[32];
     std::snprintf(text, sizeof text, "%u%%", unsigned(scale));
     std::snprintf(szTempoScaleText, sizeof szTempoScaleText, "%s", text);
@@ -528,6 +530,18 @@ void MainDialog::EnablePlaybackControls()
     ControlCheckToolBarItem(1108, bPlayNoteAtPlacement);
     ControlCheckToolBarItem(2045, bMetronomeEnabled);
     CheckMenuItem(2045, bMetronomeEnabled);
+    // The playback strip's own buttons under the same ids: a check button
+    // flips itself when clicked, so its state is set from the flags here.
+    for (int id : {kMainDialogInstrumentId, kMainDialogRepeatsId, kMainDialogPlayOnClickId, kMainDialogTempoId})
+        EnableControl(id, !playing);
+    EnableControl(kMainDialogTempoScaleId, bPlayable);
+    EnableControl(kMainDialogPlayId, bPlayable);
+    EnableControl(kMainDialogStopId, playing);
+    EnableControl(kMainDialogMetronomeVolumeId, true);
+    EnableControl(kMainDialogMetronomeId, true);
+    SetCheck(kMainDialogRepeatsId, bPlayRepeats);
+    SetCheck(kMainDialogPlayOnClickId, bPlayNoteAtPlacement);
+    SetCheck(kMainDialogMetronomeId, bMetronomeEnabled);
 }
 
 void MainDialog::CmPlayMenu()

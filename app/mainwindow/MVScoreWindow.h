@@ -35,8 +35,6 @@ public:
     MVScore* GetScore() { return view.pScore; }
 
     MVEditorView view;
-    // The playback tempo scale in percent.
-    unsigned nTempoScale = 100;
     // The editor's dialogs on screen, once the program installed them.
     MVScoreDialogsPresenter presenter;
     MVScoreWindow* pNext = nullptr; // the panel's list

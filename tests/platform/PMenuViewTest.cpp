@@ -208,6 +208,16 @@ TEST_F(PMenuViewTest, KeyEquivalentsShowTheirModifiersFirst)
         {"\r", 0, "Return"},
         {"?", 0, "?"},
         {",", PEventModifierFlagCommand, "Ctrl+,"},
+        // The function keys' private-use characters by their names.
+        {"\xef\x9c\x86", 0, "F3"},
+        {"\xef\x9c\x87", 0, "F4"},
+        {"\xef\x9c\x84", PEventModifierFlagShift, "Shift+F1"},
+        {"\xef\x9c\xa6", 0, "F35"},
+        {"\xef\x9c\x80", PEventModifierFlagCommand, "Ctrl+Up"},
+        {"\xef\x9c\xab", 0, "End"},
+        {"\xef\x9c\xad", 0, "Page Down"},
+        {"\xef\x9d\x86", 0, "Insert"},
+        {"\xef\x9c\xaa", 0, "\xef\x9c\xaa"}, // a code without a key name stays as it is
         {"", PEventModifierFlagCommand, ""},
         {nullptr, 0, ""},
     };

@@ -81,6 +81,8 @@ best = max(np.corrcoef(a[oa[0] + s:oa[0] + s + n], b[ob[0]:ob[0] + n])[0, 1] for
 print('correlation', best)
 print('onsets', len(oa), len(ob))
 print('last_ms', abs((oa[-1] - oa[0]) - (ob[-1] - ob[0])) * 10)
+# Loudness of what played against the renderer, in dB.
+print('level_db', 20 * np.log10(a[oa[0]:oa[0] + n].mean() / b[ob[0]:ob[0] + n].mean()))
 f = mido.MidiFile(mid)
 ticks = []
 for track in f.tracks:
@@ -266,6 +268,8 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
     EXPECT_EQ(std::system(keep.c_str()), 0);
     EXPECT_GT(values["correlation"], 0.9);
     EXPECT_LT(values["last_ms"], 100.0);
+    // As loud as the renderer, which the audio export also is.
+    EXPECT_NEAR(values["level_db"], 0.0, 1.5);
     EXPECT_LT(values["click_ms"], 10.0);
     EXPECT_GE(values["beats"], 24.0);
 }

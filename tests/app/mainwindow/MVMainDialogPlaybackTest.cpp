@@ -24,6 +24,7 @@
 #include "mac/LAlert.h"
 #include "mac/LCocoaMenu.h"
 #include "tests/support/MVContextMenuRecorder.h"
+#include "platform/PButton.h"
 #include "platform/PClock.h"
 #include "platform/PMainQueue.h"
 #include "platform/PMidiOutput.h"
@@ -209,6 +210,54 @@ TEST_F(MVMainDialogPlaybackTest, ASelectedPitchStartsAtItsNoteAndAGraceNoteAtThe
     }
 }
 
+// The strip's check buttons show the flags from the start, stay with them
+// through a click, and the strip follows playing.
+TEST_F(MVMainDialogPlaybackTest, TheStripButtonsShowTheFlagsAndFollowPlaying)
+{
+    Open(FourBars());
+    main->EnableControls();
+    const auto checks = [&] {
+        EXPECT_EQ(main->GetCheck(kMainDialogRepeatsId), main->bPlayRepeats);
+        EXPECT_EQ(main->GetCheck(kMainDialogPlayOnClickId), main->bPlayNoteAtPlacement);
+        EXPECT_EQ(main->GetCheck(kMainDialogMetronomeId), main->bMetronomeEnabled);
+    };
+    ASSERT_TRUE(main->bPlayRepeats);
+    ASSERT_TRUE(main->bPlayNoteAtPlacement);
+    checks();
+    auto* repeats = dynamic_cast<PButton*>(main->GetControlHandle(kMainDialogRepeatsId));
+    ASSERT_NE(repeats, nullptr);
+    repeats->PerformClick();
+    Deliver();
+    main->EnableControls();
+    EXPECT_FALSE(main->bPlayRepeats);
+    checks();
+    repeats->PerformClick();
+    Deliver();
+    main->EnableControls();
+    EXPECT_TRUE(main->bPlayRepeats);
+    checks();
+
+    EXPECT_TRUE(main->IsControlEnabled(kMainDialogPlayId));
+    EXPECT_FALSE(main->IsControlEnabled(kMainDialogStopId));
+    // On the real clock, so that the song is still playing when looked at.
+    delete m_install;
+    m_install = nullptr;
+    main->CmPlay();
+    ASSERT_EQ(main->player.GetState(), LMidiPlayer::kPlaying);
+    main->EnableControls();
+    EXPECT_FALSE(main->IsControlEnabled(kMainDialogPlayId));
+    EXPECT_TRUE(main->IsControlEnabled(kMainDialogStopId));
+    EXPECT_FALSE(main->IsControlEnabled(kMainDialogRepeatsId));
+    EXPECT_TRUE(main->IsControlEnabled(kMainDialogMetronomeId));
+    main->CmStop();
+    Deliver();
+    main->EnableControls();
+    EXPECT_TRUE(main->IsControlEnabled(kMainDialogPlayId));
+    EXPECT_FALSE(main->IsControlEnabled(kMainDialogStopId));
+    EXPECT_TRUE(main->IsControlEnabled(kMainDialogRepeatsId));
+    checks();
+}
+
 TEST_F(MVMainDialogPlaybackTest, StavesAllSilentShowTheInfoBarAndStartNothing)
 {
     MVScore& score = Open(FourBars());
@@ -235,9 +284,16 @@ TEST_F(MVMainDialogPlaybackTest, HalfTempoDoublesThePlayingTimeAndTheButtonReads
     const int64_t full = span();
     ASSERT_GT(full, 0);
     EXPECT_TRUE(main->TempoScaleCommand(1261 + 4));
+    // The controls are brought up to date after every command: the button
+    // must still read the new scale afterwards.
+    main->EnableControls();
     EXPECT_STREQ(main->szTempoScaleText, "50%");
-    EXPECT_EQ(main->GetFocusedScoreWindow()->nTempoScale, 50u);
+    char shown[64];
+    EXPECT_STREQ(main->GetButtonText(kMainDialogTempoScaleId, shown), "50%");
+    EXPECT_EQ(main->GetFocusedScoreWindow()->view.nTempoControlValue, 50);
     const int64_t half = span();
+    main->EnableControls();
+    EXPECT_STREQ(main->GetButtonText(kMainDialogTempoScaleId, shown), "50%");
     EXPECT_NEAR(double(half), 2.0 * double(full), 2000.0);
     EXPECT_FALSE(main->TempoScaleCommand(1273));
 }

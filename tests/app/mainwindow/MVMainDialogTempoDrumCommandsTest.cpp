@@ -23,9 +23,12 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPickable.h"
+#include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/core/LString.h"
 #include "mac/LAlert.h"
+#include "platform/PBundle.h"
+#include "platform/PButton.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVMainDialogFixture.h"
@@ -96,13 +99,20 @@ protected:
         mvtest::Alerts() = mvtest::AlertScript();
         LAlert::SetPresenter(mvtest::AnswerScriptedAlert);
         MVCallLog::pLog = &log;
+        // The build's drawn images, for the tempo button's pictures.
+        std::strcpy(m_bundleId, szBundleIdCurrent);
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.tempo-drum-commands");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
     }
     void TearDown() override
     {
+        PBundleUnregister(szBundleIdCurrent);
+        std::strcpy(szBundleIdCurrent, m_bundleId);
         MVCallLog::pLog = nullptr;
         LAlert::SetPresenter(nullptr);
         HeadlessMainDialog::TearDown();
     }
+    char m_bundleId[260] = {};
     MVEditorView& Open(const mvtest::ScoreBuilder& builder)
     {
         MVScoreWindow* w = main->NewScoreWindow();
@@ -151,6 +161,11 @@ TEST_F(MVMainDialogTempoDrumCommandsTest, BeatUnitChoicesSetTheDurationAndTheBut
         EXPECT_TRUE(main->TempoBeatDurationCommand(c.id));
         EXPECT_EQ(Bar(view, 0).tempoBeatUnit, c.duration);
         EXPECT_EQ(main->nTempoButtonIcon, c.icon);
+        // The button shows the picture, not only its text.
+        const auto* button = dynamic_cast<const PButton*>(main->GetControlHandle(kMainDialogTempoId));
+        ASSERT_NE(button, nullptr);
+        EXPECT_NE(button->GetImage(), nullptr);
+        EXPECT_NE(button->GetImagePosition(), PImagePositionNone);
         EXPECT_TRUE(mvtest::Alerts().shown.empty());
         main->CloseScoreWindow(main->pFocusedScoreWindow);
     }
