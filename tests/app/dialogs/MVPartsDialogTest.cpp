@@ -438,6 +438,34 @@ TEST_F(MVPartsDialogTest, PlaceholdersAndLabelEditing)
     EXPECT_EQ(Steps(), steps + 2);
 }
 
+// A click on the label of an unnamed row opens the in-place editor on its
+// placeholder; leaving it as it was must not make the placeholder a name.
+TEST_F(MVPartsDialogTest, AnUntouchedPlaceholderLabelNamesNothing)
+{
+    auto score = mvtest::ScoreBuilder().Part("   ", {mvtest::Standard()}).Part("", {mvtest::Standard()}).Bars(1).Build();
+    score->GetPart(0)->shortName = "Ab.";
+    Dialog& d = Open(std::move(score));
+    const int steps = Steps();
+    for (uint32_t row : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(row);
+        const std::string placeholder = TreeText(d, row);
+        d.SelectRow(row);
+        d.EvTVLabelEditFinish(Dialog::kTreeId, d.GetRow(row)->item, placeholder.c_str());
+        EXPECT_EQ(TreeText(d, row), placeholder);
+    }
+    EXPECT_STREQ(Score().GetPart(0)->name.GetString(), "   ");
+    EXPECT_STREQ(Score().GetPart(0)->shortName.GetString(), "Ab.");
+    EXPECT_STREQ(Score().GetPart(1)->name.GetString(), "");
+    EXPECT_STREQ(Score().GetStave(0)->name.GetString(), "");
+    EXPECT_STREQ(Score().GetStave(1)->name.GetString(), "");
+    EXPECT_EQ(Steps(), steps);
+
+    // A name typed over the placeholder still takes.
+    d.EvTVLabelEditFinish(Dialog::kTreeId, d.GetRow(2)->item, "Harp");
+    EXPECT_STREQ(Score().GetPart(1)->name.GetString(), "Harp");
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
 // --- Selection after undo ----------------------------------------------------
 
 TEST_F(MVPartsDialogTest, UndoFromTheMainWindowKeepsTheSelection)
