@@ -21,6 +21,7 @@
 #include "app/scene/MVFrameNodes.h"
 #include "mac/LAlert.h"
 #include "mac/LKey.h"
+#include "mac/LTreeView.h"
 #include "platform/PApplication.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
@@ -464,6 +465,30 @@ TEST_F(MVPartsDialogTest, AnUntouchedPlaceholderLabelNamesNothing)
     d.EvTVLabelEditFinish(Dialog::kTreeId, d.GetRow(2)->item, "Harp");
     EXPECT_STREQ(Score().GetPart(1)->name.GetString(), "Harp");
     EXPECT_EQ(Steps(), steps + 1);
+}
+
+// Escape in the tree's label editor takes the edit back: the dialog stays
+// open and nothing is renamed.
+TEST_F(MVPartsDialogTest, EscapeInALabelEditRenamesNothing)
+{
+    Dialog& d = OpenEvery();
+    d.GetCocoaWindow()->MakeKeyAndOrderFront();
+    const int steps = Steps();
+    d.SelectRow(kGuitar);
+    auto* tree = d.ScrollableControlGetImplById<LCocoaTreeViewImpl>(Dialog::kTreeId);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->GetManager()->BeginLabelEdit(int(kGuitar)));
+    LCocoaTreeViewLabelField* field = tree->GetManager()->GetLabelField();
+    for (const char* key : {"B", "a", "n", "j", "o"})
+        Press(d, 0, key);
+    Press(d, kLKeyCodeEscape, "\x1b");
+    Drain();
+    EXPECT_FALSE(field->IsBeingEdited());
+    EXPECT_STREQ(Score().GetPart(1)->name.GetString(), "Guitar");
+    EXPECT_EQ(TreeText(d, kGuitar), "Guitar");
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+    EXPECT_TRUE(d.IsWindowValid());
 }
 
 // --- Selection after undo ----------------------------------------------------
