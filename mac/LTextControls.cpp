@@ -57,6 +57,7 @@ constexpr unsigned kKeyEnter = 76;
 constexpr unsigned kKeyHome = 115;
 constexpr unsigned kKeyForwardDelete = 117;
 constexpr unsigned kKeyEnd = 119;
+constexpr unsigned kKeyEscape = 53;
 constexpr unsigned kKeyLeft = 123;
 constexpr unsigned kKeyRight = 124;
 
@@ -706,6 +707,8 @@ bool LCocoaTextInputFieldEditor::HandleKey(PEvent* event)
     case kKeyTab:
         EndEditing((flags & PEventModifierFlagShift) ? -1 : 1);
         return true;
+    case kKeyEscape:
+        return m_parent->CancelEditing();
     case kKeyBackspace:
         DeleteBackward();
         return true;

@@ -164,6 +164,9 @@ public:
     // Called by the field editor.
     virtual void TextDidChange() = 0;
     virtual void TextDidEndEditing() = 0;
+    // Escape while edited; true when the input took it (and ended editing
+    // itself). Plain inputs leave Escape to the window.
+    virtual bool CancelEditing() { return false; }
 
     bool AcceptsFirstResponder() const override { return true; }
     bool IsTextEditingView() const override { return true; }

@@ -168,11 +168,22 @@ void LCocoaTreeViewLabelField::TextDidChange()
         m_manager->HandleEditChanging(this);
 }
 
+bool LCocoaTreeViewLabelField::CancelEditing()
+{
+    PWindow* window = GetWindow();
+    if (!window || !IsBeingEdited())
+        return false;
+    m_cancelled = true;
+    window->MakeFirstResponder(nullptr);
+    m_cancelled = false;
+    return true;
+}
+
 void LCocoaTreeViewLabelField::TextDidEndEditing()
 {
     PRef<PView> keep;
     keep.Set(this);
-    if (m_manager) {
+    if (m_manager && !m_cancelled) {
         PRef<LCocoaTreeViewManager> manager;
         manager.Set(m_manager);
         manager->HandleEndEditing(this);

@@ -112,9 +112,12 @@ public:
     void ForgetManager() { m_manager = nullptr; }
     void TextDidChange() override;
     void TextDidEndEditing() override;
+    // Escape ends the edit without reporting it: the label stays as it was.
+    bool CancelEditing() override;
 
 private:
     LCocoaTreeViewManager* m_manager; // not retained
+    bool m_cancelled = false;
 };
 
 // The tree control: a one-column outline view that keeps its manager.

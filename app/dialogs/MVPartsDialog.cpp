@@ -1070,6 +1070,17 @@ void MVPartsDialog::EvTVLabelEditFinish(int, PTreeNode* item, const char* text)
     if (!live)
         return;
     const char* name = text ? text : "";
+    // The editor opens on the placeholder of an unnamed row; taken back
+    // untouched, it is no name.
+    const char* current = row.kind == kRowPart ? static_cast<const MVPart*>(row.object)->name.GetString()
+                                               : static_cast<const MVStave*>(row.object)->name.GetString();
+    const char* placeholder =
+        row.kind == kRowPart ? "(unnamed part)" : mvpartsdialog::UnnamedStave(*static_cast<const MVStave*>(row.object));
+    if (mvpartsdialog::IsBlankName(current) && std::strcmp(name, placeholder) == 0) {
+        TVSetText(kTreeId, item, placeholder);
+        EndNaming();
+        return;
+    }
     TVSetText(kTreeId, item, name);
     SetNameText(name);
     EndNaming();

@@ -23,6 +23,7 @@ constexpr int kSelChange = 601;
 constexpr int kCheckChange = 602;
 constexpr int kRightClick = 603;
 constexpr unsigned kReturn = 36;
+constexpr unsigned kEscape = 53;
 
 // Records finished label edits; can rename the item as the parts dialog does.
 class EditRecorder : public LTreeViewLabelEditHandler {
@@ -456,6 +457,33 @@ TEST_F(LTreeViewTest, LabelEditsReachTheHandlerWhichDecidesTheText)
     EXPECT_TRUE(window.TVDeleteItem(kTree, viola));
     EXPECT_FALSE(field->IsBeingEdited());
     EXPECT_EQ(handler.texts.size(), 2u);
+    window.DestroyCommon();
+}
+
+TEST_F(LTreeViewTest, EscapeLeavesALabelEditUnreported)
+{
+    LRecordingWindow window;
+    Open(window, kLTreeFlagEditLabels);
+    EditRecorder handler;
+    handler.TVLabelEditInit(window, kTree);
+    PTreeNode* violin = window.TVAddItemLast(kTree, "Violin", -1, 0, nullptr);
+    ClickRow(window, 0);
+    ClickRow(window, 0);
+    LCocoaTreeViewLabelField* field = manager->GetLabelField();
+    ASSERT_NE(field, nullptr);
+    Type(window, "Cello");
+    EXPECT_TRUE(Key(window, kEscape, "\x1b"));
+    EXPECT_FALSE(field->IsBeingEdited());
+    EXPECT_TRUE(field->IsHidden());
+    EXPECT_TRUE(handler.texts.empty());
+    EXPECT_EQ(Text(window, violin), "Violin");
+
+    // The next edit starts from the label again and reports as usual.
+    ClickRow(window, 0);
+    ASSERT_TRUE(field->IsBeingEdited());
+    EXPECT_STREQ(field->GetText(), "Violin");
+    Key(window, kReturn, "\r");
+    EXPECT_EQ(handler.texts, (std::vector<std::string>{"Violin"}));
     window.DestroyCommon();
 }
 

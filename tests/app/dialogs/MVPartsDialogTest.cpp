@@ -21,6 +21,7 @@
 #include "app/scene/MVFrameNodes.h"
 #include "mac/LAlert.h"
 #include "mac/LKey.h"
+#include "mac/LTreeView.h"
 #include "platform/PApplication.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMenu.h"
@@ -436,6 +437,58 @@ TEST_F(MVPartsDialogTest, PlaceholdersAndLabelEditing)
     EXPECT_EQ(TreeText(d, 2), "Cello\\Vc.");
     d.EvTVLabelEditFinish(Dialog::kTreeId, nullptr, "x");
     EXPECT_EQ(Steps(), steps + 2);
+}
+
+// A click on the label of an unnamed row opens the in-place editor on its
+// placeholder; leaving it as it was must not make the placeholder a name.
+TEST_F(MVPartsDialogTest, AnUntouchedPlaceholderLabelNamesNothing)
+{
+    auto score = mvtest::ScoreBuilder().Part("   ", {mvtest::Standard()}).Part("", {mvtest::Standard()}).Bars(1).Build();
+    score->GetPart(0)->shortName = "Ab.";
+    Dialog& d = Open(std::move(score));
+    const int steps = Steps();
+    for (uint32_t row : {0u, 1u, 2u, 3u}) {
+        SCOPED_TRACE(row);
+        const std::string placeholder = TreeText(d, row);
+        d.SelectRow(row);
+        d.EvTVLabelEditFinish(Dialog::kTreeId, d.GetRow(row)->item, placeholder.c_str());
+        EXPECT_EQ(TreeText(d, row), placeholder);
+    }
+    EXPECT_STREQ(Score().GetPart(0)->name.GetString(), "   ");
+    EXPECT_STREQ(Score().GetPart(0)->shortName.GetString(), "Ab.");
+    EXPECT_STREQ(Score().GetPart(1)->name.GetString(), "");
+    EXPECT_STREQ(Score().GetStave(0)->name.GetString(), "");
+    EXPECT_STREQ(Score().GetStave(1)->name.GetString(), "");
+    EXPECT_EQ(Steps(), steps);
+
+    // A name typed over the placeholder still takes.
+    d.EvTVLabelEditFinish(Dialog::kTreeId, d.GetRow(2)->item, "Harp");
+    EXPECT_STREQ(Score().GetPart(1)->name.GetString(), "Harp");
+    EXPECT_EQ(Steps(), steps + 1);
+}
+
+// Escape in the tree's label editor takes the edit back: the dialog stays
+// open and nothing is renamed.
+TEST_F(MVPartsDialogTest, EscapeInALabelEditRenamesNothing)
+{
+    Dialog& d = OpenEvery();
+    d.GetCocoaWindow()->MakeKeyAndOrderFront();
+    const int steps = Steps();
+    d.SelectRow(kGuitar);
+    auto* tree = d.ScrollableControlGetImplById<LCocoaTreeViewImpl>(Dialog::kTreeId);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(tree->GetManager()->BeginLabelEdit(int(kGuitar)));
+    LCocoaTreeViewLabelField* field = tree->GetManager()->GetLabelField();
+    for (const char* key : {"B", "a", "n", "j", "o"})
+        Press(d, 0, key);
+    Press(d, kLKeyCodeEscape, "\x1b");
+    Drain();
+    EXPECT_FALSE(field->IsBeingEdited());
+    EXPECT_STREQ(Score().GetPart(1)->name.GetString(), "Guitar");
+    EXPECT_EQ(TreeText(d, kGuitar), "Guitar");
+    EXPECT_EQ(Steps(), steps);
+    EXPECT_FALSE(main->bPartsDialogClosed);
+    EXPECT_TRUE(d.IsWindowValid());
 }
 
 // --- Selection after undo ----------------------------------------------------
