@@ -15,6 +15,7 @@
 #include "mac/LPaintTypes.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
+#include "platform/PTextLayout.h"
 #include "platform/PTextView.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVLayoutStateDump.h"
@@ -185,6 +186,33 @@ TEST_F(MVScoreSettingsDialogTest, APaperTooSmallForASystemIsRefusedWithAnAlert)
     EXPECT_EQ(button, "OK");
     EXPECT_EQ(score.paperSize, 5);
     EXPECT_EQ(a->view.commandStack.count, 0u);
+}
+
+// The labels that carry a percentage show it whole on one line (a longer
+// text wraps and the label keeps only its first word) at the window's own
+// size, also at 100%.
+TEST_F(MVScoreSettingsDialogTest, TheWatermarkPercentLabelsFitAtTheWidestValue)
+{
+    MVScoreWindow* a = Open();
+    MVWatermarkOption& w = a->GetScore()->watermark;
+    w.textOpacity = w.imageOpacity = w.imageSize = 100;
+    D* d = Settings();
+    ASSERT_NE(d, nullptr);
+    SelectTab(*d, 2);
+    MVScoreWatermarkPanel& panel = d->GetWatermarkPanel();
+    panel.UpdateFromScore();
+    for (int id : {MVScoreWatermarkPanel::kTextOpacityLabelId, MVScoreWatermarkPanel::kResizeLabelId,
+                   MVScoreWatermarkPanel::kImageOpacityLabelId}) {
+        auto* label = dynamic_cast<PTextField*>(panel.GetControlHandle(id));
+        ASSERT_NE(label, nullptr);
+        char shown[128] = {};
+        panel.GetStaticText(id, shown);
+        const std::string text = shown;
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find("(100%):"), std::string::npos);
+        const double needed = PTextMeasureLine(label->GetFont(), text.c_str(), text.size()).width;
+        EXPECT_LE(needed, label->GetTitleRect().size.width);
+    }
 }
 
 // Where experimental features are offered the window is two character
