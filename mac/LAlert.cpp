@@ -93,6 +93,17 @@ int LAlertWithButtonText::DisplayYesNoCancel(PView* parent, const char* message,
     return alert._Run();
 }
 
+int LAlertChooseWithPanel(PView* view, const char* caption, const char* text, const char* button1,
+                          const char* button2, const char* button3, void*)
+{
+    LAlert alert(view, text, caption);
+    if (button1 && *button1)
+        alert.SetButtonText(0, button1);
+    alert.SetButtonText(1, button2 ? button2 : "");
+    alert.SetButtonText(2, button3 ? button3 : "");
+    return alert._Run();
+}
+
 LFileDialogAlertAnswer LAlertAskFileDialogQuestion(PView* parent, const char* title, const char* message,
                                                    const char* first, const char* second)
 {

@@ -118,6 +118,12 @@ public:
 LFileDialogAlertAnswer LAlertAskFileDialogQuestion(PView* parent, const char* title, const char* message,
                                                    const char* first, const char* second);
 
+// The alert of LAlertChoose (mac/LAlertChoice.h) as this panel: the buttons
+// in the order given, the first "OK" when none is named; installed by the
+// main window.
+int LAlertChooseWithPanel(PView* view, const char* caption, const char* text, const char* button1,
+                          const char* button2, const char* button3, void* context);
+
 // Heading "Duveziz", one "OK" button, critical.
 void PopupBoxError(PView* parent, const char* message);
 // As LAlertWithButtonText::DisplayOkCancel.

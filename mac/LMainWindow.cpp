@@ -18,6 +18,7 @@
 #include "mac/LAppDelegate.h"
 #include "mac/LAboutBox.h"
 #include "mac/LAlert.h"
+#include "mac/LAlertChoice.h"
 #include "mac/LHelpLinks.h"
 #include "mac/LLicenseTerms.h"
 #include "mac/LHelpPage.h"
@@ -220,6 +221,7 @@ bool LMainWindow::MainWindowInit()
     const bool supported = InitApplication();
     if (supported) {
         LFileSetDialogAlertFunction(LAlertAskFileDialogQuestion);
+        LAlertSetChooser(LAlertChooseWithPanel, nullptr);
         MainWindowInitCommon();
         RecentFileListLoad();
     }

@@ -222,6 +222,10 @@ MVCommand* MVScoreNotationPanel::BuildTempoCommand(unsigned bpm, unsigned beat)
 
 void MVScoreNotationPanel::TempoDeferred()
 {
+    // A value passed on the way here ("30" while typing "300", "12" while
+    // typing the score's own "120") is no longer what the field asks for.
+    delete m_pending;
+    m_pending = nullptr;
     unsigned bpm = 0, beat = 0;
     if (!ReadTempo(bpm, beat)) {
         TimerSet(kTimerTempo, kTempoDelayMs);
@@ -231,7 +235,6 @@ void MVScoreNotationPanel::TempoDeferred()
     if (!command)
         return;
     TimerSet(kTimerTempo, kTempoDelayMs);
-    delete m_pending;
     m_pending = command;
 }
 

@@ -136,7 +136,8 @@ void MVScoreWatermarkPanel::LayoutControls(int x, int y, int w, int h)
     const int row = RoundCharHeight(1.9f);
     const int button = RoundCharHeight(1.7f);
     const int left = x + inset, width = w - 2 * inset;
-    const int labelW = width / 4, fieldX = left + inset + labelW, fieldW = width - labelW - 3 * inset;
+    // Room for "Opacity (100%):" on one line.
+    const int labelW = width * 3 / 10, fieldX = left + inset + labelW, fieldW = width - labelW - 3 * inset;
     int top = y + row / 2;
     auto label = [&](int id) { MoveControlPixels(id, left + inset, top + 2, labelW, row - 4); };
     MoveControlPixels(kTextGroupId, left, top, width, row * 8);

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/dialogs/MVScoreSettingsNotation.h"
 #include "app/model/MVBar.h"
@@ -117,6 +118,37 @@ TEST_F(MVScoreNotationPanelTest, ClosingWithinTheDelayStillApplies)
     panel->Destroy();
     EXPECT_EQ(First().tempo, 100u);
     EXPECT_EQ(view->commandStack.count, 1u);
+}
+
+// Typed key by key, a tempo passes through shorter values ("30" on the way
+// to "300", "12" on the way back to "120"); what the field ends on decides,
+// also when the panel is closed.
+TEST_F(MVScoreNotationPanelTest, AValuePassedWhileTypingIsNeverApplied)
+{
+    struct Case {
+        const char* name;
+        std::vector<const char*> keys;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"out of range at the end", {"3", "30", "300"}, "280"},
+        {"back to the score's tempo", {"1", "12", "120"}, "120"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* keys : c.keys)
+            TypeBpm(keys);
+        AdvanceMs(800);
+        EXPECT_EQ(Bpm(), c.shown);
+        EXPECT_FALSE(panel->HasPendingCommand());
+        EXPECT_EQ(First().tempo, 120u);
+        EXPECT_EQ(view->commandStack.count, 0u);
+    }
+    for (const char* keys : {"3", "30", "300"})
+        TypeBpm(keys);
+    panel->Destroy();
+    EXPECT_EQ(First().tempo, 120u);
+    EXPECT_EQ(view->commandStack.count, 0u);
 }
 
 TEST_F(MVScoreNotationPanelTest, ATempoPendingAtATabSwitchGoesToItsOwnScore)

@@ -10,10 +10,12 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
+#include "mac/LAlert.h"
 #include "mac/LHelpLinks.h"
 #include "mac/LPaintTypes.h"
 #include "platform/PKeyboard.h"
 #include "platform/PMouseEvent.h"
+#include "platform/PTextLayout.h"
 #include "platform/PTextView.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVLayoutStateDump.h"
@@ -150,6 +152,67 @@ TEST_F(MVScoreSettingsDialogTest, OkWithAnEmptyWatermarkTextStaysOnWatermark)
     EXPECT_STREQ(d->GetWatermarkPanel().GetTipText(), "Text watermark enabled but no text is set");
     d->GetWatermarkPanel().SetText(MVScoreWatermarkPanel::kTextId, "DRAFT");
     EXPECT_TRUE(d->CmOk());
+}
+
+// A paper too small for the score is refused with an alert the user sees,
+// shown by the program's own alert panel.
+TEST_F(MVScoreSettingsDialogTest, APaperTooSmallForASystemIsRefusedWithAnAlert)
+{
+    static std::string caption, text, button;
+    caption = text = button = "";
+    LAlert::SetPresenter([](const LAlert& alert) {
+        caption = alert.GetCaption();
+        text = alert.GetText();
+        button = alert.GetButtonText(0);
+        return 1;
+    });
+    MVScoreWindow* a = Open();
+    MVScore& score = *a->GetScore();
+    // No A7 page holds a system of staves this tall.
+    score.staveHeight = 70.0f;
+    score.bLayoutDirty = true;
+    score.CommitChange();
+    a->view.UpdateScene();
+    D* d = Settings();
+    ASSERT_NE(d, nullptr);
+    MVScoreLayoutPanel& layout = d->GetLayoutPanel();
+    const int a7 = layout.PDLFindItemData(MVScoreLayoutPanel::kPaperListId, 8);
+    ASSERT_GE(a7, 0);
+    layout.PDLSetCurSel(MVScoreLayoutPanel::kPaperListId, a7);
+    layout.Command(MVScoreLayoutPanel::kPaperListId, 0);
+    LAlert::SetPresenter(nullptr);
+    EXPECT_EQ(caption, "Page Height Limitation");
+    EXPECT_EQ(text, "The system will not fit on the current page. Please select a different page size in Settings.");
+    EXPECT_EQ(button, "OK");
+    EXPECT_EQ(score.paperSize, 5);
+    EXPECT_EQ(a->view.commandStack.count, 0u);
+}
+
+// The labels that carry a percentage show it whole on one line (a longer
+// text wraps and the label keeps only its first word) at the window's own
+// size, also at 100%.
+TEST_F(MVScoreSettingsDialogTest, TheWatermarkPercentLabelsFitAtTheWidestValue)
+{
+    MVScoreWindow* a = Open();
+    MVWatermarkOption& w = a->GetScore()->watermark;
+    w.textOpacity = w.imageOpacity = w.imageSize = 100;
+    D* d = Settings();
+    ASSERT_NE(d, nullptr);
+    SelectTab(*d, 2);
+    MVScoreWatermarkPanel& panel = d->GetWatermarkPanel();
+    panel.UpdateFromScore();
+    for (int id : {MVScoreWatermarkPanel::kTextOpacityLabelId, MVScoreWatermarkPanel::kResizeLabelId,
+                   MVScoreWatermarkPanel::kImageOpacityLabelId}) {
+        auto* label = dynamic_cast<PTextField*>(panel.GetControlHandle(id));
+        ASSERT_NE(label, nullptr);
+        char shown[128] = {};
+        panel.GetStaticText(id, shown);
+        const std::string text = shown;
+        SCOPED_TRACE(text);
+        EXPECT_NE(text.find("(100%):"), std::string::npos);
+        const double needed = PTextMeasureLine(label->GetFont(), text.c_str(), text.size()).width;
+        EXPECT_LE(needed, label->GetTitleRect().size.width);
+    }
 }
 
 // Where experimental features are offered the window is two character
