@@ -314,9 +314,13 @@ TEST_F(MVLyricTypingGui, SyllablesTypedUnderTheUpperOfTwoImportedStavesStayOnIt)
     EXPECT_EQ(op->pCell, upper) << "the box opened under the bass";
     const unsigned char verse = op->nCurrentVerse;
 
+    // "t" is the text tool's key, Space playback's: while a syllable is
+    // typed both stay in the box.
     ASSERT_EQ(Xdotool("type --delay 40 'one two three four'"), 0);
     Settle();
     Shot("four");
+    EXPECT_EQ(main->nToolID, static_cast<MVToolID>(35));
+    EXPECT_STREQ(op->GetText(), "four");
     ASSERT_EQ(Xdotool("key space"), 0);
     Settle();
     ASSERT_TRUE(x.Screenshot(m_shots + "/typed.png", &typed));
