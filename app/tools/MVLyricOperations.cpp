@@ -94,6 +94,27 @@ void LyricOpMarkPlaced(MVScore& score, const MVLyric* lyric)
         mark(LyricOpPlainNote(before->binding.note));
 }
 
+// The stave a click of the lyrics tool types under: lyrics hang below their
+// stave, so a stave's band runs from its top line down to the next shown
+// stave's top line, and a click in the gap between two staves belongs to
+// the upper one. Above the first shown stave there is none.
+MVCell* LyricOpCellAt(const MVScore& score, const MVScoreLocation& location)
+{
+    if (!location.cell || !location.bar || !location.system)
+        return nullptr;
+    MVCell* found = nullptr;
+    for (uint32_t k = 0; k < score.staveCount; ++k) {
+        if (!location.system->TakesStave(score, k))
+            continue;
+        MVCell* cell = location.bar->GetCell(k);
+        if (!cell)
+            return nullptr;
+        if (cell->pageY <= location.point.y && (!found || cell->pageY > found->pageY))
+            found = cell;
+    }
+    return found;
+}
+
 bool LyricOpSameBinding(const MVCellBinding& a, const MVCellBinding& b)
 {
     return static_cast<MVBaseNote*>(a.note) == static_cast<MVBaseNote*>(b.note) && std::fabs(a.x - b.x) < 1e-4f &&
@@ -235,16 +256,17 @@ MVOperationState MVEditTextOperation<T>::EvMouseMove()
         return MVOperationContinue;
     MVScoreLocation location;
     pView->pScore->ComputeLocation(pView->ptCursor, location, fLocationTolerance);
-    if (!location.cell)
+    MVCell* cell = LyricOpCellAt(*pView->pScore, location);
+    if (!cell)
         return MVOperationContinue;
     MVCellBinding found;
-    _CreateBindingFromCursor(found, pView, location.cell, false, fLift / pView->pScore->staveHeight);
+    _CreateBindingFromCursor(found, pView, cell, false, fLift / pView->pScore->staveHeight);
     if (bAnchorRequired && !found.note) {
         _UpdateBinding(line, pView, false, fLift);
         return MVOperationContinue;
     }
     binding = found;
-    pCell = location.cell;
+    pCell = cell;
     _ComputeLineFromCellBinding(line, binding, pView, pCell);
     _UpdateBinding(line, pView, false, fLift);
     return MVOperationContinue;
@@ -264,7 +286,7 @@ MVOperationState MVEditTextOperation<T>::EvLButtonDown(bool& handled)
     }
     MVScoreLocation location;
     pView->pScore->ComputeLocation(pView->ptCursor, location, fLocationTolerance);
-    handled = location.cell != nullptr;
+    handled = LyricOpCellAt(*pView->pScore, location) != nullptr;
     return MVOperationContinue;
 }
 
@@ -433,6 +455,7 @@ void MVLyricTextOperation::StartEditLyric(MVLyric* lyric)
     }
     pView->pScore->CommitChange();
     pView->UpdateScene();
+    bPastVoiceEnd = false;
     ShowTextEdit(lyric->text.GetString());
 }
 
@@ -463,6 +486,7 @@ bool MVLyricTextOperation::StartNewLyric(MVEditorView& view, unsigned char verse
     pCell = note->GetCell();
     ComputeEditBox();
     SaveIfAutoSavePending();
+    bPastVoiceEnd = false;
     ShowTextEdit("");
     return true;
 }
@@ -527,6 +551,7 @@ void MVLyricTextOperation::FinishCurrentLyric(bool hyphen, bool extender)
 
 MVOperationState MVLyricTextOperation::EvLButtonDown(bool& handled)
 {
+    bPastVoiceEnd = false;
     const bool wasEditing = bEditing;
     const MVOperationState state = MVEditTextOperation<MVLyric>::EvLButtonDown(handled);
     if (wasEditing && state == MVOperationFinished) {
@@ -705,6 +730,15 @@ bool MVLyricTextOperation::StartNextVerse()
 MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
 {
     handled = false;
+    if (bPastVoiceEnd && !bEditing) {
+        // Typing on past the last note: a letter or Space here is one
+        // more syllable, never a tool or playback key.
+        if (key.GetValue() == kLyricOpKeyEscape || (key.GetValue() & (kLKeyCommand | kLKeyControl | kLKeyOption)))
+            bPastVoiceEnd = false;
+        else
+            handled = true;
+        return MVOperationContinue;
+    }
     if (!bEditing || !pView)
         return MVOperationContinue;
     const unsigned v = LyricOpMoveKey(key.GetValue());
@@ -736,6 +770,8 @@ MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
     } else {
         return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
     }
+    // No note to move to: the box closed with the syllable kept.
+    bPastVoiceEnd = !bEditing;
     return MVOperationContinue;
 }
 
@@ -755,6 +791,7 @@ MVOperationState MVLyricTextOperation::EvChar(const char* text, bool& handled)
 
 void MVLyricTextOperation::Cancel()
 {
+    bPastVoiceEnd = false;
     if (bEditing && pObject)
         FinishCurrentLyric(pObject->bHyphen, pObject->bExtender);
     bEditing = false;

@@ -384,3 +384,136 @@ TEST_F(MVLyricOperations, KeysTheInputMethodTurnsIntoTextStillMoveOn)
 }
 
 } // namespace
+
+namespace {
+
+// A Flute above a Piano, one note at the start of each stave's first bar,
+// as close as a piano staff's staves: which stave a lyrics-tool click
+// below the Flute types under.
+class MVLyricStaveChoice : public MVLyricOperations {
+protected:
+    void SetUp() override
+    {
+        MVLyricOperations::SetUp();
+        UseScore(ScoreBuilder()
+                     .Part("Flute", {Standard()})
+                     .Part("Piano", {Standard()})
+                     .Bars(2)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Note(0, 1, 0, 0.5f, MVNoteTypeQuarter, {30})
+                     .Build());
+    }
+    MVNote* First(unsigned stave) { return Score().GetCell(0, stave)->voices[0].notes.GetHead(); }
+    // The lyrics tool, the pointer at page height y a little right of the
+    // notes (clear of their stems), a click; the stave of the box that
+    // opened, -1 for none.
+    int ClickAt(float y)
+    {
+        view->CancelOperation();
+        view->SetTool(static_cast<MVToolID>(35), 0);
+        if (!Op())
+            return -2;
+        MVCellBinding at;
+        at.note = First(0);
+        const LPointTemplate<float> note = _ComputeAbsolutionPositionFromCellBinding(at, Score(), First(0)->GetCell());
+        const LPointTemplate<float> device = view->mTransform.TransformPoint(note.x + 0.2f * Score().staveHeight, y);
+        view->EvMouseMove(int(device.x), int(device.y));
+        view->EvLButtonDown(int(device.x), int(device.y));
+        view->EvLButtonUp(int(device.x), int(device.y));
+        MVLyricTextOperation* op = Op();
+        if (!op || !op->IsEditing() || !op->pCell || !op->pCell->stave)
+            return -1;
+        return int(op->pCell->stave->index);
+    }
+};
+
+TEST_F(MVLyricStaveChoice, AClickTypesUnderTheStaveItIsBelow)
+{
+    const float h = Score().staveHeight;
+    const float upperTop = First(0)->GetCell()->pageY;
+    const float upperBottom = upperTop + h;
+    const float lowerTop = First(1)->GetCell()->pageY;
+    const float gap = lowerTop - upperBottom;
+    ASSERT_GT(gap, 0.5f * h);
+    // Offsets in stave heights below the Flute's bottom line.
+    struct Case {
+        const char* name;
+        float below;
+        int stave;
+    };
+    const float verse1 = upperTop + Score().GetDefaultLyricYPos(*First(0), 1) * h;
+    const float verse2 = upperTop + Score().GetDefaultLyricYPos(*First(0), 2) * h;
+    const float verse3 = upperTop + Score().GetDefaultLyricYPos(*First(0), 3) * h;
+    const std::vector<Case> cases = {
+        {"just under the Flute", 0.2f, 0},
+        {"the Flute's first verse", (verse1 - upperBottom) / h, 0},
+        {"the Flute's second verse", (verse2 - upperBottom) / h, 0},
+        {"the Flute's third verse", (verse3 - upperBottom) / h, 0},
+        {"mid-gap", gap / h / 2, 0},
+        {"a hair above the Piano", gap / h - 0.05f, 0},
+        {"the Piano's top space", gap / h + 0.1f, 1},
+        {"the Piano's first verse", (lowerTop + Score().GetDefaultLyricYPos(*First(1), 1) * h - upperBottom) / h, 1},
+        {"above the Flute", -1.3f, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClickAt(upperBottom + c.below * h), c.stave)
+            << c.name << ": " << c.below << " stave heights below the Flute, the gap " << gap / h;
+}
+
+// At the last note of the voice Space and the hyphen close the box and
+// keep the syllable; the letters, digits and Space typed on reach no
+// shortcut of the window (tools, playback) until a click or Escape, while
+// a chord with Ctrl still does.
+TEST_F(MVLyricOperations, KeysTypedPastTheLastNoteRunNoCommand)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> script;
+        const char* lyric; // on the last note; "-" appended for a hyphen
+    };
+    const std::vector<Case> cases = {
+        {"space", {"end", " "}, "end"},
+        {"hyphen", {"end", "-"}, "end-"},
+        {"tab", {"end", "TAB"}, "end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        StartAt(N(5), 1);
+        Run(c.script);
+        const MVLyric* l = N(5)->SearchLyricVerse(1);
+        EXPECT_EQ(Text(l) + (l && l->bHyphen ? "-" : ""), c.lyric);
+        ASSERT_NE(Op(), nullptr);
+        EXPECT_FALSE(Op()->IsEditing());
+        const size_t tools = m_main.tools.size();
+        const uint32_t steps = view->commandStack.count;
+        // The window offers keys to the box's input method still, and none
+        // goes on to its key map.
+        EXPECT_TRUE(m_main.IMEControlHasFocus());
+        for (unsigned key : {unsigned('3'), unsigned('S'), unsigned('L'), unsigned(' '), unsigned('-'),
+                             unsigned('B' | kLKeyShift), kReturn})
+            EXPECT_TRUE(view->EvKeyDown(LKey(key))) << "key " << std::hex << key;
+        EXPECT_TRUE(m_main.EvChar("x"));
+        EXPECT_EQ(m_main.tools.size(), tools);
+        EXPECT_EQ(view->commandStack.count, steps);
+        EXPECT_EQ(Text(N(5)->SearchLyricVerse(1)) + (N(5)->SearchLyricVerse(1)->bHyphen ? "-" : ""), c.lyric);
+        // Ctrl+S is the user's own shortcut: left to the window.
+        EXPECT_FALSE(view->EvKeyDown(LKey('S' | kLKeyCommand)));
+        EXPECT_FALSE(m_main.IMEControlHasFocus());
+        ASSERT_NE(Op(), nullptr);
+    }
+    // Escape gives the keys back as well; a click on a note types again.
+    Fresh();
+    StartAt(N(5), 1);
+    Run({"a", " "});
+    EXPECT_TRUE(m_main.IMEControlHasFocus());
+    EXPECT_FALSE(view->EvKeyDown(LKey(kEscape)));
+    EXPECT_FALSE(m_main.IMEControlHasFocus());
+    // Back before the first note: the same.
+    Fresh();
+    StartAt(N(0), 1);
+    Run({"a", "C<"});
+    EXPECT_TRUE(view->EvKeyDown(LKey('3')));
+}
+
+} // namespace
