@@ -38,6 +38,8 @@ void MVEditorView::DoCommand(MVCommand* command)
         return;
     }
     command->Execute();
+    // An edit even where its commit is a preview's (a tool's click).
+    pScore->bUnmodified = false;
     if (nBatchDepth > 0) {
         // The rest of the road runs once, when the batch ends.
         if (!vecBatchNotify.Add(command))
@@ -64,6 +66,8 @@ void MVEditorView::AddCommand(MVCommand* command)
         UpdateScene();
         return;
     }
+    // The change was made as a preview, which left the saved mark.
+    pScore->bUnmodified = false;
     pMainDialog->UpdateControlsFromScore(this);
     ScheduleAutoSave();
 }
@@ -88,6 +92,7 @@ void MVEditorView::PrepareHistoryStep()
 void MVEditorView::FinishHistoryStep(MVCommand* command)
 {
     pScore->CommitChange();
+    pScore->bUnmodified = false;
     UpdateScene();
     command->NotifyEditor(this);
     pMainDialog->UpdateControlsFromScore(this);
@@ -134,6 +139,7 @@ void MVEditorView::Undo(unsigned count)
         command->NotifyEditor(this);
     }
     pScore->CommitChange();
+    pScore->bUnmodified = false;
     UpdateScene();
     pMainDialog->UpdateControlsFromScore(this);
     ScheduleAutoSave();
@@ -232,6 +238,8 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
 {
     if (!path || !*path)
         return false;
+    // Previews taken out for the write and shown again are no edit.
+    MVScorePreview preview(pScore);
     if (pOperation) {
         if (autoSave) {
             if (pOperation->IsResumable()) {

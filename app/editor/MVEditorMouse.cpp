@@ -83,6 +83,7 @@ void MVEditorView::StartOperation(MVOperation* operation)
     if (!operation)
         return;
     operation->Init(this);
+    MVScorePreview preview(pScore);
     CheckOperation(operation->Start());
 }
 
@@ -134,6 +135,7 @@ void MVEditorView::FinishOperation()
         pDeferredOperation = nullptr;
         pOperation = deferred;
         deferred->Init(this);
+        MVScorePreview preview(pScore);
         CheckOperation(deferred->Start());
     }
 }
@@ -143,7 +145,10 @@ void MVEditorView::CancelOperation()
     if (MVOperation* operation = pOperation) {
         pOperation = nullptr;
         bVoiceOverride = false;
-        operation->Cancel();
+        {
+            MVScorePreview preview(pScore);
+            operation->Cancel();
+        }
         MidiInputDisableCaret(true);
         delete operation;
     }
@@ -163,6 +168,8 @@ void MVEditorView::UseOperationCursor()
 
 void MVEditorView::EvMouseMove(int x, int y)
 {
+    // What the pointer shows over the score is no edit until a click.
+    MVScorePreview preview(pScore);
     bPointerInside = true;
     ResetCursorPosition(x, y);
     if (MVRadialMenuView* menu = pRadialMenu) {
@@ -207,6 +214,7 @@ void MVEditorView::EvMouseMove(int x, int y)
 void MVEditorView::EvMouseHover(int x, int y)
 {
     ResetCursorPosition(x, y);
+    MVScorePreview preview(pScore);
     if (pRadialMenu)
         pRadialMenu->EvMouseHover(ptCursorDevice, mTransform);
 }
@@ -430,8 +438,10 @@ void MVEditorView::EvMouseWheel(int x, int y, int delta)
         if (bSelectionBoxActive)
             SelectionBox(x, y);
     }
-    if (pOperation)
+    if (pOperation) {
+        MVScorePreview preview(pScore);
         CheckOperation(pOperation->EvMouseWheel(delta));
+    }
 }
 
 MVPitch* MVEditorView::GetWheelPitch(int delta) const

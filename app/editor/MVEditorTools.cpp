@@ -7,6 +7,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVToolOperations.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
 #include "app/model/MVScoreElements.h"
 #include "app/tools/MVOperation.h"
 #include "mac/LGuiCursor.h"
@@ -62,5 +63,6 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
     }
     pOperation = operation;
     operation->Init(this);
+    MVScorePreview preview(pScore);
     CheckOperation(operation->Start());
 }

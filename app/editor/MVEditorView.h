@@ -94,6 +94,11 @@ public:
     void ConstrainPan(float& dx, float& dy);
     // Scrolls by device pixels; a positive dy brings later music up.
     void PanDevice(int dx, int dy);
+    // The control's frame now begins top pixels below the window's top and
+    // is its pixel height high: the pan follows a change since the last
+    // call, so that the page stays where it stands on the screen when a
+    // bar above or below the control comes or goes.
+    void KeepPageOnFrameChange(int top);
     bool IsRectFullyVisible(const LBoundingBox2T<float>& rect);
     // Scrolls the score rectangle into view; true when the view moved.
     bool ScrollShowRect(const LBoundingBox2T<float>& rect);
@@ -872,6 +877,11 @@ public:
     // Whether the last pointer event was inside the view: a preview taken
     // out comes back only under the pointer.
     bool bPointerInside = false;
+    // The frame KeepPageOnFrameChange saw last (pixels from the window's
+    // top, and the height); none before the control first had a height.
+    int nFrameTop = 0;
+    int nFrameHeight = 0;
+    bool bFrameKnown = false;
     bool bTrackFocus = true;
     LGuiColorRef clrBackground{19 << 8, 157 << 8, 239 << 8};
     int nTabStringInput = -1;

@@ -138,6 +138,22 @@ void MVEditorView::PanDevice(int dx, int dy)
     pMainDialog->UpdateScoreWindow();
 }
 
+void MVEditorView::KeepPageOnFrameChange(int top)
+{
+    const int height = GetHeight();
+    if (height <= 0)
+        return;
+    // A score row stands at top + height / 2 + s * (y + pan) in the window.
+    if (bFrameKnown && m_scale > 0 && (top != nFrameTop || height != nFrameHeight)) {
+        const float moved = (float(top) + float(height) / 2) - (float(nFrameTop) + float(nFrameHeight) / 2);
+        m_ty -= moved / m_scale;
+        ComputeTransformCentered();
+    }
+    nFrameTop = top;
+    nFrameHeight = height;
+    bFrameKnown = true;
+}
+
 // The score rectangle the control shows.
 static LBoundingBox2T<float> MVVisibleArea(float w, float h, float s, float tx, float ty)
 {

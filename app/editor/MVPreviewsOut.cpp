@@ -2,12 +2,15 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenuView.h"
+#include "app/model/MVScore.h"
 #include "app/tools/MVOperation.h"
 
 MVPreviewsOut::MVPreviewsOut(MVEditorView* view) : m_view(view)
 {
     if (!m_view)
         return;
+    // Taking the previews out and back is no edit.
+    MVScorePreview preview(m_view->pScore);
     if (m_view->pRadialMenu)
         m_menu = m_view->pRadialMenu->SuspendChanges();
     // An operation that waits takes its preview back on Cancel and shows it
@@ -23,6 +26,7 @@ MVPreviewsOut::~MVPreviewsOut()
 {
     if (!m_view)
         return;
+    MVScorePreview preview(m_view->pScore);
     if (m_menu && m_view->pRadialMenu)
         m_view->pRadialMenu->ResumeChanges();
     if (m_operation && m_view->pOperation && m_view->bPointerInside)

@@ -8,6 +8,7 @@
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
 #include "mac/LPaintControl.h"
+#include "platform/PView.h"
 
 MVScoreWindow::MVScoreWindow(LWindow& panel, MainDialog& mainDialog, const char* autoSavePath)
     : LEmbeddedWindow(false, false, false), view(mainDialog, autoSavePath)
@@ -66,6 +67,23 @@ void MVScoreWindow::EvInterWinMessage(int id, long data1, long data2)
         view.CheckOperation(view.pOperation->HandleCommand(id, data1, data2));
 }
 
+// The control's top edge in pixels below the top of the window's content,
+// which no bar shown or hidden in the window moves.
+static int MVScoreWindowViewTop(const MVEditorView& view)
+{
+    const PView* control = view.GetView();
+    if (!control)
+        return 0;
+    const PView* head = control;
+    while (head->GetSuperview())
+        head = head->GetSuperview();
+    const PRect bounds = control->GetBounds();
+    const PPoint p = control->ConvertPointToView(bounds.origin, head);
+    const double y = head->IsFlipped() ? p.y : head->GetBounds().size.height - p.y;
+    const double scale = LMacWindow::GetBackingScaleFactor(const_cast<PView*>(control));
+    return int(std::lround(y * (scale > 0 ? scale : 1)));
+}
+
 void MVScoreWindow::LayoutControls(int x, int y, int w, int h)
 {
     const int sw = GetScrollBarWidthPixels();
@@ -75,6 +93,7 @@ void MVScoreWindow::LayoutControls(int x, int y, int w, int h)
     // The view's size first: the transform centres on it.
     MoveControlPixels(kMVScoreWindowViewId, x, y, cw, ch);
     view.ComputeTransformCentered();
+    view.KeepPageOnFrameChange(MVScoreWindowViewTop(view));
     float xl = 0, xr = 0, yt = 0, yb = 0;
     if (view.pRootNode) {
         const LBoundingBox2T<float> r = view.pRootNode->GetHierarchyBounds();

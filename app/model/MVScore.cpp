@@ -115,7 +115,8 @@ void MVScore::CommitChange()
         ComputeLayout();
         bLayoutDirty = false;
     }
-    bUnmodified = false;
+    if (nPreviewDepth == 0)
+        bUnmodified = false;
 }
 
 void MVScore::DestroyPitch(MVPitch* pitch)

@@ -63,6 +63,7 @@ public:
 
     // --- Change tracking ---------------------------------------------
     // Ends an edit: lays out at most once and clears the dirty flags.
+    // Outside a preview it also clears bUnmodified.
     void CommitChange();
     // The layout of the whole score (the layout engine).
     void ComputeLayout();
@@ -891,6 +892,9 @@ public:
     bool bLayoutDirty = false;
     bool bPartsDirty = false;
     bool bUnmodified = true;
+    // Previews under way (MVScorePreview): their commits lay out what the
+    // pointer shows but are no edit, so they leave bUnmodified alone.
+    uint32_t nPreviewDepth = 0;
     LVector<MVBaseNote*> deferredNotes;
     LVector<MVPitch*> deferredPitches;
     bool bDeferDestruction = false;
@@ -1075,3 +1079,25 @@ float MVTimeSignatureWidth(const MVTimeSignature& signature);
 // when the clef changes: -2, 10, 4, 6 for treble, bass, alto and tenor, 5
 // for treble 8vb and 0 for any other.
 int MVClefStepOffset(MVClefType clef);
+
+// The score's layout commits within its life are a preview: what a tool
+// shows under the pointer before anything is kept. The edit that keeps it
+// goes through the editor's command road, which clears bUnmodified itself.
+class MVScorePreview {
+public:
+    explicit MVScorePreview(MVScore* score) : m_score(score)
+    {
+        if (m_score)
+            ++m_score->nPreviewDepth;
+    }
+    ~MVScorePreview()
+    {
+        if (m_score && m_score->nPreviewDepth > 0)
+            --m_score->nPreviewDepth;
+    }
+    MVScorePreview(const MVScorePreview&) = delete;
+    MVScorePreview& operator=(const MVScorePreview&) = delete;
+
+private:
+    MVScore* m_score;
+};

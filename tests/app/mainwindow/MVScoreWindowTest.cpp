@@ -150,7 +150,9 @@ TEST_F(MVScoreWindowTest, MovingAThumbPansTheViewByTheDistanceFromTheLastLayout)
     const MVScore& score = *w->GetScore();
     w->view.SetScale(8.0f);
     w->view.SetTranslation(-score.pageWidth / 2, -score.pageHeight / 2);
-    w->LayoutControls(0, 0, 800, 600);
+    // At the frame the window gives it, which the scroll's new layout keeps.
+    main->RelayoutControls(*main);
+    Drain();
     const float ty = w->view.GetTranslationY();
     const float tx = w->view.GetTranslationX();
     LCocoaScrollBarImpl* v = Bar(w, kMVScoreWindowScrollYId);
@@ -208,6 +210,63 @@ TEST_F(MVScoreWindowTest, AScoreKeepsItsSizeRelativeToTheWindowWhenTheWidthChang
     // Narrower again by half.
     panel.LayoutControls(0, 0, 550, 500);
     EXPECT_NEAR(b->view.GetScale(), atNarrow / 2, 1e-4f);
+}
+
+// A bar that comes or goes above or below the view changes its frame; the
+// score under the pointer stays where it is on the screen, so that the next
+// click lands on what it was aimed at.
+TEST_F(MVScoreWindowTest, ThePageKeepsItsPlaceOnTheScreenWhenTheViewsFrameChanges)
+{
+    MVScoreWindow* w = Open();
+    const MVScore& score = *w->GetScore();
+    main->RelayoutControls(*main);
+    Drain();
+    w->view.SetScale(3.0f);
+    w->view.SetTranslation(-score.pageWidth / 2, -score.pageHeight / 3);
+    w->view.ComputeTransformCentered();
+    // A point of the page near the view's top, and the view's frame.
+    const float px = score.pageWidth / 2, py = score.pageHeight / 4;
+    auto deviceY = [&] { return w->view.mTransform.TransformPoint(px, py).y; };
+    auto frame = [&](int& top, int& height) {
+        int x = 0, wd = 0;
+        w->GetControlPixels(kMVScoreWindowViewId, x, top, wd, height);
+    };
+    int top0 = 0, height0 = 0;
+    frame(top0, height0);
+    ASSERT_GT(height0, 200);
+
+    const struct {
+        const char* name;
+        void (*change)(MainDialog&, MVScoreWindow&, int, int);
+        int topMoves; // the view's top edge in the window, pixels down
+    } cases[] = {
+        {"the info bar shows", [](MainDialog& m, MVScoreWindow&, int, int) { m.ShowInfoBar("A hint.", "Got It", 0); },
+         0},
+        {"the info bar hides", [](MainDialog& m, MVScoreWindow&, int, int) { m.infoBar.Hide(); }, 0},
+        {"the playback drawer hides", [](MainDialog& m, MVScoreWindow&, int, int) { m.CmPullTabPlayback(); }, 0},
+        {"the playback drawer shows", [](MainDialog& m, MVScoreWindow&, int, int) { m.CmPullTabPlayback(); }, 0},
+        {"a bar takes 40 pixels above the view",
+         [](MainDialog&, MVScoreWindow& sw, int wd, int ht) { sw.LayoutControls(0, 40, wd, ht - 40); }, 40},
+        {"and goes again", [](MainDialog&, MVScoreWindow& sw, int wd, int ht) { sw.LayoutControls(0, 0, wd, ht); },
+         -40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ww = 0, wh = 0;
+        w->GetWindowSize(ww, wh);
+        int top = 0, height = 0;
+        frame(top, height);
+        const float before = deviceY();
+        c.change(*main, *w, ww, wh);
+        Drain();
+        int topAfter = 0, heightAfter = 0;
+        frame(topAfter, heightAfter);
+        // The case changed the frame, or it shows nothing.
+        EXPECT_TRUE(heightAfter != height || topAfter != top);
+        EXPECT_EQ(topAfter - top, c.topMoves);
+        EXPECT_NEAR(deviceY() + float(c.topMoves), before, 0.01f);
+    }
+    EXPECT_NEAR(w->view.GetScale(), 3.0f, 1e-5f);
 }
 
 TEST_F(MVScoreWindowTest, ThePanelsListFindsNeighboursFilesAndAutoSaves)
