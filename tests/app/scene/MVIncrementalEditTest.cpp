@@ -1430,3 +1430,48 @@ TEST(MVIncrementalEdit, EarlyKeyAndTimePreviewsKeptOrTakenBackGiveWhatAFullRebui
         }
     }
 }
+
+// Octave and pedal lines over several bars, some over system breaks, on a
+// score with slurs, ties and hairpins: the range-mark passes look only at
+// the marks around the bars an edit touched, and every mark is still where
+// a full rebuild puts it.
+TEST(MVIncrementalEdit, EditsAmongLongRangeMarksGiveWhatAFullRebuildGives)
+{
+    auto make = [] {
+        std::unique_ptr<MVScore> score = MVIncrementalGenerated(30, 3, 41, true)();
+        for (uint32_t b = 0; b + 4 < score->barCount; b += 5)
+            for (uint32_t s = 0; s < score->staveCount; ++s) {
+                MVCell* from = score->GetCell(b, s);
+                MVCell* to = score->GetCell(b + 3 + s % 2, s);
+                if (MVOctaveMark* octave = score->CreateRangeMark(s % 2 ? MVOctaveMark8vb : MVOctaveMark8va)) {
+                    octave->GetStart()->binding.x = 0.5f;
+                    octave->GetStart()->binding.y = -2.0f;
+                    octave->GetEnd()->binding.x = 1.5f;
+                    octave->GetEnd()->binding.y = -2.0f;
+                    score->AttachRangeMark(octave, from, to);
+                }
+                if (MVPedalLine* pedal = score->CreateRangeMark(MVPedalLineWithLine)) {
+                    pedal->GetStart()->binding.x = 0.4f;
+                    pedal->GetStart()->binding.y = 6.0f;
+                    pedal->GetEnd()->binding.x = 2.0f;
+                    pedal->GetEnd()->binding.y = 6.0f;
+                    score->AttachRangeMark(pedal, score->GetCell(b + 1, s), score->GetCell(b + 2, s));
+                }
+            }
+        score->CommitChange();
+        return score;
+    };
+    {
+        std::unique_ptr<MVScore> score = make();
+        bool broken = false;
+        for (const MVOctaveMark* m : score->octaveMarks)
+            broken = broken || m->points.GetCount() > 2;
+        ASSERT_TRUE(broken) << "some line runs over a system break";
+    }
+    for (const unsigned seed : {42u, 43u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MVIncrementalRun(make, seed, 30, kMVIncrementalAllKinds, true);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
