@@ -133,8 +133,10 @@ MVCommand* MVSetClefExecution(MVScore* score, MVCell* cell, MVClefType clef, boo
 
 // --- Key signature ----------------------------------------------------------
 
-MVSetKeyCommand::MVSetKeyCommand(MVScore* score, MVCell* cell, MVKeyType key, bool transpose, int semitones)
-    : m_score(score), m_cell(cell), m_key(key), m_transpose(transpose), m_semitones(semitones)
+MVSetKeyCommand::MVSetKeyCommand(MVScore* score, MVCell* cell, MVKeyType key, bool transpose, int semitones,
+                                 MVCell* stop)
+    : m_score(score), m_cell(cell), m_continue(stop != cell ? stop : nullptr), m_key(key), m_transpose(transpose),
+      m_semitones(semitones)
 {
 }
 
@@ -315,7 +317,8 @@ void MVSetKeyCommand::Undo()
 
 void MVSetKeyCommand::NotifyEditor(MVEditorView* view) { MVCommandStaveChanged(view); }
 
-MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction)
+MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction,
+                             uint32_t endBar)
 {
     if (!MVSignatureKeyInRange(key))
         return nullptr;
@@ -340,7 +343,9 @@ MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool tra
                 semitones = direction > 0 ? up : down;
             }
         }
-        auto* command = new (std::nothrow) MVSetKeyCommand(&score, cell, key, transpose || tablature, semitones);
+        MVCell* stop = endBar > bar.index ? score.GetCell(endBar, s) : nullptr;
+        auto* command =
+            new (std::nothrow) MVSetKeyCommand(&score, cell, key, transpose || tablature, semitones, stop);
         if (group->Add(command) == MVGroupCommand::kNotAdded) {
             delete command;
             delete group;
@@ -363,13 +368,14 @@ bool MVSetTimeSignatureCommand::IsValidSignature(const MVTimeSignature& signatur
            signature.beatUnit <= kMVWholeNoteTime;
 }
 
-MVSetTimeSignatureCommand::MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature)
+MVSetTimeSignatureCommand::MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature,
+                                                     uint32_t endBar)
     : m_score(score), m_bar(bar), m_signature(signature), m_valid(IsValidSignature(signature))
 {
     if (!score || !bar)
         return;
     const MVTimeSignature own = bar->timeSignature;
-    for (uint32_t b = bar->index + 1; b < score->barCount && score->bars[b]->timeSignature == own; ++b)
+    for (uint32_t b = bar->index + 1; b < score->barCount && b < endBar && score->bars[b]->timeSignature == own; ++b)
         ++m_run;
 }
 

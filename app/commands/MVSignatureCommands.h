@@ -46,10 +46,12 @@ MVCommand* MVSetClefExecution(MVScore* score, MVCell* cell, MVClefType clef, boo
 
 // The key of one stave from a cell on, optionally transposing its notes.
 // A wider key signature takes its room out of the bar's body, so that the
-// bar keeps its total width.
+// bar keeps its total width. A stop cell ends the run there, as a cell of
+// another key would: a preview changes only the bars it shows.
 class MVSetKeyCommand : public MVCommand {
 public:
-    MVSetKeyCommand(MVScore* score, MVCell* cell, MVKeyType key, bool transpose, int semitones);
+    MVSetKeyCommand(MVScore* score, MVCell* cell, MVKeyType key, bool transpose, int semitones,
+                    MVCell* stop = nullptr);
     ~MVSetKeyCommand() override;
     const char* GetName() const override { return "Set Key Signature"; }
     void Execute() override;
@@ -83,15 +85,19 @@ private:
 // One command per stave that needs the key, in a group; direction > 0
 // transposes up, < 0 down, 0 not at all (tablature staves always follow
 // when a direction is given). Null when no stave needs a change or the
-// key is out of range.
-MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction);
+// key is out of range. With endBar the run of every stave stops before
+// that bar.
+MVCommand* MVSetKeyExecution(MVScore& score, MVBar& bar, MVKeyType key, bool transpose, int direction,
+                             uint32_t endBar = kMVIndexNone);
 
 // The time signature of a bar and of the bars directly after it that had
 // the same one. A signature of an unknown kind, or whose beat unit is 0 or
 // finer than the score's time, is refused: the command changes nothing.
+// With endBar the run stops before that bar.
 class MVSetTimeSignatureCommand : public MVFlipCommand {
 public:
-    MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature);
+    MVSetTimeSignatureCommand(MVScore* score, MVBar* bar, const MVTimeSignature& signature,
+                              uint32_t endBar = kMVIndexNone);
     const char* GetName() const override { return "Set Time Signature"; }
     void Flip() override;
     void NotifyEditor(MVEditorView* view) override;

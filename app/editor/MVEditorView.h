@@ -100,6 +100,9 @@ public:
     // bar above or below the control comes or goes.
     void KeepPageOnFrameChange(int top);
     bool IsRectFullyVisible(const LBoundingBox2T<float>& rect);
+    // The last page the view shows some of; the score's last when the
+    // pages lie on one another or the view has no scale.
+    uint32_t ComputeLastShownPage() const;
     // Scrolls the score rectangle into view; true when the view moved.
     bool ScrollShowRect(const LBoundingBox2T<float>& rect);
     // Scrolls the bar into view, its left part when it is too wide.

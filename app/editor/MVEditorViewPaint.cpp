@@ -169,6 +169,26 @@ bool MVEditorView::IsRectFullyVisible(const LBoundingBox2T<float>& rect)
     return rect.left >= v.left && rect.top >= v.top && rect.right <= v.right && rect.bottom <= v.bottom;
 }
 
+uint32_t MVEditorView::ComputeLastShownPage() const
+{
+    const uint32_t last = pScore && pScore->pageCount > 0 ? pScore->pageCount - 1 : 0;
+    if (!pScore || !(m_scale > 0))
+        return last;
+    const LBoundingBox2T<float> v = MVVisibleArea(float(GetWidth()), float(GetHeight()), m_scale, m_tx, m_ty);
+    // Pages follow one another 1.01 page sizes apart.
+    float edge = 0, step = 0;
+    if (pScore->pageAlignment == MVPageAlignmentVertical) {
+        edge = v.bottom;
+        step = pScore->pageHeight * 1.01f;
+    } else if (pScore->pageAlignment == MVPageAlignmentHorizontal) {
+        edge = v.right;
+        step = pScore->pageWidth * 1.01f;
+    }
+    if (!(step > 0) || !(edge < step * static_cast<float>(last)))
+        return last;
+    return edge > 0 ? static_cast<uint32_t>(edge / step) : 0;
+}
+
 bool MVEditorView::ScrollShowRect(const LBoundingBox2T<float>& rect)
 {
     if (!(m_scale > 0))

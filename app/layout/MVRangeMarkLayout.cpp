@@ -196,32 +196,43 @@ bool MVRangeMarkLayoutIn(const MVBindingPosition* p, const MVCell* cell)
     return p && cell && p->cell == cell;
 }
 
+// Lays the mark out when a bar from its start to its end changed, or when
+// it was never laid out; startCell: only a mark starting there.
 template <class T>
-void MVRangeMarkLayoutAll(MVScore& score, const LVector<T*>& marks, const MVCell* startCell = nullptr)
+void MVRangeMarkLayoutOne(MVScore& score, T& mark, const MVCell* startCell)
 {
     // Over the score, a mark laid out before is left while no bar from its
     // start to its end changed.
-    auto needed = [&score, startCell](const T& mark) {
-        if (startCell || mark.layoutSerial == 0)
+    auto needed = [&score, startCell](const T& m) {
+        if (startCell || m.layoutSerial == 0)
             return true;
-        const MVBar* a = mark.GetStart()->cell->bar;
-        const MVBar* b = mark.GetEnd()->cell->bar;
+        const MVBar* a = m.GetStart()->cell->bar;
+        const MVBar* b = m.GetEnd()->cell->bar;
         return !a || !b || score.ConnectionSpanTouched(a->index, b->index);
     };
-    for (T* mark : marks)
-        if (mark && mark->layoutSerial != score.connectionSerial && !mark->points.IsEmpty() &&
-            mark->GetStart()->cell && mark->GetEnd()->cell && (!startCell || mark->GetStart()->cell == startCell) &&
-            needed(*mark)) {
-            if constexpr (std::is_same_v<T, MVHairpin>)
-                score.ComputeHairpinLayout(mark);
-            else
-                score.ComputeRangeMarkLayout(mark);
-            mark->layoutSerial = score.connectionSerial;
-        }
+    if (mark.layoutSerial != score.connectionSerial && !mark.points.IsEmpty() && mark.GetStart()->cell &&
+        mark.GetEnd()->cell && (!startCell || mark.GetStart()->cell == startCell) && needed(mark)) {
+        if constexpr (std::is_same_v<T, MVHairpin>)
+            score.ComputeHairpinLayout(&mark);
+        else
+            score.ComputeRangeMarkLayout(&mark);
+        mark.layoutSerial = score.connectionSerial;
+    }
 }
 
 template <class T>
-void MVRangeMarkLayoutMark(const MVScore& score, LVector<T*>& marks, uint64_t tick)
+void MVRangeMarkLayoutAll(MVScore& score, const LVector<T*>& marks, const MVCell* startCell = nullptr)
+{
+    for (T* mark : marks)
+        if (mark)
+            MVRangeMarkLayoutOne(score, *mark, startCell);
+}
+
+// The mark's nodes are marked, and the bar of its start stamped, when the
+// layout moved a bar or system it reaches into, laid out a cell it is in
+// or changed its pieces.
+template <class T>
+void MVRangeMarkLayoutMarkOne(const MVScore& score, T& mark, uint64_t tick)
 {
     auto stamped = [&](const MVBindingPosition* p) {
         const MVBar* bar = p && p->cell ? p->cell->bar : nullptr;
@@ -234,21 +245,142 @@ void MVRangeMarkLayoutMark(const MVScore& score, LVector<T*>& marks, uint64_t ti
         const MVSystem* s = bar->system;
         return s && s->index < score.systemStamps.GetCount() && score.systemStamps[s->index] > tick;
     };
-    for (T* mark : marks) {
-        if (!mark || mark->points.IsEmpty() || !mark->GetStart()->cell)
+    if (mark.points.IsEmpty() || !mark.GetStart()->cell)
+        return;
+    bool touched = mark.bSegmentsChanged;
+    for (const auto* p : mark.points)
+        touched = touched || stamped(p);
+    // Set by the layout on links of unchanged shape.
+    for (const MVNodeLink* link : mark.links)
+        touched = touched || (link && link->IsDirty());
+    if (!touched)
+        return;
+    mark.DirtyLinks();
+    if (MVBar* bar = mark.GetStart()->cell->bar)
+        bar->MarkSceneChanged();
+}
+
+template <class T>
+void MVRangeMarkLayoutMark(const MVScore& score, LVector<T*>& marks, uint64_t tick)
+{
+    for (T* mark : marks)
+        if (mark)
+            MVRangeMarkLayoutMarkOne(score, *mark, tick);
+}
+
+// A run of bars, first to last.
+struct MVRangeMarkLayoutWindow {
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// Every bar within span of a bar picked, in runs in score order; false
+// without memory.
+template <class F>
+bool MVRangeMarkLayoutWindows(const MVScore& score, uint32_t span, F picked, LVector<MVRangeMarkLayoutWindow>& out)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        if (!picked(b))
             continue;
-        bool touched = mark->bSegmentsChanged;
-        for (const auto* p : mark->points)
-            touched = touched || stamped(p);
-        // Set by the layout on links of unchanged shape.
-        for (const MVNodeLink* link : mark->links)
-            touched = touched || (link && link->IsDirty());
-        if (!touched)
+        MVRangeMarkLayoutWindow w;
+        w.first = b > span ? b - span : 0;
+        const uint64_t reach = static_cast<uint64_t>(b) + span;
+        w.last = reach < score.barCount ? static_cast<uint32_t>(reach) : score.barCount - 1;
+        if (!out.IsEmpty() && w.first <= out[out.GetCount() - 1].last + 1) {
+            MVRangeMarkLayoutWindow& previous = out[out.GetCount() - 1];
+            if (w.last > previous.last)
+                previous.last = w.last;
             continue;
-        mark->DirtyLinks();
-        if (MVBar* bar = mark->GetStart()->cell->bar)
-            bar->MarkSceneChanged();
+        }
+        if (!out.Add(w))
+            return false;
     }
+    return true;
+}
+
+bool MVRangeMarkLayoutInWindows(const LVector<MVRangeMarkLayoutWindow>& windows, uint32_t bar)
+{
+    uint64_t lo = 0, hi = windows.GetCount();
+    while (lo < hi) {
+        const uint64_t mid = (lo + hi) / 2;
+        if (windows[mid].last < bar)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < windows.GetCount() && windows[lo].first <= bar;
+}
+
+const LVector<MVHairpin*>& MVRangeMarkLayoutListed(const MVCellRangeMarks& m, const MVHairpin*) { return m.hairpins; }
+const LVector<MVOctaveMark*>& MVRangeMarkLayoutListed(const MVCellRangeMarks& m, const MVOctaveMark*)
+{
+    return m.octaveMarks;
+}
+const LVector<MVPedalLine*>& MVRangeMarkLayoutListed(const MVCellRangeMarks& m, const MVPedalLine*)
+{
+    return m.pedalLines;
+}
+const LVector<MVGuitarLine*>& MVRangeMarkLayoutListed(const MVCellRangeMarks& m, const MVGuitarLine*)
+{
+    return m.guitarLines;
+}
+const LVector<MVVibrato*>& MVRangeMarkLayoutListed(const MVCellRangeMarks& m, const MVVibrato*) { return m.vibratos; }
+
+// Every mark of the kind that the cells of the windows list, once: at its
+// start when the windows hold that, else where it is found. A mark that
+// reaches into a bar starts and ends within the score's longest span of
+// it and is listed in its start or its end cell, so the marks reaching
+// into the bars picked for the windows are all among them.
+template <class T, class F>
+void MVRangeMarkLayoutEachNear(const MVScore& score, const LVector<MVRangeMarkLayoutWindow>& windows, F visit)
+{
+    for (const MVRangeMarkLayoutWindow& w : windows)
+        for (uint32_t b = w.first; b <= w.last && b < score.barCount; ++b) {
+            const MVBar* bar = score.bars[b];
+            for (uint32_t s = 0; s < bar->cellCount; ++s) {
+                const MVCell* cell = bar->cells[s];
+                if (!cell || !cell->HasRangeMarks())
+                    continue;
+                const LVector<T*>& listed = MVRangeMarkLayoutListed(cell->Marks(), static_cast<const T*>(nullptr));
+                for (uint64_t i = 0; i < listed.GetCount(); ++i) {
+                    T* m = listed[i];
+                    if (!m || m->points.IsEmpty())
+                        continue;
+                    const MVCell* start = m->GetStart()->cell;
+                    if (start && start != cell && start->HasRangeMarks() &&
+                        MVRangeMarkLayoutBarInScore(score, start->bar) &&
+                        MVRangeMarkLayoutInWindows(windows, start->bar->index)) {
+                        bool there = false;
+                        for (const T* other : MVRangeMarkLayoutListed(start->Marks(), m))
+                            there = there || other == m;
+                        if (there)
+                            continue;
+                    }
+                    visit(*m);
+                }
+            }
+        }
+}
+
+template <class F>
+void MVRangeMarkLayoutEachKindNear(const MVScore& score, const LVector<MVRangeMarkLayoutWindow>& windows, F visit)
+{
+    MVRangeMarkLayoutEachNear<MVHairpin>(score, windows, visit);
+    MVRangeMarkLayoutEachNear<MVOctaveMark>(score, windows, visit);
+    MVRangeMarkLayoutEachNear<MVPedalLine>(score, windows, visit);
+    MVRangeMarkLayoutEachNear<MVGuitarLine>(score, windows, visit);
+    MVRangeMarkLayoutEachNear<MVVibrato>(score, windows, visit);
+}
+
+// A mark changed outside the layout's passes: its nodes are marked and the
+// bar of its start stamped, where the scene and the next layout find it.
+template <class T>
+void MVRangeMarkLayoutChanged(T& mark)
+{
+    mark.DirtyLinks();
+    const auto* start = mark.GetStart();
+    if (start && start->cell && start->cell->bar)
+        start->cell->bar->MarkSceneChanged();
 }
 
 } // namespace
@@ -307,15 +439,51 @@ void MVScore::ComputeCellRangeMarksLayout(MVCell& cell)
 void MVScore::ComputeRangeMarksLayout()
 {
     // Those the note pass laid out already carry this layout's serial.
+    bRangeMarkWalkNarrow = false;
+    // Marks reach into the bars the layout touched, and new or edited ones
+    // start in bars stamped since the last layout. Bars or cells that
+    // moved make the longest span unknown: then every mark is looked at.
+    if (connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bRangeMarkSpanKnown) {
+        const uint64_t since = layoutTick;
+        LVector<MVRangeMarkLayoutWindow> windows;
+        if (MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since](uint32_t b) {
+                return connectionTouched[b + 1] != connectionTouched[b] || bars[b]->sceneStamp > since;
+            }, windows)) {
+            bRangeMarkWalkNarrow = true;
+            MVRangeMarkLayoutEachKindNear(*this, windows, [this](auto& mark) { MVRangeMarkLayoutOne(*this, mark, nullptr); });
+            return;
+        }
+    }
     MVRangeMarkLayoutAll(*this, hairpins);
     MVRangeMarkLayoutAll(*this, octaveMarks);
     MVRangeMarkLayoutAll(*this, pedalLines);
     MVRangeMarkLayoutAll(*this, guitarLines);
     MVRangeMarkLayoutAll(*this, vibratos);
+    GetRangeMarkSpan();
 }
 
 void MVScore::MarkRangeMarkScenes(uint64_t tick)
 {
+    const bool narrow = bRangeMarkWalkNarrow;
+    bRangeMarkWalkNarrow = false;
+    if (narrow && connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bRangeMarkSpanKnown) {
+        // The bars a mark's test reads: moved, stamped, on a changed
+        // system, or with cells laid out or edited.
+        const uint64_t since = layoutTick;
+        LVector<MVRangeMarkLayoutWindow> windows;
+        if (MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since, tick](uint32_t b) {
+                const MVBar* bar = bars[b];
+                if (connectionTouched[b + 1] != connectionTouched[b] || bar->layoutStamp > tick ||
+                    bar->sceneStamp > since)
+                    return true;
+                const MVSystem* s = bar->system;
+                return s && s->index < systemStamps.GetCount() && systemStamps[s->index] > tick;
+            }, windows)) {
+            MVRangeMarkLayoutEachKindNear(*this, windows,
+                                          [this, tick](auto& mark) { MVRangeMarkLayoutMarkOne(*this, mark, tick); });
+            return;
+        }
+    }
     MVRangeMarkLayoutMark(*this, hairpins, tick);
     MVRangeMarkLayoutMark(*this, octaveMarks, tick);
     MVRangeMarkLayoutMark(*this, pedalLines, tick);
@@ -347,7 +515,7 @@ void MVScore::ConstrainRangeMarkPosition(T* mark, const MVCell* cell, float maxX
     }
     if (start->cell != cell) {
         if (moved)
-            mark->DirtyLinks();
+            MVRangeMarkLayoutChanged(*mark);
         return;
     }
     const float a = MVGetBindingBarPosition(start->binding) + start->binding.xOffset;
@@ -356,7 +524,7 @@ void MVScore::ConstrainRangeMarkPosition(T* mark, const MVCell* cell, float maxX
         moved = true;
     }
     if (moved)
-        mark->DirtyLinks();
+        MVRangeMarkLayoutChanged(*mark);
 }
 
 template <class T>
@@ -392,7 +560,7 @@ void MVScore::RestoreRangeMarkLayoutPosition(T* mark, const MVCell* cell, const 
         end->binding.x = in.endX;
         end->binding.xOffset = in.endXOffset;
     }
-    mark->DirtyLinks();
+    MVRangeMarkLayoutChanged(*mark);
     bLayoutDirty = true;
 }
 
@@ -414,7 +582,7 @@ void MVScore::LayoutRangeMarkByRelativePosition(LVector<MVRangeMarkRelativePosit
             if (attached)
                 bLayoutDirty = true;
         }
-        mark->DirtyLinks();
+        MVRangeMarkLayoutChanged(*mark);
     }
 }
 

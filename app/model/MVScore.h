@@ -722,6 +722,9 @@ public:
     void ForgetRangeMarkSpan() { bRangeMarkSpanKnown = false; }
     uint32_t rangeMarkSpan = 0;
     bool bRangeMarkSpanKnown = true;
+    // Within one layout: the range-mark passes look only at the marks
+    // around the bars it touched, not at every mark of the score.
+    bool bRangeMarkWalkNarrow = false;
     // The same for the texts, dynamics, chords, handbell marks and tempo
     // changes bound to the note or its grace notes, in a cell or not: the
     // note has left its cell by then, so its own list of bindings finds

@@ -71,11 +71,56 @@ void MVCellPropertyPreview::HandOver()
 
 void MVCellPropertyPreview::Cancel() { Revert(true); }
 
+template <class F>
+uint32_t MVCellPropertyPreview::PreviewEnd(const MVCell& target, F same)
+{
+    bCutShort = false;
+    MVScore* score = MVCellToolScore(pView);
+    const MVBar* bar = target.bar;
+    if (m_fullRun || !score || !bar || bar->index >= score->barCount)
+        return kMVIndexNone;
+    const uint32_t page = pView->ComputeLastShownPage() + 2;
+    if (page >= score->pageCount)
+        return kMVIndexNone;
+    const MVPage* next = score->pages[page];
+    if (!next || next->firstSystem >= score->systemCount)
+        return kMVIndexNone;
+    const uint32_t end = score->systems[next->firstSystem]->firstBar;
+    if (end <= bar->index + 1 || end >= score->barCount)
+        return kMVIndexNone;
+    bool reaches = true;
+    for (uint32_t b = bar->index + 1; b <= end && reaches; ++b)
+        reaches = same(*score->bars[b]);
+    bCutShort = reaches;
+    m_previewEnd = reaches ? end : kMVIndexNone;
+    return m_previewEnd;
+}
+
+void MVCellPropertyPreview::CompleteRun()
+{
+    MVScore* score = MVCellToolScore(pView);
+    if (!bCutShort || !command || !cell || !score)
+        return;
+    command->Undo();
+    delete command;
+    command = nullptr;
+    m_fullRun = true;
+    CreateCommand(cell);
+    m_fullRun = false;
+    bCutShort = false;
+    if (command)
+        command->Execute();
+    score->CommitChange();
+    pView->UpdateScene();
+    needsRefresh = false;
+}
+
 void MVCellPropertyPreview::Revert(bool commit)
 {
     // A cell without a preview is forgotten too, so that the next move
     // looks at it again after an undo changed it.
     cell = nullptr;
+    bCutShort = false;
     if (!command)
         return;
     command->Undo();
@@ -107,6 +152,14 @@ MVOperationState MVCellPropertyPreview::EvMouseMove()
     score->CommitChange();
     pView->UpdateScene();
     needsRefresh = false;
+    // A layout that brought the end of a cut preview onto a shown page
+    // shows the whole run instead.
+    if (bCutShort) {
+        const MVBar* end = score->GetBar(m_previewEnd);
+        const MVSystem* system = end ? end->system : nullptr;
+        if (!system || !system->page || system->page->index <= pView->ComputeLastShownPage())
+            CompleteRun();
+    }
     return MVOperationContinue;
 }
 
@@ -196,7 +249,14 @@ void MVSetCellPropertyOperation<MVKeyType>::CreateCommand(MVCell* target)
     if (score->staveCount < 2 || pView->bKeySingleStaffOnly) {
         if (target->key == value)
             return;
-        ReplaceCommand(new (std::nothrow) MVSetKeyCommand(score, target, value, true, 0));
+        const MVKeyType old = target->key;
+        const uint32_t s = target->stave->index;
+        const uint32_t end = PreviewEnd(*target, [old, s](const MVBar& bar) {
+            const MVCell* c = bar.GetCell(s);
+            return c && c->key == old;
+        });
+        MVCell* stop = end != kMVIndexNone ? score->GetCell(end, s) : nullptr;
+        ReplaceCommand(new (std::nothrow) MVSetKeyCommand(score, target, value, true, 0, stop));
         return;
     }
     const bool same = target->bar->HasSameKeySignature(target->key);
@@ -204,7 +264,19 @@ void MVSetCellPropertyOperation<MVKeyType>::CreateCommand(MVCell* target)
         previousValue = static_cast<MVKeyType>(-1);
     if (same && target->key == value)
         return;
-    ReplaceCommand(MVSetKeyExecution(*score, *target->bar, value, true, 0));
+    // Some stave's run still holds at the bar: the keys it starts from.
+    const MVBar& first = *target->bar;
+    const MVKeyType key = value;
+    const uint32_t end = PreviewEnd(*target, [&first, key](const MVBar& bar) {
+        for (uint32_t s = 0; s < first.cellCount; ++s) {
+            const MVCell* from = first.GetCell(s);
+            const MVCell* c = bar.GetCell(s);
+            if (from && c && from->key != key && c->key == from->key)
+                return true;
+        }
+        return false;
+    });
+    ReplaceCommand(MVSetKeyExecution(*score, *target->bar, value, true, 0, end));
 }
 
 template <>
@@ -238,6 +310,7 @@ MVOperationState MVSetCellPropertyOperation<MVKeyType>::EvLButtonUp()
             needsRefresh = false;
         }
     }
+    CompleteRun();
     HandOver();
     return MVOperationFinished;
 }
@@ -261,15 +334,22 @@ void MVSetCellPropertyOperation<MVTimeSignature>::CreateCommand(MVCell* target)
     previousValue = target->bar->timeSignature;
     if (previousValue == value)
         return;
-    ReplaceCommand(new (std::nothrow) MVSetTimeSignatureCommand(score, target->bar, value));
+    const MVTimeSignature old = previousValue;
+    const uint32_t end = PreviewEnd(*target, [old](const MVBar& bar) { return bar.timeSignature == old; });
+    ReplaceCommand(new (std::nothrow) MVSetTimeSignatureCommand(score, target->bar, value, end));
 }
 
 template <>
 MVOperationState MVSetCellPropertyOperation<MVTimeSignature>::EvLButtonUp()
 {
     MVCell* under = MVCellToolCellUnderCursor(pView);
-    if (under && under->bar)
+    if (under && under->bar) {
+        CompleteRun();
         HandOver();
+    } else {
+        // Not left half done without an undo step.
+        Cancel();
+    }
     return MVOperationFinished;
 }
 

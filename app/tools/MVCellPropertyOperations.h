@@ -27,6 +27,9 @@ public:
     MVCell* cell = nullptr;
     MVCommand* command = nullptr; // owned until handed to the stack
     bool needsRefresh = false;
+    // The key and time previews change the bars the view shows and a page
+    // more; the rest of the run waits until the preview is kept.
+    bool bCutShort = false;
 
 protected:
     // Leaves command null when the cell already has the value.
@@ -37,6 +40,17 @@ protected:
     void ReplaceCommand(MVCommand* replacement);
     // The held command goes to the stack as already done.
     void HandOver();
+    // The bar before which a preview from the target's bar stops: the
+    // first bar past the page after the last one shown; none for a full
+    // run. Sets bCutShort when same(bar) holds from the target's bar to it.
+    template <class F>
+    uint32_t PreviewEnd(const MVCell& target, F same);
+    // A preview cut short is made again over its whole run, as kept.
+    void CompleteRun();
+
+private:
+    bool m_fullRun = false;
+    uint32_t m_previewEnd = kMVIndexNone;
 };
 
 template <class T>

@@ -1,11 +1,13 @@
 // The key tool's hover preview and a bar-line drag on a score of 1,000
 // bars on 10 staves:
 //
-// - key previews at bar 10 (the new key holds to the end of the score) and
-//   at bar 990: each pointer move takes the last preview back, changes the
-//   key of the bar under the pointer on every stave, lays out, rebuilds the
-//   scene and paints the area the view asked for. The pointer goes back and
-//   forth between two neighbouring bars. Goals: p95 under 50 ms at bar 10,
+// - key and time-signature previews at bars 10, 500 and 990 (the new key
+//   or time holds to the end of the score): each pointer move takes the
+//   last preview back, changes the key (on every stave) or the time of the
+//   bar under the pointer, lays out, rebuilds the scene and paints the area
+//   the view asked for. The pointer goes back and forth between two
+//   neighbouring bars; at the end a click keeps the preview, which then
+//   changes the whole run ("commit"). Goals: p95 under 50 ms at every bar,
 //   under 16 ms at bar 990.
 // - 200 moves of a bar-line drag in the middle of the score, each one a
 //   new width of the two bars with layout, scene and paint. Goal: p95 under
@@ -13,6 +15,7 @@
 // Each beside the plain redraw of the same area.
 #include <benchmark/benchmark.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "bench/edit/EditBenchSupport.h"
@@ -38,14 +41,15 @@ LPointTemplate<float> BarToolsBenchPoint(MVScore& score, MVBar& bar, float x)
     return {origin.x + bar.pageX + (headers + x) * u, origin.y + bar.cells[0]->pageY + 0.5f * u};
 }
 
-void BarToolsBenchKeyPreviews(benchmark::State& state, unsigned barIndex)
+template <class T>
+void BarToolsBenchPreviews(benchmark::State& state, unsigned barIndex, T value)
 {
     BarToolsBenchSetup setup;
     if (!setup.Make(state, kBarToolsBenchBars, kBarToolsBenchStaves))
         return;
     MVScore& score = *setup.view->pScore;
     setup.view->bKeySingleStaffOnly = false;
-    std::vector<double> previews, plain;
+    std::vector<double> previews, plain, commits;
     for (auto _ : state) {
         MVBar* bars[2] = {score.GetBar(barIndex), score.GetBar(barIndex + 1)};
         if (!bars[0] || !bars[1]) {
@@ -55,7 +59,7 @@ void BarToolsBenchKeyPreviews(benchmark::State& state, unsigned barIndex)
         setup.view->ScrollShowBar(*bars[0]);
         setup.view->UpdateScene();
         setup.view->PaintAsked();
-        auto* op = new MVSetCellPropertyOperation<MVKeyType>(static_cast<MVKeyType>(3));
+        auto* op = new MVSetCellPropertyOperation<T>(value);
         op->Init(setup.view.get());
         for (unsigned i = 0; i < kBarToolsBenchMoves; ++i) {
             MVBar& bar = *score.GetBar(barIndex + (i & 1));
@@ -69,14 +73,49 @@ void BarToolsBenchKeyPreviews(benchmark::State& state, unsigned barIndex)
         op->Cancel();
         delete op;
         setup.view->PaintAsked();
+        // A preview kept: the whole run is changed, then taken back.
+        if constexpr (std::is_same_v<T, MVTimeSignature>) {
+            auto* keep = new MVSetCellPropertyOperation<T>(value);
+            keep->Init(setup.view.get());
+            setup.view->ptCursor = BarToolsBenchPoint(score, *bars[0], bars[0]->bodyWidth * 0.5f);
+            keep->EvMouseMove();
+            setup.view->PaintAsked();
+            const editbench::Clock::time_point t0 = editbench::Clock::now();
+            keep->EvLButtonUp();
+            commits.push_back(editbench::Ms(editbench::Clock::now() - t0) + setup.view->PaintAsked());
+            delete keep;
+            setup.view->Undo();
+            setup.view->PaintAsked();
+        }
     }
     state.counters["preview_p50"] = editbench::Percentile(previews, 0.5);
     state.counters["preview_p95"] = editbench::Percentile(previews, 0.95);
     state.counters["redraw_p95"] = editbench::Percentile(plain, 0.95);
+    if (!commits.empty())
+        state.counters["commit"] = commits[0];
 }
 
-void EditBarToolsBenchKeyAtBar10(benchmark::State& state) { BarToolsBenchKeyPreviews(state, 10); }
-void EditBarToolsBenchKeyAtBar990(benchmark::State& state) { BarToolsBenchKeyPreviews(state, 990); }
+void EditBarToolsBenchKeyAtBar10(benchmark::State& state) { BarToolsBenchPreviews(state, 10, MVKeyType(3)); }
+void EditBarToolsBenchKeyAtBar500(benchmark::State& state) { BarToolsBenchPreviews(state, 500, MVKeyType(3)); }
+void EditBarToolsBenchKeyAtBar990(benchmark::State& state) { BarToolsBenchPreviews(state, 990, MVKeyType(3)); }
+
+MVTimeSignature BarToolsBenchThreeFour()
+{
+    MVTimeSignature t;
+    t.beats = 3;
+    t.beatUnit = 4;
+    return t;
+}
+
+void EditBarToolsBenchTimeAtBar10(benchmark::State& state) { BarToolsBenchPreviews(state, 10, BarToolsBenchThreeFour()); }
+void EditBarToolsBenchTimeAtBar500(benchmark::State& state)
+{
+    BarToolsBenchPreviews(state, 500, BarToolsBenchThreeFour());
+}
+void EditBarToolsBenchTimeAtBar990(benchmark::State& state)
+{
+    BarToolsBenchPreviews(state, 990, BarToolsBenchThreeFour());
+}
 
 void EditBarToolsBenchBarLineDrag(benchmark::State& state)
 {
@@ -126,5 +165,9 @@ void EditBarToolsBenchBarLineDrag(benchmark::State& state)
 } // namespace
 
 BENCHMARK(EditBarToolsBenchKeyAtBar10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EditBarToolsBenchKeyAtBar500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(EditBarToolsBenchKeyAtBar990)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EditBarToolsBenchTimeAtBar10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EditBarToolsBenchTimeAtBar500)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EditBarToolsBenchTimeAtBar990)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(EditBarToolsBenchBarLineDrag)->Unit(benchmark::kMillisecond)->Iterations(1);

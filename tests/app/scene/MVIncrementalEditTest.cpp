@@ -30,12 +30,15 @@
 #include "app/commands/MVSignatureCommands.h"
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/commands/MVTextCommands.h"
+#include "app/editor/MVEditDialogs.h"
+#include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/scene/MVSceneNode.h"
+#include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVLyricOperations.h"
 #include "app/tools/MVMovePitchOperation.h"
 #include "platform/PClock.h"
@@ -46,6 +49,7 @@
 #include "tests/support/MVGeneratedScore.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 #include "tests/support/MVPageRedraw.h"
+#include "tests/support/MVScoreDump.h"
 #include "tests/support/MVToolFixtures.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
@@ -1272,6 +1276,201 @@ TEST(MVIncrementalEdit, BarsInsertedAndDeletedEarlyGiveWhatAFullRebuildGives)
     for (const bool connected : {false, true}) {
         SCOPED_TRACE(connected ? "connected" : "plain");
         MVIncrementalRunEdits(MVIncrementalGenerated(60, 4, 12, connected), edits);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+namespace {
+
+// Keeps what the key dialog proposes: the preview as it stands.
+class MVIncrementalKeepPreview : public MVEditorPresenter {
+public:
+    bool RequestName(MVRequestName&) override { return false; }
+    int Alert(const MVEditorAlert&) override { return -1; }
+    bool EditBend(MVBendInfo&) override { return false; }
+    bool Present(MVTransposeKeyDialog&) override { return true; }
+};
+
+// A connected score of many pages in one time from its second bar on, so
+// that a key or time from an early bar runs far past the shown pages.
+std::unique_ptr<MVScore> MVIncrementalLongRunScore()
+{
+    std::unique_ptr<MVScore> score = MVIncrementalGenerated(120, 3, 31, true)();
+    MVTimeSignature common;
+    for (uint32_t b = 1; b < score->barCount; ++b)
+        if (!(score->bars[b]->timeSignature == common))
+            score->SetTimeSignature(score->bars[b], common);
+    score->CommitChange();
+    return score;
+}
+
+// The device point over the middle of the bar's body on its first stave.
+LPointTemplate<float> MVIncrementalBarPoint(MVEditorView& view, const MVBar& bar)
+{
+    MVScore& score = *view.pScore;
+    const LPointTemplate<float> origin = score.ComputePagePosition(bar.system->page->index);
+    const float u = score.staveHeight;
+    const float headers = bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+    return view.mTransform.TransformPoint({origin.x + bar.pageX + (headers + bar.bodyWidth * 0.5f) * u,
+                                           origin.y + bar.cells[0]->pageY + 0.5f * u});
+}
+
+} // namespace
+
+// Key and time-signature previews at an early bar of a score of many pages,
+// with slurs, ties, hairpins and lyrics: a preview changes the bars shown
+// and a page more, and shows them as a whole run would; kept, the whole run
+// changes and the score, its layout and its scene are those of the command
+// over the whole run and a full layout; taken back, the score is as before.
+TEST(MVIncrementalEdit, EarlyKeyAndTimePreviewsKeptOrTakenBackGiveWhatAFullRebuildGives)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    testsupport::ScratchHome scratch("MVIncrementalEditTest.");
+    ASSERT_TRUE(scratch.Made());
+    scratch.UseOwnXdgFolders();
+    PManualClock clock;
+    clock.SetMonotonicTime(1000, 0);
+    PRef<PRunLoop> loop = PRef<PRunLoop>::Adopt(new PNullRunLoop(&clock));
+    PRunLoopInstallation installation(loop.Get());
+    constexpr uint32_t kBar = 2;
+    const MVKeyType key = static_cast<MVKeyType>(3);
+    MVTimeSignature three;
+    three.beats = 3;
+    for (const bool time : {false, true}) {
+        for (const bool keep : {true, false}) {
+            SCOPED_TRACE(std::string(time ? "time" : "key") + (keep ? " kept" : " taken back"));
+            MainDialog main;
+            auto view = std::make_unique<MVEditorView>(main, "");
+            main.pFocusedView = view.get();
+            MVIncrementalKeepPreview presenter;
+            view->pPresenter = &presenter;
+            view->bKeySingleStaffOnly = false;
+            delete view->pScore;
+            view->pScore = MVIncrementalLongRunScore().release();
+            view->SetPixelSize(1920, 1080);
+            view->SetScale(100 / 25.4f);
+            view->ComputeTransformCentered();
+            view->UpdateScene();
+            MVScore& score = *view->pScore;
+            ASSERT_GT(score.pageCount, view->ComputeLastShownPage() + 3);
+            mvtest::ObjectIds ids;
+            const std::string before = mvtest::DumpScore(score, ids);
+            const std::string layoutBefore = MVIncrementalLayoutDump(score);
+
+            MVCellPropertyPreview* op = nullptr;
+            if (time)
+                op = new MVSetCellPropertyOperation<MVTimeSignature>(three);
+            else
+                op = new MVSetCellPropertyOperation<MVKeyType>(key);
+            view->StartOperation(op);
+            ASSERT_EQ(view->pOperation, op);
+            // Over the bar, on to the next and back.
+            for (const uint32_t b : {kBar, kBar + 1, kBar}) {
+                const LPointTemplate<float> at = MVIncrementalBarPoint(*view, *score.bars[b]);
+                view->EvMouseMove(int(at.x), int(at.y));
+            }
+            ASSERT_TRUE(op->bCutShort) << "the preview stops past the shown pages";
+            // The shown pages hold what the whole run shows.
+            const uint32_t shown = view->ComputeLastShownPage();
+            uint32_t changed = kBar;
+            while (changed < score.barCount && score.bars[changed]->system->page->index <= shown + 1 &&
+                   (time ? score.bars[changed]->timeSignature == three : score.GetCell(changed, 0)->key == key))
+                ++changed;
+            EXPECT_LT(changed, score.barCount);
+            EXPECT_GT(score.bars[changed]->system->page->index, shown) << "bar " << changed;
+            {
+                MVRootSceneNode fresh;
+                mvtest::PageRedrawView freshView(score, kMVIncrementalDpi);
+                fresh.SetView(&freshView);
+                score.UpdateScene(&fresh);
+                fresh.UpdateHierarchyBounds();
+                view->pRootNode->UpdateHierarchyBounds();
+                ASSERT_EQ(MVIncrementalSceneDifference(*view->pRootNode, fresh), "");
+            }
+
+            if (!keep) {
+                view->CancelOperation();
+                EXPECT_EQ(mvtest::DumpScore(score, ids), before) << ids.Map();
+                EXPECT_EQ(MVIncrementalLayoutDump(score), layoutBefore);
+            } else {
+                const LPointTemplate<float> at = MVIncrementalBarPoint(*view, *score.bars[kBar]);
+                view->EvLButtonDown(int(at.x), int(at.y));
+                view->EvLButtonUp(int(at.x), int(at.y));
+                EXPECT_EQ(view->pOperation, nullptr);
+                ASSERT_EQ(view->commandStack.currentIndex, 0);
+                // The same command over the whole run, laid out whole.
+                std::unique_ptr<MVScore> reference = MVIncrementalLongRunScore();
+                std::unique_ptr<MVCommand> whole;
+                if (time)
+                    whole.reset(new MVSetTimeSignatureCommand(reference.get(), reference->bars[kBar], three));
+                else
+                    whole.reset(MVSetKeyExecution(*reference, *reference->bars[kBar], key, true, 0));
+                ASSERT_TRUE(whole);
+                whole->Execute();
+                MVIncrementalFullLayout(*reference);
+                mvtest::ObjectIds a, b;
+                EXPECT_EQ(mvtest::DumpScore(score, a), mvtest::DumpScore(*reference, b));
+                ASSERT_EQ(MVIncrementalLayoutDump(score), MVIncrementalLayoutDump(*reference));
+                MVRootSceneNode fresh;
+                mvtest::PageRedrawView freshView(score, kMVIncrementalDpi);
+                fresh.SetView(&freshView);
+                score.UpdateScene(&fresh);
+                fresh.UpdateHierarchyBounds();
+                view->pRootNode->UpdateHierarchyBounds();
+                ASSERT_EQ(MVIncrementalSceneDifference(*view->pRootNode, fresh), "");
+                // Undone, the score is as before.
+                view->Undo();
+                EXPECT_EQ(mvtest::DumpScore(score, ids), before) << ids.Map();
+            }
+            main.pFocusedView = nullptr;
+            view.reset();
+            if (testing::Test::HasFailure())
+                return;
+        }
+    }
+}
+
+// Octave and pedal lines over several bars, some over system breaks, on a
+// score with slurs, ties and hairpins: the range-mark passes look only at
+// the marks around the bars an edit touched, and every mark is still where
+// a full rebuild puts it.
+TEST(MVIncrementalEdit, EditsAmongLongRangeMarksGiveWhatAFullRebuildGives)
+{
+    auto make = [] {
+        std::unique_ptr<MVScore> score = MVIncrementalGenerated(30, 3, 41, true)();
+        for (uint32_t b = 0; b + 4 < score->barCount; b += 5)
+            for (uint32_t s = 0; s < score->staveCount; ++s) {
+                MVCell* from = score->GetCell(b, s);
+                MVCell* to = score->GetCell(b + 3 + s % 2, s);
+                if (MVOctaveMark* octave = score->CreateRangeMark(s % 2 ? MVOctaveMark8vb : MVOctaveMark8va)) {
+                    octave->GetStart()->binding.x = 0.5f;
+                    octave->GetStart()->binding.y = -2.0f;
+                    octave->GetEnd()->binding.x = 1.5f;
+                    octave->GetEnd()->binding.y = -2.0f;
+                    score->AttachRangeMark(octave, from, to);
+                }
+                if (MVPedalLine* pedal = score->CreateRangeMark(MVPedalLineWithLine)) {
+                    pedal->GetStart()->binding.x = 0.4f;
+                    pedal->GetStart()->binding.y = 6.0f;
+                    pedal->GetEnd()->binding.x = 2.0f;
+                    pedal->GetEnd()->binding.y = 6.0f;
+                    score->AttachRangeMark(pedal, score->GetCell(b + 1, s), score->GetCell(b + 2, s));
+                }
+            }
+        score->CommitChange();
+        return score;
+    };
+    {
+        std::unique_ptr<MVScore> score = make();
+        bool broken = false;
+        for (const MVOctaveMark* m : score->octaveMarks)
+            broken = broken || m->points.GetCount() > 2;
+        ASSERT_TRUE(broken) << "some line runs over a system break";
+    }
+    for (const unsigned seed : {42u, 43u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MVIncrementalRun(make, seed, 30, kMVIncrementalAllKinds, true);
         if (testing::Test::HasFailure())
             return;
     }
