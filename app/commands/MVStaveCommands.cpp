@@ -105,6 +105,7 @@ void MVInsertStaveCommand::Execute()
             m_score->DestroyStave(stave);
             return;
         }
+        m_score->SetStaveKeysFromScore(stave);
         m_held.stave = stave;
     } else {
         return; // already in the score
@@ -267,6 +268,7 @@ void MVAppendPartCommand::Execute()
     } else if (!m_held.stave) {
         MVStave* stave = MVScore::CreateStave(m_type, 0);
         if (stave && m_score->AttachStave(stave, m_part, 0, nullptr, nullptr)) {
+            m_score->SetStaveKeysFromScore(stave);
             m_held.stave = stave;
             return;
         }

@@ -364,7 +364,14 @@ bool MainDialog::Save(MVScoreWindow* window)
 {
     if (!window || !window->GetScore())
         return false;
-    if (!window->view.Save())
+    char before[sizeof window->GetScore()->szFilePath];
+    utf8strlcpy(before, window->GetScore()->szFilePath, sizeof before);
+    const bool saved = window->view.Save();
+    // Another place chosen at the disk-space question: the session ties
+    // the score to that file after a crash.
+    if (std::strcmp(before, window->GetScore()->szFilePath) != 0)
+        SaveSession();
+    if (!saved)
         return false;
     char name[260];
     LFile::_GetFileNameFromPath(name, window->GetScore()->szFilePath);
@@ -389,8 +396,16 @@ bool MainDialog::SaveAs(MVScoreWindow* window, const char* path)
     char file[260];
     if (!MVCanonicalFilePath(path, file))
         return false;
+    char before[sizeof score.szFilePath];
+    utf8strlcpy(before, score.szFilePath, sizeof before);
     utf8strlcpy(score.szFilePath, file, sizeof score.szFilePath);
-    if (!Save(window))
+    const bool saved = Save(window);
+    // The session names the score's new file, so that the next start (and
+    // the recovery after a crash) ties the score to it; a failed save
+    // leaves the score holding that path too.
+    if (std::strcmp(before, score.szFilePath) != 0)
+        SaveSession();
+    if (!saved)
         return false;
     if (score.szFilePath[0])
         RecentFileListAdd(score.szFilePath);

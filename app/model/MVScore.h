@@ -487,6 +487,11 @@ public:
     // one value per system in use. False, and nothing changed, for a stave
     // not attached to this score or when memory ran out.
     bool DetachStave(MVStave* stave, MVCell** cells, float* spacings);
+    // A stave just added takes, bar by bar, the key the score's other
+    // staves carry: the first stave with keys gives the concert key, which
+    // is written for the stave's own transposition. Percussion staves and
+    // a score without another stave with keys keep their keys.
+    void SetStaveKeysFromScore(MVStave* stave);
     // False (and nothing freed) for a stave still attached.
     bool DestroyStave(MVStave* stave);
     static void DestroyDetachedCells(MVCell** cells, unsigned count);

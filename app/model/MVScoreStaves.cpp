@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/model/MVArrayUtil.h"
+#include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "library/core/LCharsets.h"
 
@@ -25,6 +26,27 @@ unsigned MVScoreStavesDefaultLines(MVStaffType type)
 bool MVScoreStavesNear(float a, float b)
 {
     return std::fabs(a - b) < kMVTolerance;
+}
+
+// The key whose tonic lies the semitones above the key's; seven fifths
+// make a semitone, and of two spellings the one with fewer accidentals
+// (F sharp of the two with six) is taken. No shift keeps the key as it is.
+MVKeyType MVScoreStavesShiftKey(MVKeyType key, int semitones)
+{
+    const int s = ((semitones % 12) + 12) % 12;
+    if (s == 0 || key < MVKeyC || key > MVKeyLastFlat)
+        return key;
+    const int fifths = key <= MVKeyLastSharp ? key : MVKeyLastSharp - key;
+    int shifted = ((fifths + 7 * s) % 12 + 12) % 12;
+    if (shifted > 6)
+        shifted -= 12;
+    return static_cast<MVKeyType>(shifted >= 0 ? shifted : MVKeyLastSharp - shifted);
+}
+
+int MVScoreStavesTransposeSemitones(const MVStave& stave)
+{
+    return stave.transposeKey > 0 && stave.transposeKey <= MVKeyLastFlat ? arKeyMajorTonicSemitone[stave.transposeKey]
+                                                                          : 0;
 }
 
 // Blocks prepared before a stave is attached or detached, so that running
@@ -470,6 +492,34 @@ bool MVScore::DetachStave(MVStave* stave, MVCell** cells, float* spacings)
     stave->index = kMVIndexNone;
     bLayoutDirty = true;
     return true;
+}
+
+void MVScore::SetStaveKeysFromScore(MVStave* stave)
+{
+    if (!stave || stave->staffType == MVStaffTypePercussion || stave->index >= staveCount ||
+        staves[stave->index] != stave)
+        return;
+    const MVStave* source = nullptr;
+    for (uint32_t i = 0; i < staveCount && !source; ++i)
+        if (staves[i] && staves[i] != stave && staves[i]->staffType != MVStaffTypePercussion)
+            source = staves[i];
+    if (!source)
+        return;
+    // Written = sounding - the stave's shift, for the source and this one.
+    const int shift = MVScoreStavesTransposeSemitones(*source) - MVScoreStavesTransposeSemitones(*stave);
+    for (uint32_t b = 0; b < barCount; ++b) {
+        MVCell* cell = bars[b]->GetCell(stave->index);
+        const MVCell* from = bars[b]->GetCell(source->index);
+        if (!cell || !from)
+            continue;
+        const MVKeyType key = MVScoreStavesShiftKey(from->key, shift);
+        if (cell->key == key)
+            continue;
+        cell->key = key;
+        cell->keyLink.Dirty();
+        cell->MarkVoicesChanged();
+    }
+    bLayoutDirty = true;
 }
 
 bool MVScore::DestroyStave(MVStave* stave)

@@ -9,7 +9,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "app/commands/MVSplitStaffCommand.h"
 #include "app/commands/MVStaveCommands.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -283,6 +285,75 @@ TEST(StaveCommands, InsertWithoutScoreOrPartOrWithABadKindDoesNothing)
     score->CommitChange();
     EXPECT_EQ(before, mvtest::DumpScore(*score, ids));
     EXPECT_STREQ(noPart.GetName(), "Insert Stave");
+}
+
+// A flute in D major turning to B flat major at bar 3 beside a clarinet in
+// B flat that writes them a tone higher (E major, then C major): a stave
+// added in any way carries the concert key of every bar, and a drum stave
+// none. Undo leaves the score as it was, redo gives the same keys back.
+TEST(StaveCommands, AddedStavesCarryTheKeysOfTheBars)
+{
+    enum : int { kC = 0, kD = 2, kE = 4, kBb = 9 };
+    const auto make = [](bool clarinetFirst) {
+        mvtest::ScoreBuilder b;
+        if (clarinetFirst)
+            b.Part("Clarinet", {mvtest::Standard(71)}).Part("Flute", {mvtest::Standard(73)});
+        else
+            b.Part("Flute", {mvtest::Standard(73)}).Part("Clarinet", {mvtest::Standard(71)});
+        const unsigned flute = clarinetFirst ? 1 : 0, clarinet = 1 - flute;
+        auto score = b.Bars(5)
+                         .Key(0, kD, flute)
+                         .Key(3, kBb, flute)
+                         .Key(0, kE, clarinet)
+                         .Key(3, kC, clarinet)
+                         .Note(0, 0, 0, 0.5f, MVNoteTypeHalf, {35})
+                         .Build();
+        score->staves[clarinet]->transposeKey = kBb;
+        score->staves[clarinet]->transposeOctaves = 1;
+        score->staves[clarinet]->bTransposeUp = false;
+        return score;
+    };
+    const std::vector<int> concert = {kD, kD, kD, kBb, kBb};
+    const struct {
+        const char* name;
+        bool clarinetFirst;
+        std::function<MVCommand*(MVScore&)> make;
+        unsigned stave;
+        std::vector<int> keys;
+    } cases[] = {
+        {"appended part", false, [](MVScore& s) { return new MVAppendPartCommand(&s, MVStaffTypeStandard); }, 2,
+         concert},
+        {"appended part after the clarinet", true,
+         [](MVScore& s) { return new MVAppendPartCommand(&s, MVStaffTypeStandard); }, 2, concert},
+        {"tablature part", false, [](MVScore& s) { return new MVAppendPartCommand(&s, MVStaffTypeTablature); }, 2,
+         concert},
+        {"drum part", false, [](MVScore& s) { return new MVAppendPartCommand(&s, MVStaffTypePercussion); }, 2,
+         {kC, kC, kC, kC, kC}},
+        {"stave above the first", false,
+         [](MVScore& s) { return new MVInsertStaveCommand(&s, s.GetPart(0), 0, MVStaffTypeStandard); }, 0, concert},
+        {"stave in the clarinet's part", false,
+         [](MVScore& s) { return new MVInsertStaveCommand(&s, s.GetPart(1), 1, MVStaffTypeStandard); }, 2, concert},
+        {"split stave", false, [](MVScore& s) { return new MVSplitStaffCommand(&s, s.staves[0], 60); }, 1, concert},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto score = make(k.clarinetFirst);
+        const auto check = [&](MVScore& s) {
+            ASSERT_EQ(s.staveCount, 3u);
+            std::vector<int> keys;
+            for (uint32_t b = 0; b < s.barCount; ++b)
+                keys.push_back(s.GetCell(b, k.stave)->key);
+            EXPECT_EQ(keys, k.keys);
+        };
+        mvtest::ExpectCommandRoundTrip(*score, k.make(*score), check, true);
+    }
+
+    // The new stave draws its key signature at the start and at the change.
+    auto score = make(false);
+    mvtest::CommandDriver driver(*score);
+    ASSERT_TRUE(driver.Do(new MVAppendPartCommand(score.get(), MVStaffTypeStandard)));
+    for (unsigned bar : {0u, 3u})
+        EXPECT_NE(score->GetCell(bar, 2)->keyLink.Find(&driver.root), nullptr) << bar;
 }
 
 } // namespace

@@ -242,6 +242,37 @@ TEST_F(MVPartsDialogTest, ActionsChangeWhatTheySayAndTheTreeFollows)
     EXPECT_EQ(d.TVGetUserData(Dialog::kTreeId, d.GetRow(kGuitarStd + 1)->item), kGuitarStd + 1);
 }
 
+// A part or a stave added to a score in D major that turns to B flat major
+// carries those keys, drawn in the editor; the main window's Undo takes
+// them out again.
+TEST_F(MVPartsDialogTest, NewPartsAndStavesCarryTheKeysOfTheScore)
+{
+    Dialog& d = Open(mvtest::ScoreBuilder().Part("Solo", {mvtest::Standard()}).Bars(4).Key(0, 2).Key(2, 9).Build());
+    const auto keys = [&](uint32_t stave) {
+        std::vector<int> out;
+        for (uint32_t b = 0; b < Score().barCount; ++b)
+            out.push_back(Score().GetCell(b, stave)->key);
+        return out;
+    };
+    const std::vector<int> concert = {2, 2, 9, 9};
+    d.Command(Dialog::kNewPartStandardId, 0);
+    ASSERT_EQ(Score().staveCount, 2u);
+    EXPECT_EQ(keys(1), concert);
+    for (uint32_t bar : {0u, 2u})
+        EXPECT_NE(Score().GetCell(bar, 1)->keyLink.Find(view->pRootNode), nullptr) << bar;
+    d.SelectRow(1);
+    d.Command(Dialog::kNewStaveStandardId, 0);
+    ASSERT_EQ(Score().staveCount, 3u);
+    EXPECT_EQ(keys(0), concert);
+    EXPECT_EQ(keys(1), concert);
+    main->CmUndo();
+    main->CmUndo();
+    ASSERT_EQ(Score().staveCount, 1u);
+    EXPECT_EQ(keys(0), concert);
+    for (uint32_t b = 0; b < Score().barCount; ++b)
+        EXPECT_EQ(Score().bars[b]->cellCount, 1u);
+}
+
 TEST_F(MVPartsDialogTest, ButtonsFollowTheSelection)
 {
     Dialog& d = OpenEvery();

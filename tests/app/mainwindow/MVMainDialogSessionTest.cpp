@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,6 +303,74 @@ TEST_F(MVMainDialogSessionTest, RecoverOpensTheAutoSaveTiedToItsScore)
     EXPECT_EQ(std::string(first->view.szAutoSavePath), autoA);
     EXPECT_EQ(first->pNext->GetScore()->barCount, 3u);
     EXPECT_EQ(SelectedTab(), 0);
+}
+
+// A score saved under a new name, by Save As or by the Save of a score that
+// has no native file yet, is named by the session at once: a crash after
+// more edits offers its auto-save tied to the new file, and a crash with
+// nothing new to recover reopens the new file.
+TEST_F(MVMainDialogSessionTest, SavingUnderANewNameIsWrittenIntoTheSession)
+{
+    const std::string xml = Doc("Imported.musicxml");
+    ASSERT_TRUE(mvtest::WriteText(
+        xml, "<?xml version=\"1.0\"?><score-partwise version=\"3.1\"><part-list><score-part id=\"P1\">"
+             "<part-name>Voice</part-name></score-part></part-list><part id=\"P1\"><measure number=\"1\">"
+             "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+             "</attributes><note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration>"
+             "<type>whole</type></note></measure></part></score-partwise>"));
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> save;
+    } cases[] = {
+        {"Save of a new score", [&] { main->CmNew(false, MVStaffTypeStandard, nullptr); },
+         [&] { return main->CmSave(); }},
+        {"Save of an imported score", [&] { main->Load(xml.c_str()); }, [&] { return main->CmSave(); }},
+        {"Save As of a saved score", [&] { main->Load(Score("Old.mvd").c_str()); },
+         [&] { return main->CmSaveAs(false); }},
+    };
+    int n = 0;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        CloseAll();
+        Shown().clear();
+        const std::string named = Doc(("Named" + std::to_string(++n) + ".mvd").c_str());
+        k.open();
+        MVScoreWindow* w = main->GetFocusedScoreWindow();
+        ASSERT_NE(w, nullptr);
+        w->GetScore()->bUnmodified = false;
+        ChoosePaths({named});
+        ASSERT_TRUE(k.save());
+        ASSERT_EQ(Files(), (Strings{named}));
+        const std::string autoSave = w->view.szAutoSavePath;
+        EXPECT_EQ(PythonDump(SessionFile()), (Strings{"4096", "  4097 " + named, "  4098 " + autoSave, "4099 0"}));
+
+        // An edit that only the auto-save holds, then a crash: the session
+        // stays as it was written.
+        w->GetScore()->bUnmodified = false;
+        w->view.ScheduleAutoSave();
+        w->view.tmntfTimer();
+        ASSERT_TRUE(std::filesystem::exists(autoSave));
+        const mvtest::FileBytes crashed = mvtest::ReadBytes(SessionFile());
+        CloseAll();
+        ASSERT_TRUE(mvtest::WriteBytes(SessionFile(), crashed));
+        Answer({1});
+        EXPECT_TRUE(main->LoadLastSession());
+        EXPECT_EQ(Headings(), (Strings{"Auto-Save File Found"}));
+        ASSERT_EQ(Files(), (Strings{named}));
+        EXPECT_FALSE(Focused()->bUnmodified);
+        EXPECT_EQ(std::string(main->GetFocusedScoreWindow()->view.szAutoSavePath), autoSave);
+
+        // With nothing to recover, the new file is what reopens.
+        CloseAll();
+        std::filesystem::remove(autoSave);
+        ASSERT_TRUE(mvtest::WriteBytes(SessionFile(), crashed));
+        Shown().clear();
+        Answer({1});
+        EXPECT_TRUE(main->LoadLastSession());
+        EXPECT_EQ(Headings(), (Strings{"Unclosed File"}));
+        EXPECT_EQ(Files(), (Strings{named}));
+    }
 }
 
 TEST_F(MVMainDialogSessionTest, DiscardMovesTheAutoSaveToTheTrashAndAsksAboutTheScore)

@@ -3,7 +3,8 @@
 // with xdotool. A saved score and a new one each get a note, the auto-save
 // timer runs, the program is killed with SIGKILL; the next start offers
 // both auto-save files and brings the scores back; a normal quit leaves no
-// auto-save file behind. Screenshots and logs stay under
+// auto-save file behind. A new score named at its first Save through the
+// file chooser comes back tied to that file. Screenshots and logs stay under
 // tests/MainWindowEndToEnd/<case>/.
 
 #include <gtest/gtest.h>
@@ -205,10 +206,10 @@ protected:
             << step;
     }
 
-    // The quarter-note tool and a click on the top stave's second line, in
-    // the middle of its first bar's free room; the pitch menu it opens is
+    // The quarter-note tool and a click on the top stave's second line, at
+    // the fraction of its first bar's free room; the pitch menu it opens is
     // closed again.
-    void EnterNote(const XGeometry& window, size_t staves, const std::string& step)
+    void EnterNote(const XGeometry& window, size_t staves, const std::string& step, double at = 0.6)
     {
         ScreenImage before;
         ASSERT_GE(WaitForStaves(step + "-shown", window, &before, staves).size(), staves) << App().LastShot();
@@ -221,11 +222,12 @@ protected:
         const std::vector<ScreenBarLine> ends = BarEnds(top, FindBarLines(before, top, below));
         ASSERT_GE(ends.size(), 1u) << App().LastShot();
         const double start = top.left, end = ends[0].X();
-        const int x = static_cast<int>(start + (end - start) * 0.6);
+        const int x = static_cast<int>(start + (end - start) * at);
         const int y = top.LineFromBottom(2);
-        const XGeometry bar = {static_cast<int>(start + (end - start) * 0.4),
+        const XGeometry bar = {static_cast<int>(start + (end - start) * (at - 0.2)),
                                static_cast<int>(top.Top() - 4 * top.Space()),
-                               static_cast<int>((end - start) * 0.55), static_cast<int>(8 * top.Space())};
+                               static_cast<int>((end - start) * std::min(0.55, 1.2 - at)),
+                               static_cast<int>(8 * top.Space())};
         ASSERT_TRUE(X().Click(x, y));
         ScreenImage withNote;
         ASSERT_TRUE(App().ShotUntil(
@@ -354,6 +356,69 @@ TEST_F(MVSessionRecoveryGuiTest, AKilledProgramOffersItsAutoSavesAndAQuitLeavesN
     ReadSession(after);
     EXPECT_EQ(after.entries.GetCount(), 0u);
     EXPECT_TRUE(AutoSaveFiles().empty());
+}
+
+// A new score named at its first Save through the file chooser: the session
+// names its file at once, so that after a kill its auto-save comes back tied
+// to that file, and the next Save goes there without asking for a name.
+TEST_F(MVSessionRecoveryGuiTest, AScoreNamedAtItsFirstSaveComesBackTiedToItsFile)
+{
+    const std::string named = App().Files() + "/Named.mvd";
+    ASSERT_TRUE(Start({}));
+    std::string window = WaitForMainWindow();
+    ASSERT_FALSE(window.empty()) << Log();
+    ASSERT_TRUE(X().Focus(window));
+    const XGeometry g = X().Geometry(window);
+    ASSERT_TRUE(X().Key("ctrl+shift+b"));
+    EnterNote(g, 1, "new");
+    ASSERT_TRUE(X().Key("ctrl+s"));
+    const std::string chooser = NextAlert(window);
+    ASSERT_FALSE(chooser.empty()) << "no save panel\n" << Log();
+    ASSERT_TRUE(X().Focus(chooser));
+    Settle("chooser");
+    ASSERT_TRUE(X().Key("ctrl+a"));
+    ASSERT_TRUE(X().Type(named));
+    ASSERT_TRUE(X().Key("Return"));
+    ASSERT_TRUE(X().WaitWindowGone(App().Process().Pid(), chooser, kWindowLimitMs)) << App().LastShot();
+    ASSERT_TRUE(PollUntil([&] { return !DumpFile(named).empty(); }, kRedrawLimitMs)) << "not saved\n" << Log();
+    {
+        MVSessionContents saved;
+        ReadSession(saved);
+        ASSERT_EQ(saved.entries.GetCount(), 1u);
+        EXPECT_EQ(std::string(saved.entries.GetHead()->szScorePath), named);
+    }
+
+    // One more note, left to the auto-save; then the program is killed.
+    ASSERT_TRUE(X().Focus(window));
+    // Past the first note, so that the click enters rather than selects.
+    EnterNote(g, 1, "more", 0.85);
+    ASSERT_TRUE(PollUntil([&] { return AutoSaveFiles().size() == 1; }, 15000)) << Log();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    Kill();
+    MVSessionContents before;
+    ReadSession(before);
+    ASSERT_EQ(before.entries.GetCount(), 1u);
+    const std::string autoSave = before.entries.GetHead()->szAutoSavePath;
+    const std::string edited = DumpFile(autoSave);
+    ASSERT_FALSE(edited.empty());
+    EXPECT_NE(edited, DumpFile(named));
+
+    // Recovered; Save writes the named file without a panel.
+    ASSERT_TRUE(Start({}));
+    Answer(FirstWindow(), "Escape", "abnormal-end");
+    std::string next = WaitForMainWindow();
+    ASSERT_FALSE(next.empty()) << Log();
+    Answer(NextAlert(next), "Return", "recover");
+    ASSERT_TRUE(X().Focus(next));
+    ScreenImage shot;
+    WaitForStaves("recovered", X().Geometry(next), &shot, 1);
+    ASSERT_TRUE(X().Key("ctrl+s"));
+    ASSERT_TRUE(PollUntil([&] { return DumpFile(named) == edited; }, kRedrawLimitMs))
+        << "the recovered score is not tied to its file\n" << App().LastShot();
+    ASSERT_TRUE(App().Process().Signal(SIGTERM));
+    int status = -1;
+    ASSERT_TRUE(App().Process().WaitExit(kExitLimitMs, &status)) << Log();
+    EXPECT_EQ(status, 0) << Log();
 }
 
 } // namespace
