@@ -535,18 +535,68 @@ void MVScoreLayoutPageCoordinates(MVScore& score, const MVScoreLayoutRange& rang
     }
 }
 
-// Which staves show and how tall they are: what every system's cells are
-// placed by besides its own spacings.
+// Which stave stands at each place, in which part, whether it shows, and
+// its height and lines: what every system's cells are placed by besides
+// its own spacings, and what its node and bar lines draw across the
+// parts. A stave moved, added or taken away changes it even where the
+// heights stay, so that no node keeps the place of the stave before.
 uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
 {
     uint64_t h = kMVLayoutSignatureStart;
     for (uint32_t j = 0; j < score.staveCount; ++j) {
+        const MVStave* stave = score.staves[j];
+        h = MVLayoutMix(h, reinterpret_cast<uintptr_t>(stave));
+        h = MVLayoutMix(h, stave ? reinterpret_cast<uintptr_t>(stave->part) : 0);
         const bool visible = score.IsStaveShown(j);
         h = MVLayoutMix(h, visible ? 1 : 0);
-        if (visible)
-            h = MVLayoutMixFloat(h, score.staves[j]->GetStaveHeight());
+        if (!visible)
+            continue;
+        h = MVLayoutMixFloat(h, stave->GetStaveHeight());
+        h = MVLayoutMix(h, static_cast<uint64_t>(stave->staffType) << 32 | stave->lineCount);
+        h = MVLayoutMixFloat(h, stave->lineDistance);
     }
     return h;
+}
+
+uint64_t MVScoreLayoutMixText(uint64_t h, const LStringLongTemplate<char>& text)
+{
+    const char* s = text.GetLength() ? text.GetString() : "";
+    for (; *s; ++s)
+        h = MVLayoutMix(h, static_cast<unsigned char>(*s));
+    return MVLayoutMix(h, text.GetLength());
+}
+
+// The part names the system nodes draw.
+uint64_t MVScoreLayoutLabelSignature(const MVScore& score)
+{
+    uint64_t h = kMVLayoutSignatureStart;
+    for (const MVPart* part = score.parts.GetHead(); part; part = part->next) {
+        h = MVLayoutMix(h, part->visible ? 1 : 0);
+        h = MVScoreLayoutMixText(h, part->name);
+        h = MVScoreLayoutMixText(h, part->shortName);
+    }
+    return h;
+}
+
+// A part renamed redraws every system's own node, where the names stand,
+// and leaves the bars their nodes.
+void MVScoreLayoutMarkLabels(MVScore& score)
+{
+    const uint64_t labels = MVScoreLayoutLabelSignature(score);
+    if (labels == score.labelSignature)
+        return;
+    score.labelSignature = labels;
+    const uint64_t tick = MVNodeLink::Tick();
+    if (score.systemStamps.GetCount() < score.systemCount)
+        score.systemStamps.SetSize(score.systemCount);
+    if (score.systemStamps.GetCount() < score.systemCount)
+        // Without memory every root visits every system.
+        score.sceneWholeStamp = tick;
+    for (uint32_t j = 0; j < score.systemCount && j < score.systemCapacity; ++j) {
+        score.systems[j]->link.DirtyOwn();
+        if (j < score.systemStamps.GetCount())
+            score.systemStamps[j] = tick;
+    }
 }
 
 // Where a system stands (page, place, width, label): the start that both
@@ -1007,6 +1057,7 @@ void MVScore::ComputeLayout()
     ComputeVoltaBracketsLayout();
     ComputeRangeMarksLayout();
     MVScoreLayoutMarkSystems(*this, range);
+    MVScoreLayoutMarkLabels(*this);
     if (systemCount > 0 && barCount > 0)
         MVScoreLayoutPageCoordinates(*this, range);
     MVScoreLayoutRelease(*this, oldPages, oldSystems);

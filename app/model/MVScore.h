@@ -967,6 +967,8 @@ public:
     // must visit whole, and the tick each scene root was last brought up
     // to date at.
     uint64_t sceneWholeStamp = 0;
+    // The part names the system nodes were last marked for.
+    uint64_t labelSignature = 0;
     // The next layout recomputes every page position and view, not only
     // those of what changed: set for a new score and when parts change.
     bool bLayoutWhole = true;

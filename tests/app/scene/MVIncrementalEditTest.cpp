@@ -28,6 +28,7 @@
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVRangeMarkCommands.h"
 #include "app/commands/MVSignatureCommands.h"
+#include "app/commands/MVStaveCommands.h"
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/commands/MVTextCommands.h"
 #include "app/editor/MVEditDialogs.h"
@@ -235,12 +236,14 @@ std::string MVIncrementalSceneDifference(LSceneNode& edited, LSceneNode& fresh)
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
-// 19-36 go through the commands; 37 and 38 (bars inserted and deleted)
-// and 39 (the key commands) have tests of their own.
+// 19-36 go through the commands; 37 and 38 (bars inserted and deleted),
+// 39 (the key commands) and 40 (the parts and staves commands) have tests
+// of their own.
 constexpr unsigned kMVIncrementalNoteKinds = 14;
 constexpr unsigned kMVIncrementalAllKinds = 19;
 constexpr unsigned kMVIncrementalCommandKinds = 18;
 constexpr unsigned kMVIncrementalKeyKind = 39;
+constexpr unsigned kMVIncrementalPartsKind = 40;
 
 // One edit, chosen by numbers so that both copies get the same one.
 struct MVIncrementalEdit {
@@ -692,6 +695,44 @@ void MVIncrementalApply(MVScore& score, const MVIncrementalEdit& e)
             command->Undo();
         break;
     }
+    case kMVIncrementalPartsKind: { // a part or stave moved, renamed, added or taken away, now and then undone
+        static const char* const kNames[][2] = {{"Piano", "Pno."}, {"Alto saxophone", "A. Sax."}, {"", ""}};
+        MVPart* part = score.GetPart(e.a % score.GetPartCount());
+        MVStave* stave = part && part->staveCount ? part->staves[e.c % part->staveCount] : nullptr;
+        std::unique_ptr<MVCommand> command;
+        switch (e.d % 7) {
+        case 0:
+            command = std::make_unique<MVMovePartCommand>(&score, part, e.c % 2 ? -1 : 1);
+            break;
+        case 1:
+            command = std::make_unique<MVMoveStaveCommand>(&score, stave, e.c % 2 ? -1 : 1);
+            break;
+        case 2:
+            command.reset(MVSetPartNameExecution(&score, part, kNames[e.c % 3][0], kNames[e.c % 3][1]));
+            break;
+        case 3:
+            command = std::make_unique<MVAppendPartCommand>(&score, MVStaffTypeStandard);
+            break;
+        case 4:
+            command = std::make_unique<MVInsertStaveCommand>(&score, part, static_cast<int>(e.c % 3),
+                                                             MVStaffTypeStandard);
+            break;
+        case 5:
+            if (score.staveCount > 1)
+                command.reset(MVDeleteStaveExecution(&score, stave));
+            break;
+        default:
+            if (score.GetPartCount() > 1)
+                command.reset(MVDeletePartExecution(&score, part));
+            break;
+        }
+        if (!command)
+            break;
+        command->Execute();
+        if (e.b % 3 == 0)
+            command->Undo();
+        break;
+    }
     case 13: { // a slur made, or the newest taken away
         if (e.d % 3 == 0 && !score.slurs.IsEmpty()) {
             MVSlur* slur = score.slurs[score.slurs.GetCount() - 1];
@@ -884,7 +925,9 @@ public:
         const uint64_t unplaced = MVNodeLink::GetLastUnplacedDirty();
         MVIncrementalApply(*m_edited, edit);
         // A command says where it marked, so that the update visits only there.
-        if (edit.kind >= kMVIncrementalAllKinds) {
+        // A stave attached or detached marks every system for the next
+        // layout, which is then whole.
+        if (edit.kind >= kMVIncrementalAllKinds && edit.kind != kMVIncrementalPartsKind) {
             EXPECT_EQ(MVNodeLink::GetLastUnplacedDirty(), unplaced) << "marked outside a placed scope";
         }
         MVIncrementalApply(*m_reference, edit);
@@ -1471,6 +1514,32 @@ TEST(MVIncrementalEdit, EditsAmongLongRangeMarksGiveWhatAFullRebuildGives)
     for (const unsigned seed : {42u, 43u}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         MVIncrementalRun(make, seed, 30, kMVIncrementalAllKinds, true);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
+
+// Parts and staves moved, renamed, added and taken away, now and then
+// undone, between edits of notes and bars: the nodes of every stave follow
+// it to its new place, and the system nodes draw the new braces and names.
+TEST(MVIncrementalEdit, PartAndStaveCommandsGiveWhatAFullRebuildGives)
+{
+    struct Case {
+        unsigned bars, staves, seed;
+        bool connected;
+    };
+    for (const Case c : {Case{18, 4, 31, false}, Case{14, 3, 32, true}}) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        mvtest::GeneratedScoreRandom random(c.seed);
+        std::vector<MVIncrementalEdit> edits;
+        // Each kind of change once, done and undone, then a random mix.
+        for (uint32_t d = 0; d < 14; ++d)
+            edits.push_back({kMVIncrementalPartsKind, d / 2, d % 2 ? 0u : 1u, d / 3, d / 2});
+        for (unsigned i = 0; i < 24; ++i) {
+            const unsigned kind = i % 3 == 2 ? random.Below(kMVIncrementalNoteKinds) : kMVIncrementalPartsKind;
+            edits.push_back({kind, random.Next(), random.Next(), random.Next(), random.Next()});
+        }
+        MVIncrementalRunEdits(MVIncrementalGenerated(c.bars, c.staves, c.seed, c.connected), edits);
         if (testing::Test::HasFailure())
             return;
     }
