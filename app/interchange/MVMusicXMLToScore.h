@@ -333,7 +333,10 @@ public:
     void GetTuplets(const LXMLElement& notations, const LXMLElement& element, LVector<MVTupletData>& out) const;
     void GetGlissandos(const LXMLElement& notations, LVector<MVGlissandoData>& out) const;
     bool IsStraightGlissandoSaved(int number) const;
-    void AddSlur(MVScore& score, MVNote& note, const MVSlurData& slur);
+    // Keeps a start or stop of the placed note; PairSlurs joins them once
+    // the part is read.
+    void AddSlur(MVScore& score, MVNote& note, const MVSlurData& slur, const MVMusicXMLNote& record);
+    void PairSlurs(MVScore& score);
     void AddGlissando(MVScore& score, MVPitch& pitch, const MVGlissandoData& glissando);
     // What a placed note, rest or chord pitch takes of its record: the
     // connections and the directions waiting for it.
@@ -453,7 +456,7 @@ public:
     // The capo in the open strings of each tablature stave, by score stave.
     LVector<int> tabCapos;
     // Connections, directions and harmony.
-    LList<MVMusicXMLSlur> slurStarts;
+    LVector<MVMusicXMLSlurEnd> slurEnds;
     LList<MVMusicXMLTuplet> tupletStarts;
     LList<MVMusicXMLGlissando> glissandoStarts;
     LList<MVMusicXMLDynamics> pendingDynamics;
