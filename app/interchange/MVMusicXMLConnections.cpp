@@ -441,15 +441,53 @@ void MVMusicXMLToScore::BindPlacedNote(MVScore& s, MVNote& note, MVPitch* pitch,
         if (!loaded)
             return;
         loaded->note = &note;
+        // Each lyric line keeps the verse it first took. Two syllables of
+        // one note on one verse (lines of one number and other names) are
+        // kept apart: the later line moves to a verse the note has free,
+        // and stays there.
+        LVector<const MVMusicXMLLyric*> reading;
+        for (const MVMusicXMLLyric* l = record.lyrics.GetHead(); l; l = l->next)
+            if (!reading.Add(l))
+                break;
+        LVector<int> verses;
+        unsigned used = 0;
+        for (uint64_t k = reading.GetCount(); k-- > 0;) {
+            const MVMusicXMLLyric& l = *reading[k];
+            MVMusicXMLLyricLine* line = nullptr;
+            for (MVMusicXMLLyricLine& known : lyricLines)
+                if (known.line == l.line)
+                    line = &known;
+            int verse = line ? line->verse : l.verse;
+            if (verse >= 1 && verse <= 6 && (used & (1u << verse))) {
+                int free = 0;
+                for (int v = 1; v <= 6 && !free; ++v)
+                    if (!(used & (1u << v)) && (v > verse || verse == 6))
+                        free = v;
+                for (int v = 1; v <= 6 && !free; ++v)
+                    if (!(used & (1u << v)))
+                        free = v;
+                verse = free ? free : verse;
+            }
+            // A line seen before keeps its verse on other notes.
+            if (!line)
+                lyricLines.Add(MVMusicXMLLyricLine{l.line, verse});
+            if (verse >= 1 && verse <= 6)
+                used |= 1u << verse;
+            verses.Add(verse);
+        }
         // The record's list runs newest first; the copy keeps that order.
         MVMusicXMLLyric* tail = nullptr;
-        for (const MVMusicXMLLyric* l = record.lyrics.GetHead(); l; l = l->next) {
+        uint64_t newest = 0;
+        for (const MVMusicXMLLyric* l = record.lyrics.GetHead(); l; l = l->next, ++newest) {
             MVMusicXMLLyric* copy = new (std::nothrow) MVMusicXMLLyric;
             if (!copy)
                 break;
             copy->syllabic = l->syllabic;
             copy->extend = l->extend;
-            copy->verse = l->verse;
+            // verses runs in reading order, oldest first.
+            const uint64_t at = verses.GetCount() - 1 - newest;
+            copy->verse = newest < verses.GetCount() ? verses[at] : l->verse;
+            copy->line = l->line;
             copy->text = l->text.GetString();
             if (tail)
                 tail->next = copy;

@@ -367,6 +367,7 @@ void MVMusicXMLToScore::ClearPartsData()
     openEndings.Clear();
     unpitchedInstruments.Clear();
     slurEnds.SetCount(0);
+    lyricLines.SetCount(0);
     tupletStarts.Clear();
     glissandoStarts.Clear();
     lastNote = nullptr;

@@ -70,7 +70,15 @@ struct MVMusicXMLLyric {
     MVMusicXMLSyllabicType syllabic = MVMusicXMLSyllabicNone;
     MVMusicXMLAttributeType extend = MVMusicXMLAttributeNone;
     int verse = 1;
+    // Which lyric line it belongs to: its "number" and "name" together.
+    uint64_t line = 0;
     LStringLongTemplate<char> text;
+};
+
+// A lyric line of the part being read and the verse it takes.
+struct MVMusicXMLLyricLine {
+    uint64_t line = 0;
+    int verse = 1;
 };
 
 // Starts and stops of slurs, tuplets and glissandi as a note record
@@ -471,6 +479,8 @@ public:
     // bound already; placed with the words.
     LList<MVMusicXMLCellText> noteTexts;
     LList<MVMusicXMLLoadedLyric> loadedLyrics;
+    // The verse each lyric line of the part went to (MVMusicXMLConnections.cpp).
+    LVector<MVMusicXMLLyricLine> lyricLines;
     LList<MVMusicXMLFretBoard> fretBoards;
     uint64_t unboundWords = 0;
     uint64_t unboundFretBoards = 0;
