@@ -3,6 +3,8 @@
 // until their stop; whatever is still open when a part ends is dropped with
 // the part's other state, so nothing joins notes of two parts.
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -115,43 +117,133 @@ void MVMusicXMLToScore::GetGlissandos(const LXMLElement& notations, LVector<MVGl
     }
 }
 
-void MVMusicXMLToScore::AddSlur(MVScore& s, MVNote& note, const MVSlurData& data)
+void MVMusicXMLToScore::AddSlur(MVScore&, MVNote& note, const MVSlurData& data, const MVMusicXMLNote& record)
 {
-    if (data.type == MVMusicXMLAttributeStart) {
-        MVMusicXMLSlur* start = new (std::nothrow) MVMusicXMLSlur;
-        if (!start)
+    if (data.type != MVMusicXMLAttributeStart && data.type != MVMusicXMLAttributeStop)
+        return;
+    const MVCell* cell = note.GetCell();
+    if (!cell || !cell->bar)
+        return;
+    MVMusicXMLSlurEnd end;
+    end.type = data.type;
+    end.number = data.number;
+    end.placement = data.placement;
+    end.note = &note;
+    end.bar = cell->bar->index;
+    end.onset = chordOnset;
+    end.staff = record.staff;
+    end.voice = record.voiceNumber > 0 ? record.voiceNumber : 1;
+    slurEnds.Add(end);
+}
+
+namespace {
+
+// Onsets this close are one time (a tuplet's rounding in divisions).
+int64_t MVMusicXMLSlurTime(const MVMusicXMLSlurEnd& end)
+{
+    return std::llround(end.onset * 8.0);
+}
+
+bool MVMusicXMLSlurBefore(const MVMusicXMLSlurEnd& a, const MVMusicXMLSlurEnd& b)
+{
+    return a.bar != b.bar ? a.bar < b.bar : MVMusicXMLSlurTime(a) < MVMusicXMLSlurTime(b);
+}
+
+bool MVMusicXMLSlurSameVoice(const MVMusicXMLSlurEnd& a, const MVMusicXMLSlurEnd& b)
+{
+    return a.staff == b.staff && a.voice == b.voice;
+}
+
+} // namespace
+
+void MVMusicXMLToScore::PairSlurs(MVScore& s)
+{
+    const uint64_t count = slurEnds.GetCount();
+    if (count == 0)
+        return;
+    // Time order; ends at one time keep their reading order.
+    LVector<uint64_t> order;
+    for (uint64_t i = 0; i < count; ++i)
+        if (!order.Add(i))
             return;
-        start->type = data.type;
-        start->number = data.number;
-        start->placement = data.placement;
-        start->note = &note;
-        slurStarts.AddHead(start);
-        return;
+    std::stable_sort(order.begin(), order.end(), [this](uint64_t a, uint64_t b) {
+        return MVMusicXMLSlurBefore(slurEnds[a], slurEnds[b]);
+    });
+    // A start whose own voice stops its number next waits for that stop:
+    // no stop of another voice takes it.
+    LVector<uint8_t> claimed;
+    for (uint64_t i = 0; i < count; ++i)
+        if (!claimed.Add(0))
+            return;
+    for (uint64_t k = 0; k < count; ++k) {
+        const MVMusicXMLSlurEnd& start = slurEnds[order[k]];
+        if (start.type != MVMusicXMLAttributeStart)
+            continue;
+        for (uint64_t j = k + 1; j < count; ++j) {
+            const MVMusicXMLSlurEnd& next = slurEnds[order[j]];
+            if (next.number != start.number || !MVMusicXMLSlurSameVoice(next, start))
+                continue;
+            claimed[order[k]] = next.type == MVMusicXMLAttributeStop ? 1 : 0;
+            break;
+        }
     }
-    if (data.type != MVMusicXMLAttributeStop)
-        return;
-    for (LListIterator<MVMusicXMLSlur> it(slurStarts.GetHead()); it.IsValid();) {
-        MVMusicXMLSlur* start = it.Get();
-        if (start->number != data.number) {
-            it.Next();
+    auto make = [&s](const MVMusicXMLSlurEnd& start, MVNote& end) {
+        MVSlur* slur = new (std::nothrow) MVSlur;
+        if (!slur || !s.slurs.Add(slur)) {
+            delete slur;
+            return;
+        }
+        slur->placement = static_cast<MVOrientation>(start.placement);
+        slur->bPlacementSet = start.placement != 2;
+        s.AttachSlur(slur, start.note, &end);
+        if (!slur->start)
+            s.DestroySlur(slur);
+    };
+    // Open starts as positions in the time order.
+    LVector<uint64_t> open;
+    for (uint64_t k = 0; k < count; ++k) {
+        const MVMusicXMLSlurEnd& end = slurEnds[order[k]];
+        if (end.type == MVMusicXMLAttributeStart) {
+            open.Add(k);
             continue;
         }
-        slurStarts.Detach(it);
-        // A slur from a note to itself is no slur.
-        if (start->note != &note) {
-            MVSlur* slur = new (std::nothrow) MVSlur;
-            if (slur && s.slurs.Add(slur)) {
-                slur->placement = static_cast<MVOrientation>(start->placement);
-                slur->bPlacementSet = start->placement != 2;
-                s.AttachSlur(slur, start->note, &note);
-                if (!slur->start)
-                    s.DestroySlur(slur);
-            } else {
-                delete slur;
-            }
+        // Every earlier start of the number in the stop's own voice closes
+        // on it; without one, the latest of another voice that no stop of
+        // its own waits for.
+        bool own = false;
+        for (uint64_t o = 0; o < open.GetCount(); ++o) {
+            const MVMusicXMLSlurEnd& start = slurEnds[order[open[o]]];
+            own = own || (start.number == end.number && MVMusicXMLSlurSameVoice(start, end) &&
+                          MVMusicXMLSlurBefore(start, end));
         }
-        delete start;
+        uint64_t latest = count;
+        for (uint64_t o = open.GetCount(); o-- > 0;) {
+            const uint64_t index = order[open[o]];
+            const MVMusicXMLSlurEnd& start = slurEnds[index];
+            if (start.number != end.number || !MVMusicXMLSlurBefore(start, end))
+                continue;
+            if (own != MVMusicXMLSlurSameVoice(start, end) || (!own && claimed[index]))
+                continue;
+            if (!own) {
+                if (latest == count || open[o] > open[latest])
+                    latest = o;
+                continue;
+            }
+            // A slur from a note to itself is no slur.
+            if (start.note != end.note)
+                make(start, *end.note);
+            open[o] = open[open.GetCount() - 1];
+            open.SetCount(open.GetCount() - 1);
+        }
+        if (latest != count) {
+            const MVMusicXMLSlurEnd& start = slurEnds[order[open[latest]]];
+            if (start.note != end.note)
+                make(start, *end.note);
+            open[latest] = open[open.GetCount() - 1];
+            open.SetCount(open.GetCount() - 1);
+        }
     }
+    slurEnds.SetCount(0);
 }
 
 namespace {
@@ -333,7 +425,7 @@ void MVMusicXMLToScore::AddGlissando(MVScore& s, MVPitch& pitch, const MVGlissan
 void MVMusicXMLToScore::BindPlacedNote(MVScore& s, MVNote& note, MVPitch* pitch, const MVMusicXMLNote& record)
 {
     for (const MVSlurData& slur : record.slurs)
-        AddSlur(s, note, slur);
+        AddSlur(s, note, slur, record);
     if (pitch)
         for (const MVGlissandoData& glissando : record.glissandi)
             AddGlissando(s, *pitch, glissando);
@@ -349,15 +441,53 @@ void MVMusicXMLToScore::BindPlacedNote(MVScore& s, MVNote& note, MVPitch* pitch,
         if (!loaded)
             return;
         loaded->note = &note;
+        // Each lyric line keeps the verse it first took. Two syllables of
+        // one note on one verse (lines of one number and other names) are
+        // kept apart: the later line moves to a verse the note has free,
+        // and stays there.
+        LVector<const MVMusicXMLLyric*> reading;
+        for (const MVMusicXMLLyric* l = record.lyrics.GetHead(); l; l = l->next)
+            if (!reading.Add(l))
+                break;
+        LVector<int> verses;
+        unsigned used = 0;
+        for (uint64_t k = reading.GetCount(); k-- > 0;) {
+            const MVMusicXMLLyric& l = *reading[k];
+            MVMusicXMLLyricLine* line = nullptr;
+            for (MVMusicXMLLyricLine& known : lyricLines)
+                if (known.line == l.line)
+                    line = &known;
+            int verse = line ? line->verse : l.verse;
+            if (verse >= 1 && verse <= 6 && (used & (1u << verse))) {
+                int free = 0;
+                for (int v = 1; v <= 6 && !free; ++v)
+                    if (!(used & (1u << v)) && (v > verse || verse == 6))
+                        free = v;
+                for (int v = 1; v <= 6 && !free; ++v)
+                    if (!(used & (1u << v)))
+                        free = v;
+                verse = free ? free : verse;
+            }
+            // A line seen before keeps its verse on other notes.
+            if (!line)
+                lyricLines.Add(MVMusicXMLLyricLine{l.line, verse});
+            if (verse >= 1 && verse <= 6)
+                used |= 1u << verse;
+            verses.Add(verse);
+        }
         // The record's list runs newest first; the copy keeps that order.
         MVMusicXMLLyric* tail = nullptr;
-        for (const MVMusicXMLLyric* l = record.lyrics.GetHead(); l; l = l->next) {
+        uint64_t newest = 0;
+        for (const MVMusicXMLLyric* l = record.lyrics.GetHead(); l; l = l->next, ++newest) {
             MVMusicXMLLyric* copy = new (std::nothrow) MVMusicXMLLyric;
             if (!copy)
                 break;
             copy->syllabic = l->syllabic;
             copy->extend = l->extend;
-            copy->verse = l->verse;
+            // verses runs in reading order, oldest first.
+            const uint64_t at = verses.GetCount() - 1 - newest;
+            copy->verse = newest < verses.GetCount() ? verses[at] : l->verse;
+            copy->line = l->line;
             copy->text = l->text.GetString();
             if (tail)
                 tail->next = copy;

@@ -703,9 +703,12 @@ void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, dou
     const bool rest = note.kind == MVMusicXMLKindRest;
     const double barLength = MVBarLength(bar);
     // The model's whole rest fills its bar whatever the meter, and only
-    // a whole rest does.
+    // a whole rest does. A measure rest shorter than the meter's bar (a
+    // pickup's) lasts its duration.
+    const bool shortMeasure = note.units > 0 && barLength > 0 && note.units < barLength - kMVMusicXMLTimeSlack;
     if (rest && note.timeActual == 0 && onset < kMVMusicXMLTimeSlack &&
-        (note.measureRest || (note.units > 0 && barLength > 0 && std::abs(note.units - barLength) < kMVMusicXMLTimeSlack))) {
+        ((note.measureRest && !shortMeasure) ||
+         (note.units > 0 && barLength > 0 && std::abs(note.units - barLength) < kMVMusicXMLTimeSlack))) {
         note.noteType = MVNoteTypeWhole;
         note.dots = 0;
         return;

@@ -309,15 +309,53 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         if (!lyric)
             break;
         static const char* const syllabic[] = {"single", "begin", "middle", "end"};
-        const char* kind = MVMusicXMLChildText(*l.Get(), "syllabic");
-        for (int i = 0; i < 4; ++i)
-            if (MVMusicXMLIs(kind, syllabic[i]))
-                lyric->syllabic = static_cast<MVMusicXMLSyllabicType>(i + 1);
-        if (const LXMLElement* extend = l->GetElement("extend"))
-            // An extend without a type (the older form) draws the line on.
-            lyric->extend = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(*extend, "type", "start"));
-        lyric->verse = MVMusicXMLParseInt(MVMusicXMLAttribute(*l.Get(), "number", "1"), 1);
-        lyric->text = MVMusicXMLChildText(*l.Get(), "text");
+        // Syllables joined by an elision are one lyric: their texts run
+        // together with the elision's sign (a space without one), and the
+        // last syllabic says what follows.
+        const char* joint = nullptr;
+        for (const LXMLElement* child = l->children.GetHead(); child; child = child->next) {
+            if (!child->name)
+                continue;
+            if (!std::strcmp(child->name, "syllabic")) {
+                const char* kind = child->GetElementData();
+                for (int i = 0; i < 4; ++i)
+                    if (MVMusicXMLIs(kind, syllabic[i]))
+                        lyric->syllabic = static_cast<MVMusicXMLSyllabicType>(i + 1);
+            } else if (!std::strcmp(child->name, "text")) {
+                const char* text = child->GetElementData();
+                if (lyric->text.GetLength() && joint)
+                    lyric->text.Append(joint);
+                if (text)
+                    lyric->text.Append(text);
+                joint = nullptr;
+            } else if (!std::strcmp(child->name, "elision")) {
+                const char* sign = child->GetElementData();
+                joint = sign && sign[0] ? sign : " ";
+            } else if (!std::strcmp(child->name, "extend")) {
+                // An extend without a type (the older form) draws the line on.
+                lyric->extend = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(*child, "type", "start"));
+            }
+        }
+        // The line: "number" and "name" as written; the verse from the
+        // number's digits ("2", "verse2", "part1verse2"), 1 without any.
+        const char* number = MVMusicXMLAttribute(*l.Get(), "number", "1");
+        const char* name = MVMusicXMLAttribute(*l.Get(), "name", "");
+        uint64_t hash = 1469598103934665603ull;
+        for (const char* c = number; *c; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+        hash = (hash ^ 0x1f) * 1099511628211ull;
+        for (const char* c = name; *c; ++c)
+            hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
+        lyric->line = hash;
+        int verse = MVMusicXMLParseInt(number, -1);
+        if (verse < 0) {
+            const char* digits = nullptr;
+            for (const char* c = number; *c; ++c)
+                if (*c >= '0' && *c <= '9' && (c == number || c[-1] < '0' || c[-1] > '9'))
+                    digits = c;
+            verse = digits ? MVMusicXMLParseInt(digits, 1) : 1;
+        }
+        lyric->verse = verse;
         note.lyrics.AddHead(lyric);
     }
     if (const LXMLElement* instrument = element.GetElement("instrument"))

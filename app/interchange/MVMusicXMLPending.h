@@ -14,12 +14,21 @@
 #include "library/core/LList.h"
 #include "library/core/LString.h"
 
-struct MVMusicXMLSlur {
-    MVMusicXMLSlur* next = nullptr;
+// A slur's start or stop on a placed note, kept until the part ends: a
+// stop may stand in the file before its start (a voice written first,
+// its start after a backup), so the ends are paired by time, not by
+// reading order.
+struct MVMusicXMLSlurEnd {
     unsigned type = 0;
     int number = 0;
     unsigned placement = 2;
     MVNote* note = nullptr;
+    // The note's time: bar index and onset in the bar (256ths), and its
+    // voice: stave of the part and MusicXML voice number.
+    uint32_t bar = 0;
+    double onset = 0;
+    int staff = 0;
+    int voice = 0;
 };
 
 struct MVMusicXMLTuplet {

@@ -325,8 +325,11 @@ void MVMusicXMLToScore::AttachLoadedLyric(MVScore& s, const MVMusicXMLLoadedLyri
         lyric->binding.xOffset = -0.5f * width;
         lyric->binding.y = base + static_cast<float>(syllable->verse) * line;
         lyric->bHyphen = syllable->syllabic == MVMusicXMLSyllabicBegin || syllable->syllabic == MVMusicXMLSyllabicMiddle;
+        // A syllable of only an extender (its continuation or its end)
+        // carries the held syllable's line over its note.
         lyric->bExtender =
-            syllable->extend == MVMusicXMLAttributeStart || syllable->extend == MVMusicXMLAttributeContinue;
+            syllable->extend == MVMusicXMLAttributeStart || syllable->extend == MVMusicXMLAttributeContinue ||
+            (syllable->extend != MVMusicXMLAttributeNone && !(text && text[0]));
         if (text && text[0])
             s.SetLyricString(*lyric, text);
         s.SetLyricFont(*lyric, lyricFont.GetFamily(), lyricFont.size, lyricFont.style);

@@ -366,7 +366,8 @@ void MVMusicXMLToScore::ClearPartsData()
     graceNotes.Clear();
     openEndings.Clear();
     unpitchedInstruments.Clear();
-    slurStarts.Clear();
+    slurEnds.SetCount(0);
+    lyricLines.SetCount(0);
     tupletStarts.Clear();
     glissandoStarts.Clear();
     lastNote = nullptr;
@@ -906,6 +907,7 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
             s.bLayoutDirty = true;
         }
         CloseOpenMarks(s, *part);
+        PairSlurs(s);
         ClearPartsData();
         // Nothing keeps pointers into a part read: its tree goes now, so
         // that the tree and the score never both hold the whole document.

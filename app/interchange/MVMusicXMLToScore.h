@@ -70,7 +70,15 @@ struct MVMusicXMLLyric {
     MVMusicXMLSyllabicType syllabic = MVMusicXMLSyllabicNone;
     MVMusicXMLAttributeType extend = MVMusicXMLAttributeNone;
     int verse = 1;
+    // Which lyric line it belongs to: its "number" and "name" together.
+    uint64_t line = 0;
     LStringLongTemplate<char> text;
+};
+
+// A lyric line of the part being read and the verse it takes.
+struct MVMusicXMLLyricLine {
+    uint64_t line = 0;
+    int verse = 1;
 };
 
 // Starts and stops of slurs, tuplets and glissandi as a note record
@@ -333,7 +341,10 @@ public:
     void GetTuplets(const LXMLElement& notations, const LXMLElement& element, LVector<MVTupletData>& out) const;
     void GetGlissandos(const LXMLElement& notations, LVector<MVGlissandoData>& out) const;
     bool IsStraightGlissandoSaved(int number) const;
-    void AddSlur(MVScore& score, MVNote& note, const MVSlurData& slur);
+    // Keeps a start or stop of the placed note; PairSlurs joins them once
+    // the part is read.
+    void AddSlur(MVScore& score, MVNote& note, const MVSlurData& slur, const MVMusicXMLNote& record);
+    void PairSlurs(MVScore& score);
     void AddGlissando(MVScore& score, MVPitch& pitch, const MVGlissandoData& glissando);
     // What a placed note, rest or chord pitch takes of its record: the
     // connections and the directions waiting for it.
@@ -453,7 +464,7 @@ public:
     // The capo in the open strings of each tablature stave, by score stave.
     LVector<int> tabCapos;
     // Connections, directions and harmony.
-    LList<MVMusicXMLSlur> slurStarts;
+    LVector<MVMusicXMLSlurEnd> slurEnds;
     LList<MVMusicXMLTuplet> tupletStarts;
     LList<MVMusicXMLGlissando> glissandoStarts;
     LList<MVMusicXMLDynamics> pendingDynamics;
@@ -468,6 +479,8 @@ public:
     // bound already; placed with the words.
     LList<MVMusicXMLCellText> noteTexts;
     LList<MVMusicXMLLoadedLyric> loadedLyrics;
+    // The verse each lyric line of the part went to (MVMusicXMLConnections.cpp).
+    LVector<MVMusicXMLLyricLine> lyricLines;
     LList<MVMusicXMLFretBoard> fretBoards;
     uint64_t unboundWords = 0;
     uint64_t unboundFretBoards = 0;

@@ -111,6 +111,100 @@ TEST_F(MVMusicXMLConnectionsTest, SlursPairByNumber)
     }
 }
 
+// A quarter of a voice and staff, with the given notations.
+std::string VoiceQuarter(const char* step, int voice, int staff, const std::string& notations = "")
+{
+    return MusicXMLNote(step, voice > 4 ? 3 : 5, "quarter", 840,
+                        "<voice>" + std::to_string(voice) + "</voice><staff>" + std::to_string(staff) + "</staff>" +
+                            (notations.empty() ? "" : "<notations>" + notations + "</notations>"));
+}
+
+// Ends are paired by time and voice: a stop written before its start (its
+// start after a backup, earlier in time), the same number in two voices at
+// once, a slur from one stave to the other, numbers inside each other.
+TEST_F(MVMusicXMLConnectionsTest, SlursPairByTimeAndVoice)
+{
+    const std::string backup = "<backup><duration>3360</duration></backup>";
+    const std::string twoStaves =
+        "<attributes><divisions>840</divisions><key><fifths>0</fifths></key>"
+        "<time><beats>4</beats><beat-type>4</beat-type></time><staves>2</staves>"
+        "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef>"
+        "</attributes>";
+    const struct {
+        const char* what;
+        std::vector<std::string> measures;
+        const char* slurs;
+    } cases[] = {
+        // Voice 1 stops on E the slur voice 2 starts on G at the bar's
+        // start; F starts one that voice 1 stops in the next bar.
+        {"stop before start across a backup",
+         {VoiceQuarter("C", 1, 1) + VoiceQuarter("D", 1, 1) + VoiceQuarter("E", 1, 1, Slur("stop")) +
+              VoiceQuarter("F", 1, 1, Slur("start")) + backup + VoiceQuarter("G", 2, 1, Slur("start")) +
+              VoiceQuarter("A", 2, 1) + VoiceQuarter("B", 2, 1) + VoiceQuarter("C", 2, 1),
+          VoiceQuarter("C", 1, 1, Slur("stop")) + VoiceQuarter("D", 1, 1) + VoiceQuarter("E", 1, 1) +
+              VoiceQuarter("F", 1, 1)},
+         "FC GE"},
+        // Voice 2's stop on A closes only voice 2's start.
+        {"two voices with the same number",
+         {VoiceQuarter("C", 1, 1) + VoiceQuarter("D", 1, 1) + VoiceQuarter("E", 1, 1) +
+              VoiceQuarter("F", 1, 1, Slur("start")) + backup + VoiceQuarter("G", 2, 1, Slur("start")) +
+              VoiceQuarter("A", 2, 1, Slur("stop")) + VoiceQuarter("B", 2, 1) + VoiceQuarter("C", 2, 1),
+          VoiceQuarter("D", 1, 1, Slur("stop")) + VoiceQuarter("E", 1, 1) + VoiceQuarter("F", 1, 1) +
+              VoiceQuarter("G", 1, 1)},
+         "FD GA"},
+        {"across the staves, start first",
+         {twoStaves + VoiceQuarter("C", 1, 1, Slur("start")) + VoiceQuarter("D", 1, 1) + VoiceQuarter("E", 1, 1) +
+          VoiceQuarter("F", 1, 1) + backup + VoiceQuarter("G", 5, 2) + VoiceQuarter("A", 5, 2, Slur("stop")) +
+          VoiceQuarter("B", 5, 2) + VoiceQuarter("C", 5, 2)},
+         "CA"},
+        // The upper stave is written first: its stop on D comes before the
+        // lower stave's start on G, which lies a beat earlier.
+        {"across the staves, stop first",
+         {twoStaves + VoiceQuarter("C", 1, 1) + VoiceQuarter("D", 1, 1, Slur("stop")) + VoiceQuarter("E", 1, 1) +
+          VoiceQuarter("F", 1, 1) + backup + VoiceQuarter("G", 5, 2, Slur("start")) + VoiceQuarter("A", 5, 2) +
+          VoiceQuarter("B", 5, 2) + VoiceQuarter("C", 5, 2)},
+         "GD"},
+        {"nested numbers in one voice",
+         {VoiceQuarter("C", 1, 1, Slur("start", "1")) + VoiceQuarter("D", 1, 1, Slur("start", "2")) +
+          VoiceQuarter("E", 1, 1, Slur("stop", "2")) + VoiceQuarter("F", 1, 1, Slur("stop", "1"))},
+         "CF DE"},
+        {"nested numbers in two voices",
+         {VoiceQuarter("C", 1, 1, Slur("start", "1")) + VoiceQuarter("D", 1, 1) + VoiceQuarter("E", 1, 1) +
+          VoiceQuarter("F", 1, 1, Slur("stop", "1")) + backup + VoiceQuarter("G", 2, 1) +
+          VoiceQuarter("A", 2, 1, Slur("start", "2")) + VoiceQuarter("B", 2, 1, Slur("stop", "2")) +
+          VoiceQuarter("C", 2, 1)},
+         "AB CF"},
+        // One slur ends where the next of its number begins, the start
+        // written first.
+        {"start and stop on one note",
+         {VoiceQuarter("C", 1, 1, Slur("start")) + VoiceQuarter("D", 1, 1, Slur("start") + Slur("stop")) +
+          VoiceQuarter("E", 1, 1) + VoiceQuarter("F", 1, 1, Slur("stop"))},
+         "CD DF"},
+        // A stop whose start was lost (on a grace note) takes no start of a
+        // voice that stops its own later.
+        {"lost start takes no other voice's slur",
+         {VoiceQuarter("C", 1, 1) + "<note><grace/><pitch><step>G</step><octave>5</octave></pitch><type>eighth</type>"
+                                    "<voice>1</voice><notations>" + Slur("start") + "</notations></note>" +
+          VoiceQuarter("D", 1, 1, Slur("stop")) + VoiceQuarter("E", 1, 1) + VoiceQuarter("F", 1, 1) + backup +
+          VoiceQuarter("A", 2, 1, Slur("start")) + VoiceQuarter("B", 2, 1) + VoiceQuarter("C", 2, 1, Slur("stop")) +
+          VoiceQuarter("D", 2, 1)},
+         "AC"},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported = Import(c.measures);
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        EXPECT_EQ(Slurs(*imported.score), c.slurs) << c.what;
+        for (const MVSlur* slur : imported.score->slurs) {
+            ASSERT_TRUE(slur->start && slur->end) << c.what;
+            // Never backwards in time.
+            const MVCell* from = slur->start->GetCell();
+            const MVCell* to = slur->end->GetCell();
+            ASSERT_TRUE(from && to) << c.what;
+            EXPECT_LE(from->bar->index, to->bar->index) << c.what;
+        }
+    }
+}
+
 TEST_F(MVMusicXMLConnectionsTest, SlurKeepsAnExplicitPlacement)
 {
     const mvtest::MusicXMLImport imported =

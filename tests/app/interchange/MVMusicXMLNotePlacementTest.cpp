@@ -415,6 +415,14 @@ TEST(MVMusicXMLNotePlacement, ValuesFollowTheDuration)
           time(31, 8) + "<note><rest measure=\"yes\"/><duration>62</duration></note>",
           time(4, 4) + MusicXMLNote("D", 5, "quarter", 4)},
          "0 0 16.7500 74 1.0000\n"},
+        // A measure rest lasts its duration: a pickup of half a beat
+        // stays that short (and a measure rest as long as its bar fills it).
+        {"measure rest of a pickup",
+         {"<attributes><divisions>2</divisions></attributes>" + time(3, 4) +
+              "<note><rest measure=\"yes\"/><duration>1</duration></note>",
+          MusicXMLNote("D", 5, "quarter", 2) + "<note><rest measure=\"yes\"/><duration>4</duration></note>",
+          "<note><rest measure=\"yes\"/><duration>6</duration></note>", MusicXMLNote("E", 5, "quarter", 2)},
+         "0 0 0.5000 74 1.0000\n0 0 6.5000 76 1.0000\n"},
     };
     for (const auto& c : cases) {
         auto s = Import(c.measures);

@@ -236,6 +236,61 @@ TEST_F(MVMusicXMLPassesTest, LyricVersesStackLineByLine)
     EXPECT_EQ(n[3]->lyrics.GetHead(), nullptr);
 }
 
+// Syllables joined by an elision keep the hyphen of the last; a held
+// syllable's line reaches over the notes that carry only its extender, up
+// to the one that ends it; lines of one number and other names (the
+// suite's 06g) and numbers written as names each take their own verse.
+TEST_F(MVMusicXMLPassesTest, LyricSyllablesExtendersAndLines)
+{
+    const auto lyric = [](const char* attributes, const std::string& body) {
+        return std::string("<lyric ") + attributes + ">" + body + "</lyric>";
+    };
+    const std::string measure =
+        Attributes() +
+        Note("C", 5, "quarter", 4,
+             lyric("number=\"1\"", "<syllabic>end</syllabic><text>der</text><elision/><syllabic>begin</syllabic>"
+                                    "<text>sch\xc3\xb6</text>") +
+                 lyric("number=\"1\" name=\"Chorus\"", "<syllabic>single</syllabic><text>Ah</text><extend/>") +
+                 lyric("number=\"part1verse3\"", "<syllabic>single</syllabic><text>three</text>")) +
+        Note("D", 5, "quarter", 4,
+             lyric("number=\"1\"", "<syllabic>end</syllabic><text>nen</text>") +
+                 lyric("number=\"1\" name=\"Chorus\"", "<extend type=\"continue\"/>")) +
+        Note("E", 5, "quarter", 4, lyric("number=\"1\" name=\"Chorus\"", "<extend type=\"stop\"/>")) +
+        Note("F", 5, "quarter", 4, lyric("number=\"1\" name=\"Chorus\"", "<syllabic>single</syllabic><text>la</text>"));
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    const std::vector<const MVNote*> n = Notes(Cell(s, 0));
+    ASSERT_EQ(n.size(), 4u);
+    const auto verse = [](const MVNote* note, unsigned char v) -> const MVLyric* {
+        for (const MVLyric* l = note->lyrics.GetHead(); l; l = l->next)
+            if (l->verse == v)
+                return l;
+        return nullptr;
+    };
+    const MVLyric* elided = verse(n[0], 0);
+    ASSERT_TRUE(elided);
+    EXPECT_STREQ(elided->text.GetString(), "der sch\xc3\xb6");
+    EXPECT_TRUE(elided->bHyphen) << "the hyphen after the last syllable of the elision";
+    ASSERT_FALSE(elided->segments.IsEmpty());
+    EXPECT_EQ(elided->segments[elided->segments.GetCount() - 1].binding.note, n[1]) << "the hyphen reaches nen";
+    // The chorus of number 1 on a line of its own, the same on every note.
+    const MVLyric* held = verse(n[0], 1);
+    ASSERT_TRUE(held);
+    EXPECT_STREQ(held->text.GetString(), "Ah");
+    ASSERT_TRUE(verse(n[3], 1));
+    EXPECT_STREQ(verse(n[3], 1)->text.GetString(), "la");
+    EXPECT_EQ(verse(n[3], 0), nullptr);
+    ASSERT_TRUE(verse(n[1], 1) && verse(n[2], 1));
+    EXPECT_TRUE(verse(n[2], 1)->bExtender) << "the extender's end carries the line";
+    ASSERT_FALSE(held->segments.IsEmpty());
+    EXPECT_NEAR(held->segments[held->segments.GetCount() - 1].binding.x, n[2]->position + 0.325f, 1e-4)
+        << "the line ends past E, where the file ends it";
+    // "part1verse3" is verse 3.
+    ASSERT_TRUE(verse(n[0], 2));
+    EXPECT_STREQ(verse(n[0], 2)->text.GetString(), "three");
+}
+
 // 31a-Directions: lyrics of a line go under the pedal signs and octave
 // lines below the stave, not through them.
 TEST_F(MVMusicXMLPassesTest, LyricsGoUnderMarksBelowTheStave)
