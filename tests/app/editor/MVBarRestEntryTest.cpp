@@ -14,6 +14,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenus.h"
 #include "app/editor/MVToolID.h"
+#include "app/files/MVClipboardCopy.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -21,18 +22,20 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "mac/LMidiRecorder.h"
-#include "tests/support/MVEditorFixture.h"
+#include "platform/PPasteboard.h"
+#include "tests/support/MVScreenEditorFixture.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
 
 namespace {
 
-class MVBarRestEntry : public mvtest::EditorFixture<MVEditorView> {
+// With a pasteboard: the objects paste reads it.
+class MVBarRestEntry : public mvtest::ScreenEditorFixture<MVEditorView> {
 protected:
-    MVBarRestEntry() : EditorFixture("MVBarRestEntryTest.") {}
+    MVBarRestEntry() : ScreenEditorFixture("MVBarRestEntryTest.") {}
     void SetUp() override
     {
-        EditorFixture::SetUp();
+        ScreenEditorFixture::SetUp();
         if (HasFatalFailure())
             return;
         m_main.bPlayNoteAtPlacement = false;
@@ -43,17 +46,21 @@ public:
     // The table's cases drive the fixture from outside.
     using EditorFixture::m_main;
     using EditorFixture::view;
+    using EditorFixture::Centre;
+    using EditorFixture::Head;
+    using EditorFixture::NoteAt;
 
     // 2/4: two empty bars (their whole-bar rests), then two bars of notes.
     void UseImportedLike()
     {
+        view->Deselect(false);
         // Nothing of the last score stays behind.
         m_main.SetTool(kMVToolSelection, 0);
         view->commandStack.Reset();
         UseScore(mvtest::ScoreBuilder()
                      .Part("Voice", {mvtest::Standard()})
                      .Bars(4)
-                     .Systems(1)
+                     .Systems(4)
                      .Time(0, MVTimeNumbers, 2, 4)
                      .Rest(0, 0, 0, 2.0f, MVNoteTypeWhole)
                      .Rest(1, 0, 0, 2.0f, MVNoteTypeWhole)
@@ -104,6 +111,18 @@ public:
                 later += std::to_string(e.onset) + " " + std::to_string(e.midi) + "\n";
         return later;
     }
+    // The note on the pasteboard as Copy puts a selected note there.
+    void CopyNote(MVNote& note)
+    {
+        LList<MVListableNodeLink> list;
+        list.AddHead(new MVListableNodeLink(Head(&note), view->pRootNode));
+        LSizedArray<unsigned char> bytes;
+        bool copied = false;
+        ASSERT_TRUE(MVWriteSelectionClipboard(Score(), LListIterator<MVListableNodeLink>(list.GetHead()), bytes, copied));
+        ASSERT_TRUE(copied);
+        ASSERT_TRUE(m_backend->GetGeneralPasteboard()->PutItemFlavor(1, kMVClipboardSelectionType, bytes.Get(),
+                                                                      bytes.GetSize()));
+    }
     void Midi(int tick, int status, int key) { m_main.AddMidiInputEvent(LMidiEvent(tick, status, key, status == 0x90 ? 100 : 0)); }
 };
 
@@ -114,6 +133,11 @@ TEST_F(MVBarRestEntry, EveryWayIntoAnEmptyBarReplacesItsWholeBarRest)
         std::function<void(MVBarRestEntry&)> enter;
         // The bar's voice afterwards.
         const char* content;
+        // The bar entered.
+        unsigned bar = 0;
+        // Whether the bars after it keep their onsets (a drag takes a note
+        // from one of them).
+        bool keepsLater = true;
     };
     const std::vector<Case> cases = {
         {"note tool click",
@@ -156,6 +180,27 @@ TEST_F(MVBarRestEntry, EveryWayIntoAnEmptyBarReplacesItsWholeBarRest)
              t.view->CloseRadialMenu();
          },
          "r64 r64"},
+        {"objects paste of a copied quarter onto the bar",
+         [](MVBarRestEntry& t) {
+             t.CopyNote(*t.NoteAt(2, 0));
+             t.view->nBarSelectionStave = 0;
+             t.view->nBarSelectionStart = 0;
+             t.view->nBarSelectionCount = 1;
+             t.m_main.CmPaste();
+         },
+         "n64 r64"},
+        {"a note dragged back out of the next bar",
+         [](MVBarRestEntry& t) {
+             t.m_main.SetTool(kMVToolSelection, 0);
+             const LPointTemplate<float> from = t.Centre(Head(t.NoteAt(2, 0)));
+             t.view->EvMouseMove(static_cast<int>(from.x), static_cast<int>(from.y));
+             t.view->EvLButtonDown(static_cast<int>(from.x), static_cast<int>(from.y));
+             const float to = t.Over(2, -2.0f, 0).x;
+             for (int i = 1; i <= 4; ++i)
+                 t.view->EvMouseMove(static_cast<int>(from.x + (to - from.x) * i / 4), static_cast<int>(from.y));
+             t.view->EvLButtonUp(static_cast<int>(to), static_cast<int>(from.y));
+         },
+         "n64 r64", 1, false},
         {"MIDI step input of a half note",
          [](MVBarRestEntry& t) {
              t.Midi(0, 0x90, 60);
@@ -167,17 +212,20 @@ TEST_F(MVBarRestEntry, EveryWayIntoAnEmptyBarReplacesItsWholeBarRest)
         SCOPED_TRACE(c.way);
         UseImportedLike();
         const std::string later = Later();
-        ASSERT_EQ(Content(0), "W");
+        ASSERT_EQ(Content(c.bar), "W");
         c.enter(*this);
+        // The pitch menu an entered note opens.
+        view->CloseRadialMenu();
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(Content(0), c.content);
-        EXPECT_FALSE(MVCellHasBarRestBesideNotes(Cell(0)));
-        EXPECT_EQ(Later(), later) << "the bars after it moved";
-        // One undo brings the empty bar back.
-        while (view->commandStack.CanUndo() && Content(0) != "W")
+        EXPECT_EQ(Content(c.bar), c.content);
+        EXPECT_FALSE(MVCellHasBarRestBesideNotes(Cell(c.bar)));
+        if (c.keepsLater)
+            EXPECT_EQ(Later(), later) << "the bars after it moved";
+        // Undo brings the empty bar back.
+        while (view->commandStack.CanUndo() && Content(c.bar) != "W")
             view->Undo();
-        EXPECT_EQ(Content(0), "W");
+        EXPECT_EQ(Content(c.bar), "W");
         EXPECT_EQ(Later(), later);
     }
 }
