@@ -1,7 +1,9 @@
 #include "app/commands/MVDurationCommands.h"
 
+#include <cmath>
 #include <new>
 
+#include "app/commands/MVNoteCommands.h"
 #include "app/layout/MVCellMarkPositions.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -526,4 +528,209 @@ void MVFillWithRestsCommand::Undo()
         m_score->_DetachNote(r.rest);
     }
     m_done = false;
+}
+
+// --- Rests giving way to an entered note ---------------------------------------------------
+
+namespace {
+
+int64_t MVGiveWayTime(const MVNote& note)
+{
+    return std::lround(MVComputeActualNoteTimeFloat(&note));
+}
+
+// A rest that can go without loosening anything a tuplet holds.
+bool MVGiveWayRest(const MVNote& note)
+{
+    return note.IsRest() && !note.tuplet && note.GetNoteClassType() == MVNoteClassNote;
+}
+
+bool MVGiveWayDelete(MVScore& score, MVGroupCommand& group, MVNote& rest)
+{
+    MVCommand* command = MVDeleteNoteExecution(score, rest);
+    if (!command)
+        return false;
+    command->Execute();
+    if (group.Add(command) == MVGroupCommand::kNotAdded) {
+        command->Undo();
+        delete command;
+        return false;
+    }
+    return true;
+}
+
+// Rests for the time, shortest first, from x on towards end.
+void MVGiveWayRests(MVScore& score, MVGroupCommand& group, MVVoice& voice, uint32_t time, float x, float end)
+{
+    LVector<MVNoteType> types;
+    MVGetRestNoteType(time, types);
+    const uint64_t n = types.GetCount();
+    const float step = end > x ? (end - x) / static_cast<float>(n + 1) : kMVAddedNoteGap;
+    for (uint64_t i = 0; i < n; ++i) {
+        MVNote* rest = MVScore::CreateRest();
+        if (!rest)
+            return;
+        rest->noteType = types[i];
+        score.SetNotePosition(rest, x + step * static_cast<float>(i + 1));
+        score.AttachNote(rest, &voice);
+        voice.MarkChanged();
+        MVCommand* command = rest->pitches.GetCount() ? MVInsertPitchUndo(&score, rest->pitches[0]) : nullptr;
+        if (!command || group.Add(command) == MVGroupCommand::kNotAdded) {
+            delete command;
+            score._DetachNote(rest);
+            score.DestroyNote(rest);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note)
+{
+    MVVoice* voice = note.voice;
+    MVBar* bar = voice && voice->cell ? voice->cell->bar : nullptr;
+    if (!bar || bar->timeSignature.form == MVTimeFree || note.GetNoteClassType() != MVNoteClassNote)
+        return nullptr;
+    const int64_t length = MVBarLength(*bar);
+    if (length <= 0)
+        return nullptr;
+    auto* group = new (std::nothrow) MVGroupCommand("Insert Pitch");
+    if (!group)
+        return nullptr;
+
+    // A whole-bar rest says the bar is empty: the note takes its place.
+    bool barRest = false;
+    for (MVNote* n = voice->notes.GetHead(); n;) {
+        MVNote* next = static_cast<MVNote*>(n->next);
+        if (n != &note && MVIsWholeBarRest(*n) && MVGiveWayRest(*n) && MVGiveWayDelete(score, *group, *n))
+            barRest = true;
+        n = next;
+    }
+    int64_t total = 0;
+    for (const MVNote* n = voice->notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+        total += MVGiveWayTime(*n);
+
+    LVector<MVNote*> order;
+    for (MVNote* n = voice->notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+        order.Add(n);
+    uint64_t at = 0;
+    while (at < order.GetCount() && order[at] != &note)
+        ++at;
+    const float end = bar->bodyWidth + bar->extraWidth - kMVAddedNoteGap;
+    if (barRest) {
+        const MVNote* last = order.GetCount() ? order[order.GetCount() - 1] : nullptr;
+        if (length - total > int64_t(kMVFullVoiceSlack) && last)
+            MVGiveWayRests(score, *group, *voice, static_cast<uint32_t>(length - total), last->position, end);
+    } else if (total - length > int64_t(kMVFullVoiceSlack) && at < order.GetCount()) {
+        const int64_t excess = total - length;
+        // The rests that cover the excess, nearest the note first.
+        LVector<MVNote*> taken;
+        int64_t freed = 0;
+        for (uint64_t i = at + 1; i < order.GetCount() && freed < excess; ++i)
+            if (MVGiveWayRest(*order[i]) && taken.Add(order[i]))
+                freed += MVGiveWayTime(*order[i]);
+        for (uint64_t i = at; i-- > 0 && freed < excess;)
+            if (MVGiveWayRest(*order[i]) && taken.Add(order[i]))
+                freed += MVGiveWayTime(*order[i]);
+        if (freed >= excess) {
+            MVNote* farthest = taken[taken.GetCount() - 1];
+            const float x = farthest->position;
+            // The first note that stays after the farthest rest.
+            MVNote* after = static_cast<MVNote*>(farthest->next);
+            for (bool gone = true; after && gone;) {
+                gone = false;
+                for (const MVNote* rest : taken)
+                    gone = gone || rest == after;
+                if (gone)
+                    after = static_cast<MVNote*>(after->next);
+            }
+            for (MVNote* rest : taken)
+                MVGiveWayDelete(score, *group, *rest);
+            if (freed - excess > int64_t(kMVFullVoiceSlack)) {
+                const float limit = after ? after->position : end;
+                MVGiveWayRests(score, *group, *voice, static_cast<uint32_t>(freed - excess), x - kMVAddedNoteGap,
+                               limit > x ? limit : x + kMVAddedNoteGap);
+            }
+        }
+    }
+    if (group->GetCount() == 0) {
+        delete group;
+        return nullptr;
+    }
+    voice->MarkChanged();
+    return group;
+}
+
+MVCommand* MVChangeDurationExecution(MVScore* score, MVBaseNote* note, MVNoteType type)
+{
+    if (!score || !note)
+        return nullptr;
+    MVVoice* voice = note->GetVoice();
+    if (note->GetNoteClassType() == MVNoteClassNote && voice && voice->cell && voice->cell->bar &&
+        note->IsRest()) {
+        MVNote& rest = static_cast<MVNote&>(*note);
+        const bool alone = score->IsFullRest(voice);
+        if (type == MVNoteTypeWhole && !alone && (voice->notes.GetHead() != &rest || rest.next))
+            return nullptr;
+        const uint32_t length = MVBarLength(*voice->cell->bar);
+        const uint32_t wanted = MVNominalNoteTime(type, 0);
+        if (alone && !rest.tuplet && voice->cell->bar->timeSignature.form != MVTimeFree && wanted < length)
+            return MVReduceDurationExecution(*score, rest, true, length - wanted, true);
+    }
+    return new (std::nothrow) MVSetDurationCommand(score, note, type);
+}
+
+bool MVCellHasBarRestBesideNotes(const MVCell& cell)
+{
+    for (const MVVoice& voice : cell.voices) {
+        const MVNote* first = voice.notes.GetHead();
+        if (!first || !first->next)
+            continue;
+        for (const MVNote* n = first; n; n = static_cast<const MVNote*>(n->next))
+            if (MVIsWholeBarRest(*n))
+                return true;
+    }
+    return false;
+}
+
+void MVBarRestsGiveWayCommand::Execute()
+{
+    if (m_made) {
+        if (m_done)
+            m_done->Execute();
+        return;
+    }
+    m_made = true;
+    if (!m_score || !m_cell)
+        return;
+    for (MVVoice& voice : m_cell->voices) {
+        if (!voice.notes.GetHead() || !voice.notes.GetHead()->next)
+            continue;
+        MVNote* entered = nullptr;
+        bool barRest = false;
+        for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
+            if (MVIsWholeBarRest(*n))
+                barRest = true;
+            else if (!entered)
+                entered = n;
+        }
+        if (!barRest || !entered)
+            continue;
+        MVCommand* change = MVRestsGiveWayExecution(*m_score, *entered);
+        if (!change)
+            continue;
+        if (!m_done)
+            m_done = new (std::nothrow) MVGroupCommand("Insert Pitch");
+        if (!m_done || m_done->Add(change) == MVGroupCommand::kNotAdded) {
+            change->Undo();
+            delete change;
+        }
+    }
+}
+
+void MVBarRestsGiveWayCommand::Undo()
+{
+    if (m_done)
+        m_done->Undo();
 }

@@ -23,6 +23,7 @@ class MVScore;
 class MVSlideMark;
 class MVTie;
 class MVTuplet;
+class MVCell;
 class MVVoice;
 
 // Notes and grace notes alike.
@@ -162,3 +163,40 @@ private:
 };
 
 MVCommand* MVFillWithRestsCommandExecution(MVScore& score, unsigned firstBar, unsigned barCount);
+
+// After a note entered its voice: a whole-bar rest beside it goes and the
+// bar's time left over becomes rests after the voice's last note; without
+// one, when the voice now runs past its bar, the rests nearest the note
+// (after it first, then before it) give up the time the note takes, and
+// what they had over stays as rests. The change is made at once and the
+// command returned done (Undo first), a group of note deletions and rest
+// insertions; null when nothing had to change. A voice whose rests cannot
+// make the room is left as it is.
+MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note);
+
+// The note value of a note or rest as the duration menus change it: a
+// whole-bar rest alone in its bar keeps the bar's time (the new value and
+// rests after it), and a rest beside notes never becomes a whole rest,
+// which would stand for the whole bar (null: no change offered).
+MVCommand* MVChangeDurationExecution(MVScore* score, MVBaseNote* note, MVNoteType type);
+
+// The same over the voices of a cell that hold a whole-bar rest beside
+// notes, after notes arrived there (a paste, a drag): made on the first
+// Execute, the same change on every redo.
+class MVBarRestsGiveWayCommand : public MVCommand {
+public:
+    MVBarRestsGiveWayCommand(MVScore& score, MVCell& cell) : m_score(&score), m_cell(&cell) {}
+    ~MVBarRestsGiveWayCommand() override { delete m_done; }
+    const char* GetName() const override { return "Insert Pitch"; }
+    void Execute() override;
+    void Undo() override;
+
+private:
+    MVScore* m_score;
+    MVCell* m_cell;
+    MVGroupCommand* m_done = nullptr;
+    bool m_made = false;
+};
+
+// Whether a voice of the cell holds a whole-bar rest beside notes.
+bool MVCellHasBarRestBesideNotes(const MVCell& cell);

@@ -200,5 +200,5 @@ void MVEditorView::SetNoteDurationSelected(MVNoteType type)
     MVBatchRoad batch(*this);
     MVLinkedGroup group(commandStack, "Change Duration of Selection");
     for (MVBaseNote* note : notes)
-        DoCommand(new (std::nothrow) MVSetDurationCommand(pScore, note, type));
+        DoCommand(MVChangeDurationExecution(pScore, note, type));
 }

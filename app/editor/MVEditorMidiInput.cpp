@@ -112,6 +112,26 @@ int64_t MidiStepNowMs()
     return now.seconds * 1000 + now.microseconds / 1000;
 }
 
+// A whole-bar rest alone stands for an empty bar: step input fills it.
+bool MidiStepBarRest(const MVScore& score, const MVVoice* voice)
+{
+    return voice && voice->cell && voice->cell->bar && score.IsFullRest(voice);
+}
+
+unsigned MidiStepRoom(const MVScore& score, const MVVoice* voice)
+{
+    if (MidiStepBarRest(score, voice))
+        return MVBarLength(*voice->cell->bar);
+    return score.ComputeAvailableNoteTime(voice);
+}
+
+// The bar's whole-bar rest gives way to the first note or rest entered.
+void MidiStepClearBarRest(MVEditorView& view, MVVoice* voice)
+{
+    if (view.pScore && MidiStepBarRest(*view.pScore, voice))
+        view.DoCommand(MVDeleteNoteExecution(*view.pScore, *voice->notes.GetHead()));
+}
+
 } // namespace
 
 // The bar body widened as an already-done step: the entry's one layout at
@@ -311,7 +331,7 @@ void MVEditorView::MidiInputUpdateScoreNote(LVector<LMidiEvent>& events, int tic
     MVVoice* voice = MidiInputVoice(cell);
     {
         MVLinkedGroup group(commandStack, "Create MIDI Event note");
-        const unsigned free = score.ComputeAvailableNoteTime(voice);
+        const unsigned free = MidiStepRoom(score, voice);
         if (x <= free) {
             MidiInputUpdateVoice(voice, events, x);
             bInChord = true;
@@ -327,7 +347,7 @@ void MVEditorView::MidiInputUpdateScoreNote(LVector<LMidiEvent>& events, int tic
                     InsertBarAfterIndex(nInputBar);
                 MVCell* next = score.GetCell(nInputBar + 1, nInputStave);
                 MVVoice* nextVoice = MidiInputVoice(next);
-                const unsigned room = nextVoice ? score.ComputeAvailableNoteTime(nextVoice) : 0;
+                const unsigned room = nextVoice ? MidiStepRoom(score, nextVoice) : 0;
                 if (!nextVoice || room == 0)
                     break; // no bar could be made: end the step here
                 nInputBar = nInputBar + 1;
@@ -374,8 +394,9 @@ void MVEditorView::MidiInputUpdateVoice(MVVoice* voice, LVector<LMidiEvent>& eve
         return;
     MVScore& score = *pScore;
     MVCell* cell = voice->cell;
-    if (!cell || !cell->bar || !cell->stave || score.ComputeAvailableNoteTime(voice) < time)
+    if (!cell || !cell->bar || !cell->stave || MidiStepRoom(score, voice) < time)
         return;
+    MidiStepClearBarRest(*this, voice);
 
     if (!bTempoReady && !(pMainDialog && pMainDialog->bMidiInputMetronome)) {
         if (nTempoTime == 0)
@@ -500,7 +521,7 @@ void MVEditorView::MidiInputUpdateScoreRest(int ticks)
     nInputBar = cell->bar->index;
     MVLinkedGroup group(commandStack, "MIDI input add rest");
     unsigned remaining = x;
-    unsigned free = score.ComputeAvailableNoteTime(voice);
+    unsigned free = MidiStepRoom(score, voice);
     if (remaining <= free) {
         MidiInputUpdateVoiceRest(voice, remaining);
         remaining = 0;
@@ -512,7 +533,7 @@ void MVEditorView::MidiInputUpdateScoreRest(int ticks)
         if (nInputBar + 1 >= score.barCount || IsNextInputCellFull(nInputBar, nInputStave))
             InsertBarAfterIndex(nInputBar);
         MVVoice* next = MidiInputVoice(score.GetCell(nInputBar + 1, nInputStave));
-        free = next ? score.ComputeAvailableNoteTime(next) : 0;
+        free = next ? MidiStepRoom(score, next) : 0;
         if (!next || free == 0)
             break;
         nInputBar = nInputBar + 1;
@@ -529,6 +550,7 @@ void MVEditorView::MidiInputUpdateVoiceRest(MVVoice* voice, unsigned time)
     if (!voice || !pScore || !voice->cell || !voice->cell->bar)
         return;
     MVScore& score = *pScore;
+    MidiStepClearBarRest(*this, voice);
     MVNoteType type = MVNoteTypeQuarter;
     unsigned dots = 0;
     MidiStepNoteValue(time, type, dots);
@@ -611,7 +633,8 @@ bool MVEditorView::IsNextInputCellFull(unsigned bar, unsigned stave) const
     MVCell* cell = pScore->GetCell(bar + 1, stave);
     if (!cell)
         return false;
-    return pScore->IsVoiceFull(MidiInputVoice(cell));
+    MVVoice* voice = MidiInputVoice(cell);
+    return pScore->IsVoiceFull(voice) && !MidiStepBarRest(*pScore, voice);
 }
 
 void MVEditorView::InsertBarAfterIndex(unsigned index)

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVPasteCommands.h"
 #include "app/commands/MVPasteObjectsCommand.h"
 #include "app/editor/MVEditorView.h"
@@ -139,10 +140,16 @@ bool MVEditorView::LinkedPasteSelection(MVStave& stave)
             all = false;
             continue;
         }
+        MVCell* cell = command->GetTargetCell();
         if (group->Add(command) == MVGroupCommand::kNotAdded) {
             delete command;
             all = false;
+            continue;
         }
+        // The pasted notes take the place of a whole-bar rest there.
+        MVCommand* room = cell ? new (std::nothrow) MVBarRestsGiveWayCommand(*pScore, *cell) : nullptr;
+        if (room && group->Add(room) == MVGroupCommand::kNotAdded)
+            delete room;
     }
     if (!all) {
         delete group;

@@ -93,7 +93,7 @@ void MVEditorView::SetLinkedDuration(MVBaseNote& note, MVNoteType type)
 {
     MVScore* score = pScore;
     MVLinkedNoteEdit(*this, note, "Set Duration",
-                     [=](MVBaseNote& n) { return new (std::nothrow) MVSetDurationCommand(score, &n, type); });
+                     [=](MVBaseNote& n) { return MVChangeDurationExecution(score, &n, type); });
 }
 
 void MVEditorView::SetLinkedDot(MVBaseNote& note, unsigned dots)

@@ -292,7 +292,7 @@ MVCommand* MVRadialMenuPitch::NewCommandFromId(int id)
     if (id >= 1 && id <= 7) {
         if (note->noteType == MVNoteType(id - 1))
             return nullptr;
-        return new (std::nothrow) MVSetDurationCommand(score, note, MVNoteType(id - 1));
+        return MVChangeDurationExecution(score, note, MVNoteType(id - 1));
     }
     if (id >= 10 && id <= 13) {
         if (note->dots == uint32_t(id - 10))

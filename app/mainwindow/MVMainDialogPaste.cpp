@@ -1,10 +1,13 @@
 #include <cstdint>
+#include <new>
 
+#include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVPasteCommands.h"
 #include "app/commands/MVPasteObjectsCommand.h"
 #include "app/editor/MVEditorClipboardActions.h"
 #include "app/editor/MVEditorPaste.h"
 #include "app/editor/MVEditorView.h"
+#include "app/editor/MVLinkedGroup.h"
 #include "app/files/MVClipboardCopy.h"
 #include "app/files/MVClipboardPaste.h"
 #include "app/mainwindow/MVPasteQuestions.h"
@@ -192,9 +195,14 @@ void MainDialog::CmSelectedPaste(LClipboard& clipboard)
     }
     MVPasteObjectsCommand* command = MVPasteObjectsCheckViableExecution(view, data);
     data.DestroyMarks(*view->pScore);
-    if (command)
+    if (command) {
+        MVLinkedGroup group(view->commandStack, command->GetName());
+        MVCell* cell = command->GetTargetCell();
         view->DoCommand(command);
-    else
+        // The pasted notes take the place of a whole-bar rest.
+        if (cell && MVCellHasBarRestBesideNotes(*cell))
+            view->DoCommand(new (std::nothrow) MVBarRestsGiveWayCommand(*view->pScore, *cell));
+    } else
         ShowInfoBar(kMVPasteNoRoom, nullptr, kMVInfoBarNoRoomOption);
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "app/commands/MVBarCommands.h"
+#include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVPageCommands.h"
 #include "app/commands/MVPitchCommands.h"
@@ -130,12 +131,18 @@ int MVInsertPitchStaffPosition(const MVCell& cell, float v)
 
 MVInsertPitchOperation::~MVInsertPitchOperation()
 {
+    delete pPreviewRoom;
     delete pPreviewCommand;
 }
 
 bool MVInsertPitchOperation::ResetPitch()
 {
     bool removed = false;
+    if (pPreviewRoom) {
+        pPreviewRoom->Undo();
+        delete pPreviewRoom;
+        pPreviewRoom = nullptr;
+    }
     if (pPreviewCommand) {
         pPreviewCommand->Undo();
         delete pPreviewCommand;
@@ -295,7 +302,9 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
     MVVoice* voice = &cell->voices[voiceIndex < MVCell::kVoiceCount ? voiceIndex : 0];
 
     MVNote* hit = nullptr;
-    for (LListIterator<MVNote> it(voice->notes.GetHead()); it.IsValid(); it.Next())
+    // A whole-bar rest alone stands for an empty bar: the note replaces it.
+    const bool barRest = score.IsFullRest(voice);
+    for (LListIterator<MVNote> it(barRest ? nullptr : voice->notes.GetHead()); it.IsValid(); it.Next())
         if (std::fabs(it.Get()->GetBarPosition() - t) <= kMVHitTolerance) {
             hit = it.Get();
             break;
@@ -313,6 +322,9 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
                                                        : p->staffPosition == w)
                 preview = false;
         }
+    } else if (bRest && nNoteType == MVNoteTypeWhole && !barRest && !voice->notes.IsEmpty()) {
+        // A whole rest is the whole bar: none beside notes.
+        preview = false;
     } else {
         note = bRest ? MVScore::CreateRest(static_cast<uint32_t>(value)) : MVScore::CreateNote();
         if (!note) {
@@ -355,6 +367,8 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
                 if (pPreviewCommand != command)
                     delete pPreviewCommand;
                 pPreviewCommand = command;
+                if (bNewNote && note->GetNoteClassType() == MVNoteClassNote)
+                    pPreviewRoom = MVRestsGiveWayExecution(score, static_cast<MVNote&>(*note));
             } else {
                 // Without its command the preview could not be taken back.
                 if (!bRest) {
@@ -449,6 +463,8 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     MVCommand* insert = pPreviewCommand;
     pPreviewCommand = nullptr;
     pView->AddCommand(insert);
+    pView->AddCommand(pPreviewRoom);
+    pPreviewRoom = nullptr;
     pView->AddCommand(accidentals);
 
     // "Auto Format New Notes": the bar re-spaced around the new note. It
@@ -557,6 +573,7 @@ void MVInsertPitchOperation::InsertLinkedNote(MVPitch& pitch, LList<MVLinked<MVB
                 list->AddTail(entry);
         }
         pView->AddCommand(MVInsertPitchUndo(&score, added));
+        pView->AddCommand(MVRestsGiveWayExecution(score, *note));
     }
 }
 

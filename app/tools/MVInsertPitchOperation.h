@@ -64,6 +64,9 @@ public:
 
     MVCommand* apAppendedBars[kMaxAppendedBars] = {};
     MVCommand* pPreviewCommand = nullptr;
+    // The rests the preview's note made go (a whole-bar rest, the time it
+    // takes), done, taken back before the preview's insertion.
+    MVCommand* pPreviewRoom = nullptr;
     MVPitch* pPreviewPitch = nullptr;
     MVNoteType nNoteType;
     bool bRest;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <new>
 
+#include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/editor/MVEditorView.h"
@@ -578,6 +579,12 @@ void MVMovePitchOperation::Finish()
         MVLinkedGroup group(pView->commandStack, "Move Pitch");
         pView->AddCommand(command);
         pView->DoCommand(MVAutoPlaceAccidentalExecution(score, note));
+        // A note dragged into a bar takes the place of its whole-bar rest.
+        for (const NoteRecord& record : records) {
+            MVCell* target = record.changed && record.barShift && record.note ? record.note->GetCell() : nullptr;
+            if (target && MVCellHasBarRestBesideNotes(*target))
+                pView->DoCommand(new (std::nothrow) MVBarRestsGiveWayCommand(score, *target));
+        }
         MVCell* cell = note.GetCell();
         if (cell && cell->stave && !cell->stave->linkedStaves.IsEmpty()) {
             if (note.GetNoteClassType() != MVNoteClassNote) {

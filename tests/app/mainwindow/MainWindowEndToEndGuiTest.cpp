@@ -95,6 +95,28 @@ std::vector<ScreenStave> StavesIn(const ScreenImage& shot, const XGeometry& wind
     return staves;
 }
 
+// The columns of a whole-bar rest drawn in the bar between x0 and x1 (an
+// empty region when there is none): a block hanging from the stave's
+// fourth line, wider than a space, where no other rest reaches (a half
+// rest stands on the middle line, half a space lower; a quarter rest is
+// narrower). The left fifth (a clef) is not looked at.
+XGeometry WholeBarRestIn(const ScreenImage& image, const ScreenStave& stave, double x0, double x1)
+{
+    const int top = static_cast<int>(std::lround(stave.lines[1])) + 1;
+    const int bottom = static_cast<int>(std::lround(stave.lines[1] + 0.35 * stave.Space()));
+    XGeometry found;
+    int run = 0;
+    for (int x = static_cast<int>(x0 + (x1 - x0) / 5); x < static_cast<int>(x1) - 2; ++x) {
+        bool dark = true;
+        for (int y = top; y <= bottom && dark; ++y)
+            dark = image.Dark(x, y);
+        run = dark ? run + 1 : 0;
+        if (run > found.width && run >= 1.2 * stave.Space())
+            found = {x - run + 1, top, run, bottom - top + 1};
+    }
+    return found;
+}
+
 class MainWindowEndToEndGuiTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ServerFailure(); }
@@ -235,6 +257,23 @@ protected:
                 return true;
             },
             kRedrawLimitMs);
+    }
+
+    // Screenshots until two in a row are the same: the screen stands.
+    bool WaitUntilStill(const std::string& step)
+    {
+        ScreenImage last, now;
+        if (!App().Shot(step + "-start", &last))
+            return false;
+        return PollUntil(
+            [&] {
+                if (!App().Shot(step, &now))
+                    return false;
+                const bool still = now.rgb == last.rgb;
+                last = now;
+                return still;
+            },
+            kFileLimitMs);
     }
 
     // Key 3 (the quarter note) and a click on the treble's second line in
@@ -614,6 +653,119 @@ TEST_F(MainWindowEndToEndGuiTest, OpenMusicXMLAndMidiFromTheStartBackground)
     int status = -1;
     ASSERT_TRUE(App().Process().WaitExit(kExitLimitMs, &status)) << "the program did not quit";
     EXPECT_EQ(status, 0);
+}
+
+// A MusicXML file whose first bar is empty (one rest for the whole 4/4
+// bar) with a quarter note entered there by a click: the rest gives way
+// to the note, the bar keeps its four beats, and in the file saved
+// through the Save As dialog every later note keeps its onset.
+TEST_F(MainWindowEndToEndGuiTest, NoteEnteredIntoAnImportedEmptyBarKeepsTheLaterBarsInPlace)
+{
+    const std::string suite = MusicXMLSuite();
+    if (suite.empty())
+        GTEST_SKIP() << "the MusicXML test suite (shared/testdata/musicxml-suite beside the source tree) is not there";
+    const std::string xml = App().Files() + "/46c-Midmeasure-Clef.xml";
+    {
+        std::ifstream in(suite + "/46c-Midmeasure-Clef.xml", std::ios::binary);
+        ASSERT_TRUE(in);
+        std::ofstream(xml, std::ios::binary) << in.rdbuf();
+    }
+    const std::vector<std::string> original = Lines(NoteList(xml));
+    // Bar 1 holds nothing that sounds: the first note is bar 2's.
+    ASSERT_FALSE(original.empty());
+    int part = -1, stave = -1, midi = -1;
+    double onset = -1, duration = -1;
+    ASSERT_EQ(std::sscanf(original[0].c_str(), "%d %d %lf %d %lf", &part, &stave, &onset, &midi, &duration), 5);
+    ASSERT_DOUBLE_EQ(onset, 4.0);
+
+    const XGeometry window = Start({xml});
+    ASSERT_GT(window.width, 0);
+    ScreenImage before;
+    ASSERT_FALSE(WaitForStaves("loaded", window, &before).empty()) << App().LastShot();
+    // The quarter-note tool; its hint moves the page, so the staves are
+    // found once the screen stands.
+    ASSERT_TRUE(X().Key("3"));
+    ASSERT_TRUE(WaitUntilStill("tool-chosen")) << "the screen did not settle after the tool was chosen";
+    const std::vector<ScreenStave> staves = WaitForStaves("opened", window, &before);
+    ASSERT_FALSE(staves.empty()) << App().LastShot();
+    const ScreenStave& line = staves[0];
+    const std::vector<ScreenBarLine> ends = BarEnds(line, FindBarLines(before, line));
+    ASSERT_GE(ends.size(), 2u) << App().LastShot();
+    // Bar 1 from the stave's start (clef, key and time in it) to its end.
+    const double start = line.left, end = ends[0].X();
+    const XGeometry bar1 = {static_cast<int>(start) + 2, static_cast<int>(line.Top() - 4 * line.Space()),
+                            static_cast<int>(end - start) - 4, static_cast<int>(12 * line.Space())};
+    const XGeometry rest = WholeBarRestIn(before, line, start, end);
+    ASSERT_GT(rest.width, 0) << "no whole-bar rest seen in bar 1: " << App().LastShot();
+
+    // A click on the treble's second line (G4) in bar 1, below the rest.
+    const int clickX = rest.x + rest.width / 2;
+    ASSERT_TRUE(X().Click(clickX, line.LineFromBottom(2)));
+    ScreenImage withNote;
+    ASSERT_TRUE(WaitForRegion("note-entered", before, bar1, false, &withNote))
+        << "no note drawn after a click at " << clickX << ", " << line.LineFromBottom(2) << " (the rest at " << rest.x
+        << " to " << rest.x + rest.width << ", the bar line at " << end << ")";
+    ASSERT_TRUE(X().MoveTo(window.x + 5, window.y + window.height - 5));
+    // Escape closes the pitch menu the note opened and keeps the note.
+    ASSERT_TRUE(X().Key("Escape"));
+    ASSERT_TRUE(WaitUntilStill("menu-closed")) << "the screen did not settle after the pitch menu closed";
+
+    // Save: a score from MusicXML goes to the Save As dialog.
+    const std::string saved = App().Files() + "/edited.mvd";
+    const pid_t pid = App().Process().Pid();
+    const std::vector<std::string> known = X().VisibleWindows(pid);
+    ASSERT_TRUE(X().Key("ctrl+s"));
+    const std::string dialog = X().WaitForNewWindow(pid, known, kWindowLimitMs);
+    ASSERT_FALSE(dialog.empty()) << "no Save As dialog";
+    ASSERT_TRUE(X().Focus(dialog));
+    ScreenImage dialogShot;
+    ASSERT_TRUE(App().Shot("save-as-dialog", &dialogShot));
+    ASSERT_TRUE(X().TypeChecked(saved)) << "the name field never held " << saved;
+    ASSERT_TRUE(X().Key("Return"));
+    ASSERT_TRUE(X().WaitWindowGone(pid, dialog, kWindowLimitMs)) << "the dialog stays";
+    ASSERT_TRUE(PollUntil([&] { return PathExists(saved) && !ReadBytes(saved).empty(); }, kFileLimitMs))
+        << "nothing saved at " << saved;
+    ASSERT_TRUE(X().Focus(App().MainWindow()));
+    ScreenImage after;
+    ASSERT_TRUE(WaitUntilStill("saved"));
+    ASSERT_TRUE(App().Shot("after-save", &after));
+    // Where the page now stands: the edit may re-space the bar.
+    const std::vector<ScreenStave> now = StavesIn(after, window);
+    ASSERT_FALSE(now.empty()) << App().LastShot();
+    const std::vector<ScreenBarLine> nowEnds = BarEnds(now[0], FindBarLines(after, now[0]));
+    ASSERT_GE(nowEnds.size(), 2u) << App().LastShot();
+    // No whole-bar rest is left beside the note: the rests that fill the
+    // bar after it stand on the middle line (a half rest) or across it.
+    EXPECT_EQ(WholeBarRestIn(after, now[0], now[0].left, nowEnds[0].X()).width, 0)
+        << "the whole-bar rest stays beside the note: " << App().LastShot();
+
+    // Nothing is unsaved, so the program ends at once.
+    ASSERT_TRUE(App().Process().Signal(SIGTERM));
+    int status = -1;
+    ASSERT_TRUE(App().Process().WaitExit(kExitLimitMs, &status)) << "the program did not quit";
+    EXPECT_EQ(status, 0);
+
+    // The saved score: every note of the file at its onset, and the G4
+    // quarter in bar 1.
+    const std::vector<std::string> edited = Lines(NoteList(saved));
+    std::vector<std::string> added, missing;
+    for (const std::string& l : edited)
+        if (std::find(original.begin(), original.end(), l) == original.end())
+            added.push_back(l);
+    for (const std::string& l : original)
+        if (std::find(edited.begin(), edited.end(), l) == edited.end())
+            missing.push_back(l);
+    std::ostringstream moved;
+    for (const std::string& l : missing)
+        moved << "\n  " << l;
+    EXPECT_TRUE(missing.empty()) << "notes of the file moved or lost (part stave onset pitch length):" << moved.str()
+                                 << "\nsaved:\n" << NoteList(saved);
+    ASSERT_EQ(added.size(), 1u) << NoteList(saved);
+    ASSERT_EQ(std::sscanf(added[0].c_str(), "%d %d %lf %d %lf", &part, &stave, &onset, &midi, &duration), 5);
+    EXPECT_EQ(midi, 67) << "not G4";
+    EXPECT_DOUBLE_EQ(duration, 1.0) << "not a quarter";
+    EXPECT_GE(onset, 0.0);
+    EXPECT_LT(onset, 4.0) << "not in bar 1";
 }
 
 } // namespace
