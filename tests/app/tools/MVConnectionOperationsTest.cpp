@@ -138,6 +138,13 @@ TEST_F(MVConnectionTools, TheSlurToolJoinsTheClickedNotesAndWaitsForTheNext)
     view->Undo();
     EXPECT_EQ(At(0, 0)->Marks().slurs.GetCount(), 0u);
     EXPECT_EQ(At(0, 2)->Marks().slurs.GetCount(), 0u);
+    EXPECT_EQ(view->pScore->slurs.GetCount(), 0u) << "undone slurs leave the score's list";
+    view->Redo();
+    view->Redo();
+    ASSERT_EQ(view->pScore->slurs.GetCount(), 2u);
+    EXPECT_EQ(view->pScore->slurs[0]->start, At(0, 0));
+    EXPECT_EQ(view->pScore->slurs[1]->start, At(0, 1));
+    EXPECT_EQ(UnboundSlurs(), 0u);
 }
 
 TEST_F(MVConnectionTools, TheSameNoteTwiceMakesNothingAndCancelLeavesTheSameSave)
