@@ -152,6 +152,36 @@ void MVConnCmdExchangeSide(MVScore* score, MVBaseNote* start, MVOrientation& val
     stored = keep;
 }
 
+// A slur held by a command leaves the score's list, so that layout, the
+// files and later commands never meet it detached; it comes back at its
+// former place. Returns whether it was listed.
+bool MVConnCmdUnlistSlur(MVScore& score, const MVSlur* slur, uint64_t& place)
+{
+    LVector<MVSlur*>& list = score.slurs;
+    for (uint64_t i = 0; i < list.GetCount(); ++i)
+        if (list[i] == slur) {
+            for (uint64_t k = i + 1; k < list.GetCount(); ++k)
+                list[k - 1] = list[k];
+            list.SetCount(list.GetCount() - 1);
+            place = i;
+            return true;
+        }
+    return false;
+}
+
+bool MVConnCmdRelistSlur(MVScore& score, MVSlur* slur, uint64_t place)
+{
+    LVector<MVSlur*>& list = score.slurs;
+    if (!list.Add(slur))
+        return false;
+    if (place > list.GetCount() - 1)
+        place = list.GetCount() - 1;
+    for (uint64_t k = list.GetCount() - 1; k > place; --k)
+        list[k] = list[k - 1];
+    list[place] = slur;
+    return true;
+}
+
 } // namespace
 
 // --- Ties ---------------------------------------------------------------------------------
@@ -237,9 +267,15 @@ void MVCreateSlurCommand::Execute()
 {
     if (!m_score || !m_slur || !m_held)
         return;
+    if (m_listed && !MVConnCmdRelistSlur(*m_score, m_slur, m_place))
+        return;
     m_score->AttachSlur(m_slur, m_start, m_end);
-    if (m_slur->start)
+    if (m_slur->start) {
         m_held = nullptr;
+    } else if (m_listed) {
+        uint64_t place = 0;
+        MVConnCmdUnlistSlur(*m_score, m_slur, place);
+    }
 }
 
 void MVCreateSlurCommand::Undo()
@@ -247,6 +283,7 @@ void MVCreateSlurCommand::Undo()
     if (!m_score || !m_slur || m_held)
         return;
     m_score->DetachSlur(m_slur);
+    m_listed = MVConnCmdUnlistSlur(*m_score, m_slur, m_place);
     m_held = m_slur;
 }
 
@@ -267,6 +304,7 @@ void MVDeleteSlurCommand::Execute()
     if (!m_score || !m_slur || m_held || !m_start || !m_end)
         return;
     m_score->DetachSlur(m_slur);
+    m_listed = MVConnCmdUnlistSlur(*m_score, m_slur, m_place);
     m_held = m_slur;
 }
 
@@ -274,9 +312,15 @@ void MVDeleteSlurCommand::Undo()
 {
     if (!m_score || !m_held)
         return;
+    if (m_listed && !MVConnCmdRelistSlur(*m_score, m_slur, m_place))
+        return;
     m_score->AttachSlur(m_slur, m_start, m_end);
-    if (m_slur->start)
+    if (m_slur->start) {
         m_held = nullptr;
+    } else if (m_listed) {
+        uint64_t place = 0;
+        MVConnCmdUnlistSlur(*m_score, m_slur, place);
+    }
 }
 
 MVSetSlurOrientationCommand::MVSetSlurOrientationCommand(MVScore* score, MVSlur* slur, MVOrientation orientation)

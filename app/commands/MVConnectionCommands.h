@@ -87,8 +87,10 @@ public:
 private:
     MVScore* m_score;
     MVSlur* m_slur;
-    // The slur while detached.
+    // The slur while detached, out of the score's list; its place there.
     MVSlur* m_held = nullptr;
+    uint64_t m_place = 0;
+    bool m_listed = false;
     MVBaseNote* m_start;
     MVBaseNote* m_end;
 };
@@ -106,6 +108,8 @@ private:
     MVScore* m_score;
     MVSlur* m_slur;
     MVSlur* m_held = nullptr;
+    uint64_t m_place = 0;
+    bool m_listed = false;
     MVBaseNote* m_start;
     MVBaseNote* m_end;
 };

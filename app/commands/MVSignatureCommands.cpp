@@ -11,6 +11,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVSystem.h"
 
 namespace {
 
@@ -58,6 +59,48 @@ void MVSignatureWalkRun(MVScore& score, MVCell* cell, const MVCell* stop, bool b
 
 bool MVSignatureKeyInRange(int key) { return key >= MVKeyC && key <= MVKeyLastFlat; }
 
+// The header the next layout gives the bar where it stands now, from the
+// cells as they are; the bar's own fields stay those of the last layout.
+float MVSignatureHeaderWidth(const MVScore& score, MVBar& bar, float* clefWidth)
+{
+    const MVSystem* system = bar.system;
+    const bool first = system && system->firstBar == bar.index;
+    const bool firstOnPage = first && system->page && system->page->firstSystem == system->index;
+    const MVBar* previous = bar.index > 0 ? score.GetBar(bar.index - 1) : nullptr;
+    const float widths[] = {bar.clefWidth, bar.keyWidth, bar.timeWidth, bar.repeatMargin, bar.extraWidth};
+    const bool shown[] = {bar.showClef, bar.showKey, bar.showTime, bar.showStartRepeat, bar.showMeasureNumber};
+    score.ComputeBarLayout(&bar, previous, first, firstOnPage);
+    const float header = bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+    if (clefWidth)
+        *clefWidth = bar.clefWidth;
+    bar.clefWidth = widths[0];
+    bar.keyWidth = widths[1];
+    bar.timeWidth = widths[2];
+    bar.repeatMargin = widths[3];
+    bar.extraWidth = widths[4];
+    bar.showClef = shown[0];
+    bar.showKey = shown[1];
+    bar.showTime = shown[2];
+    bar.showStartRepeat = shown[3];
+    bar.showMeasureNumber = shown[4];
+    return header;
+}
+
+// How far the system's bars, with the headers the next layout gives them,
+// reach past its width; stave heights.
+float MVSignatureSystemOverflow(const MVScore& score, const MVSystem& system)
+{
+    if (!(score.staveHeight > 0) || system.firstBar == kMVIndexNone)
+        return 0;
+    float total = 0;
+    for (uint32_t k = 0; k < system.barCount; ++k) {
+        MVBar* bar = score.GetBar(system.firstBar + k);
+        if (bar && bar->system == &system)
+            total += MVSignatureHeaderWidth(score, *bar, nullptr) + bar->bodyWidth;
+    }
+    return total - system.ComputeWidth() / score.staveHeight;
+}
+
 } // namespace
 
 // --- Clef -----------------------------------------------------------------
@@ -72,13 +115,26 @@ MVSetClefCommand::MVSetClefCommand(MVScore* score, MVCell* cell, MVClefType clef
         m_staveType = new (std::nothrow) MVSetStaveTypeCommand(score, stave, kind, 0);
 }
 
-MVSetClefCommand::~MVSetClefCommand() { delete m_staveType; }
+MVSetClefCommand::~MVSetClefCommand()
+{
+    delete m_staveType;
+    FreeSavedBars();
+}
+
+void MVSetClefCommand::FreeSavedBars()
+{
+    for (MVAutoFormatBarData* saved : m_savedBars)
+        delete saved;
+    m_savedBars.SetCount(0);
+}
 
 void MVSetClefCommand::Execute()
 {
+    CollectShownClefs();
     if (m_staveType)
         m_staveType->Execute();
     ExchangeClef();
+    MakeRoom();
 }
 
 void MVSetClefCommand::Undo()
@@ -86,6 +142,77 @@ void MVSetClefCommand::Undo()
     ExchangeClef();
     if (m_staveType)
         m_staveType->Undo();
+    if (!m_score)
+        return;
+    for (uint64_t i = m_savedBars.GetCount(); i-- > 0;) {
+        MVAutoFormatBarData* saved = m_savedBars[i];
+        MVBar* bar = saved->bar;
+        if (!bar)
+            continue;
+        m_score->SetBarBodyWidth(bar, saved->bodyWidth);
+        for (uint32_t s = 0; s < saved->layoutCount && s < bar->cellCount; ++s)
+            if (MVCell* cell = bar->GetCell(s))
+                m_score->RestoreCellLayout(*cell, saved->layouts[s]);
+    }
+    FreeSavedBars();
+    m_score->bLayoutDirty = true;
+}
+
+void MVSetClefCommand::CollectShownClefs()
+{
+    m_shownBars.SetCount(0);
+    m_shownWidths.SetCount(0);
+    if (!m_score || !m_cell || !m_cell->bar || !m_score->IsBarLaidOut(m_cell->bar))
+        return;
+    MVScore& score = *m_score;
+    MVBar* last = nullptr;
+    const auto add = [&](MVBar* bar) {
+        float width = 0;
+        MVSignatureHeaderWidth(score, *bar, &width);
+        if (m_shownBars.Add(bar) && !m_shownWidths.Add(width))
+            m_shownBars.SetCount(m_shownWidths.GetCount());
+    };
+    // A clef shows in the bar where it changes and at system starts.
+    MVSignatureWalkRun(score, m_cell, m_stop, true, [&](MVCell* c) {
+        MVBar* bar = c->bar;
+        last = bar;
+        if (bar && bar->system && (c == m_cell || bar->system->firstBar == bar->index))
+            add(bar);
+    });
+    if (MVBar* after = last ? score.GetBar(last->index + 1) : nullptr)
+        if (after->system)
+            add(after);
+}
+
+void MVSetClefCommand::MakeRoom()
+{
+    FreeSavedBars();
+    if (!m_score)
+        return;
+    MVScore& score = *m_score;
+    for (uint64_t i = 0; i < m_shownBars.GetCount() && i < m_shownWidths.GetCount(); ++i) {
+        MVBar* bar = m_shownBars[i];
+        float width = 0;
+        MVSignatureHeaderWidth(score, *bar, &width);
+        const float grown = width - m_shownWidths[i];
+        if (!(grown > 0) || !bar->system)
+            continue;
+        // Only what the system's spare width cannot hold; a little more, so
+        // that the breaking's own tolerance keeps the last bar.
+        const float over = MVSignatureSystemOverflow(score, *bar->system);
+        if (!(over > 0))
+            continue;
+        const float room = (over < grown ? over : grown) + 0.001f;
+        auto* saved = new (std::nothrow) MVAutoFormatBarData(bar);
+        if (!saved || !m_savedBars.Add(saved)) {
+            delete saved;
+            continue;
+        }
+        saved->SaveLayout(score);
+        score.SetBarBodyWidth(bar, score.ConstrainBarWidth(bar, bar->bodyWidth - room));
+    }
+    m_shownBars.SetCount(0);
+    m_shownWidths.SetCount(0);
 }
 
 void MVSetClefCommand::ExchangeClef()

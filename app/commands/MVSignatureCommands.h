@@ -17,6 +17,8 @@ class MVScore;
 struct MVAutoFormatBarData;
 
 // A clef of a special kind changes the stave's kind instead of its clef.
+// A clef that widens a bar of a full system takes the room it lacks out of
+// that bar's body, so that the system keeps its bars.
 class MVSetClefCommand : public MVCommand {
 public:
     MVSetClefCommand(MVScore* score, MVCell* cell, MVClefType clef, bool keepPositions);
@@ -28,6 +30,11 @@ public:
 
 private:
     void ExchangeClef();
+    // The bars whose shown clef the change can widen: the cell's, the
+    // system starts of its run and the bar after the run.
+    void CollectShownClefs();
+    void MakeRoom();
+    void FreeSavedBars();
 
     MVScore* m_score;
     MVCell* m_cell;
@@ -39,6 +46,11 @@ private:
     MVCell* m_stop = nullptr;
     // Owned; none when the stave keeps its kind.
     MVCommand* m_staveType = nullptr;
+    // The bars CollectShownClefs found and the clef width each showed.
+    LVector<MVBar*> m_shownBars;
+    LVector<float> m_shownWidths;
+    // Owned: the bars whose bodies gave room, as they were.
+    LVector<MVAutoFormatBarData*> m_savedBars;
 };
 
 // Null for a null cell or a clef out of range.

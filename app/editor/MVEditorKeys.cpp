@@ -408,6 +408,9 @@ bool MVEditorView::IsChangeStaffLine(bool up)
         const int top = 2 * (static_cast<int>(stave.lineCount) - 1);
         position = (pitch->tabPosition < 0 ? 0 : pitch->tabPosition) + (up ? 2 : -2);
         position = position < 0 ? 0 : position > top ? top : position;
+        // One string holds one pitch of a chord.
+        if (pitch->velocity != 0 && MVIsTabStringHeldInChord(pitch, position))
+            return false;
     } else {
         position = pitch->staffPosition + (up ? 1 : -1);
         position = position < -12 ? -12 : position > 24 ? 24 : position;

@@ -228,6 +228,74 @@ float MVNoteGeometryHeaderWidth(const MVBar& bar)
     return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
 }
 
+// The strings of a tablature chord, one pitch to a string: a pitch keeps
+// the string it asks for while it can be played there and no pitch before
+// it holds that string; the others take the stave's choice when that
+// string is free, else the free string with the lowest fret. Only a chord
+// with more pitches than free strings for them shares one.
+void MVNoteGeometryTabStrings(const MVStave& stave, MVBaseNote& note, int octaves)
+{
+    const uint64_t count = note.pitches.GetCount();
+    const int32_t lines = static_cast<int32_t>(stave.lineCount);
+    LVector<int32_t> strings;
+    LVector<uint32_t> semitones;
+    LVector<bool> taken;
+    for (uint64_t i = 0; i < count; ++i)
+        if (!strings.Add(-1) || !semitones.Add(MVComputePitchSemitone(note.pitches[i], octaves)))
+            return;
+    for (int32_t k = 0; k < lines; ++k)
+        if (!taken.Add(false))
+            return;
+    const auto isFree = [&](int32_t string) { return string >= 0 && string < lines && !taken[string]; };
+    // Pass 1: the strings asked for that can be played.
+    for (uint64_t i = 0; i < count; ++i) {
+        const MVPitch* pitch = note.pitches[i];
+        if (!pitch || pitch->tabPosition < 0)
+            continue;
+        const int32_t asked = pitch->tabPosition / 2;
+        int32_t string = asked;
+        stave.GetStringFretFromSemitone(semitones[i], string);
+        if (string == asked && isFree(string)) {
+            strings[i] = string;
+            taken[string] = true;
+        }
+    }
+    // Pass 2: the rest.
+    for (uint64_t i = 0; i < count; ++i) {
+        const MVPitch* pitch = note.pitches[i];
+        if (!pitch || strings[i] >= 0)
+            continue;
+        int32_t string = pitch->tabPosition < 0 ? -1 : pitch->tabPosition / 2;
+        stave.GetStringFretFromSemitone(semitones[i], string);
+        if (!isFree(string)) {
+            int32_t best = -1;
+            int32_t bestFret = 0;
+            for (int32_t k = 0; k < lines; ++k) {
+                int32_t other = k;
+                const int32_t fret = stave.GetStringFretFromSemitone(semitones[i], other);
+                if (other == k && isFree(k) && (best < 0 || fret < bestFret)) {
+                    best = k;
+                    bestFret = fret;
+                }
+            }
+            if (best >= 0)
+                string = best;
+        }
+        strings[i] = string;
+        if (isFree(string))
+            taken[string] = true;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        MVPitch* pitch = note.pitches[i];
+        if (!pitch)
+            continue;
+        const int32_t string = strings[i];
+        const int32_t position = string < 0 || string >= lines ? 0 : 2 * string;
+        pitch->staffPosition = position;
+        pitch->tabPosition = position;
+    }
+}
+
 int64_t MVNoteGeometryFlagCount(int32_t noteType)
 {
     const int64_t m = static_cast<int64_t>(noteType) - 2;
@@ -358,6 +426,11 @@ void MVScore::ComputePitchStaffPositions(MVBaseNote* note)
         return;
     const MVStave* stave = cell->stave;
     const MVStaffType type = stave ? stave->staffType : MVStaffTypeStandard;
+    if (type == MVStaffTypeTablature) {
+        // An octave mark over the note shifts the sounding pitch.
+        MVNoteGeometryTabStrings(*stave, *note, GetTransposingOctaves(cell, note->GetBarPosition()));
+        return;
+    }
     for (MVPitch* pitch : note->pitches) {
         switch (type) {
         case MVStaffTypeNumbered:
@@ -370,18 +443,6 @@ void MVScore::ComputePitchStaffPositions(MVBaseNote* note)
             stave->MatchPercussionStavePositionFromSemitone(this, MVNoteSemitone(pitch->step, accidental, 0),
                                                             position);
             pitch->staffPosition = position;
-            break;
-        }
-        case MVStaffTypeTablature: {
-            // An octave mark over the note shifts the sounding pitch.
-            const uint32_t semitone =
-                MVComputePitchSemitone(pitch, GetTransposingOctaves(cell, note->GetBarPosition()));
-            int32_t string = pitch->tabPosition < 0 ? -1 : pitch->tabPosition / 2;
-            stave->GetStringFretFromSemitone(semitone, string);
-            const int32_t position =
-                string < 0 || static_cast<uint32_t>(string) >= stave->lineCount ? 0 : 2 * string;
-            pitch->staffPosition = position;
-            pitch->tabPosition = position;
             break;
         }
         default: {

@@ -136,7 +136,17 @@ bool MVIsPitchValidOnTabStavePosition(MVPitch* pitch, int position)
     const int32_t wanted = position / 2;
     int32_t string = wanted;
     stave->GetStringFretFromSemitone(MVComputePitchSemitone(pitch, 0), string);
-    return string == wanted;
+    return string == wanted && !MVIsTabStringHeldInChord(pitch, position);
+}
+
+bool MVIsTabStringHeldInChord(const MVPitch* pitch, int position)
+{
+    if (!pitch || !pitch->note || position < 0)
+        return false;
+    for (const MVPitch* other : pitch->note->pitches)
+        if (other && other != pitch && other->tabPosition >= 0 && other->tabPosition / 2 == position / 2)
+            return true;
+    return false;
 }
 
 MVBaseNote* MVFindSharingNote(const MVCell& cell, const MVBaseNote& note, float dx, uint32_t step,

@@ -27,8 +27,10 @@ int MVKeySignatureDiffSemitones(MVKeyType from, MVKeyType to, int& up, int& down
 int MVGetTransposingOctaves(const MVBaseNote* note);
 
 // The pitch sounds on the tablature string position / 2 (position is
-// twice the string).
+// twice the string) and no other pitch of its chord is on that string.
 bool MVIsPitchValidOnTabStavePosition(MVPitch* pitch, int position);
+// Another pitch of the pitch's chord is on the string of the position.
+bool MVIsTabStringHeldInChord(const MVPitch* pitch, int position);
 
 // The nearest note of another voice of the cell whose heads may stand in
 // the note's column when the note moves by dx (and takes step, when below

@@ -65,6 +65,14 @@ MVPitch* MVConnOpFocusedPitch(MVEditorView* view)
     return static_cast<MVNoteHeadNode*>(node)->GetPitch();
 }
 
+// The tool keeps the press over a cell and over any head: a bar's first
+// head reaches left of the cell's note area, and its own click would
+// select the note instead.
+bool MVConnOpTakesPress(MVEditorView* view)
+{
+    return MVConnOpOverCell(view) || MVConnOpFocusedPitch(view);
+}
+
 } // namespace
 
 int MVCompareNoteStartTime(const MVBaseNote& a, const MVBaseNote& b)
@@ -192,7 +200,7 @@ MVOperationState MVCreateSlurOperation::EvMouseMove()
 
 MVOperationState MVCreateSlurOperation::EvLButtonDown(bool& handled)
 {
-    handled = MVConnOpOverCell(pView);
+    handled = MVConnOpTakesPress(pView);
     return MVOperationContinue;
 }
 
@@ -318,7 +326,7 @@ MVOperationState MVCreateGlissandoOperation::EvMouseMove()
 
 MVOperationState MVCreateGlissandoOperation::EvLButtonDown(bool& handled)
 {
-    handled = MVConnOpOverCell(pView);
+    handled = MVConnOpTakesPress(pView);
     return MVOperationContinue;
 }
 

@@ -100,6 +100,15 @@ MVSlur* SlurFrom(MVScore& s, unsigned stave)
     return nullptr;
 }
 
+// The slur's place in the score's list; -1 when not listed.
+int ListPlace(const MVScore& s, const MVSlur* slur)
+{
+    for (uint64_t i = 0; i < s.slurs.GetCount(); ++i)
+        if (s.slurs[i] == slur)
+            return static_cast<int>(i);
+    return -1;
+}
+
 MVTie* Tie(MVPitch* p) { return p ? p->Marks().tie : nullptr; }
 MVGlissando* Glissando(MVPitch* p) { return p ? p->Marks().glissando : nullptr; }
 MVShiftSlide* Slide(MVPitch* p) { return p ? p->Marks().shiftSlide : nullptr; }
@@ -193,8 +202,30 @@ const Case kCases[] = {
          check = [slur](MVScore& d) {
              EXPECT_FALSE(slur->IsAttached());
              EXPECT_FALSE(d.IsInSlur(*NoteAt(d, 0, kDrums, 0, 0)));
+             EXPECT_EQ(ListPlace(d, slur), -1) << "a deleted slur leaves the score's list";
+             EXPECT_EQ(d.slurs.GetCount(), 1u);
          };
          return new MVDeleteSlurCommand(&s, slur);
+     },
+     [](MVScore& d) {
+         MVSlur* slur = SlurFrom(d, kDrums);
+         ASSERT_NE(slur, nullptr);
+         EXPECT_EQ(ListPlace(d, slur), 1) << "back at its place in the list";
+         EXPECT_EQ(d.slurs.GetCount(), 2u);
+     }},
+    {"DeleteTheFirstListedSlur",
+     [](MVScore& s, Check& check) -> MVCommand* {
+         MVSlur* slur = SlurFrom(s, kPiano);
+         EXPECT_EQ(ListPlace(s, slur), 0);
+         check = [slur](MVScore& d) {
+             EXPECT_EQ(ListPlace(d, slur), -1);
+             EXPECT_EQ(ListPlace(d, SlurFrom(d, kDrums)), 0);
+         };
+         return new MVDeleteSlurCommand(&s, slur);
+     },
+     [](MVScore& d) {
+         EXPECT_EQ(ListPlace(d, SlurFrom(d, kPiano)), 0) << "undo puts it first again";
+         EXPECT_EQ(ListPlace(d, SlurFrom(d, kDrums)), 1);
      }},
     {"NewGlissando",
      [](MVScore& s, Check& check) -> MVCommand* {
@@ -431,7 +462,8 @@ INSTANTIATE_TEST_SUITE_P(All, ConnectionCommands, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // The slur tool attaches the slur itself and records the command: undo
-// takes the slur off and the command owns it; redo attaches the same one.
+// takes the slur off and out of the score's list, so the score is the one
+// from before the slur; redo lists and attaches the same one.
 TEST(ConnectionCommands, RecordedSlur)
 {
     for (unsigned stave : {kPiano, kTab, kDrums})
@@ -440,11 +472,10 @@ TEST(ConnectionCommands, RecordedSlur)
             auto score = MakeScore();
             MVScore& s = *score;
             mvtest::CommandDriver driver(s);
-            // The tool's new slur is in the score's list before it binds.
-            auto* slur = new MVSlur;
-            ASSERT_TRUE(s.slurs.Add(slur));
             mvtest::ObjectIds ids;
             const std::string before = mvtest::DumpScore(s, ids);
+            auto* slur = new MVSlur;
+            ASSERT_TRUE(s.slurs.Add(slur));
             MVBaseNote* a = NoteAt(s, 0, stave, 0, 1);
             MVBaseNote* b = NoteAt(s, 1, stave, 0, 0);
             s.AttachSlur(slur, a, b);
@@ -455,10 +486,12 @@ TEST(ConnectionCommands, RecordedSlur)
             ASSERT_TRUE(driver.stack.Add(new MVCreateSlurCommand(&s, slur)));
             ASSERT_TRUE(driver.Undo());
             EXPECT_FALSE(slur->IsAttached());
+            EXPECT_EQ(ListPlace(s, slur), -1) << "an undone slur is not the score's";
             EXPECT_EQ(before, mvtest::DumpScore(s, ids)) << ids.Map();
             ASSERT_TRUE(driver.Redo());
             EXPECT_EQ(slur->start, a);
             EXPECT_EQ(slur->end, b);
+            EXPECT_EQ(ListPlace(s, slur), 2);
             EXPECT_EQ(done, mvtest::DumpScore(s, ids)) << ids.Map();
             if (endUndone) {
                 ASSERT_TRUE(driver.Undo());

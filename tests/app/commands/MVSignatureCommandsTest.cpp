@@ -300,6 +300,104 @@ TEST(SignatureCommands, AKeyTakenBackBeforeTheLayoutLeavesTheNextOneItsRoom)
         EXPECT_FLOAT_EQ(tried->bars[b]->bodyWidth, untouched->bars[b]->bodyWidth) << b;
 }
 
+// Fifteen bars of one stave, five to a system by their breaks, each body
+// 4.1 stave heights wide: a system keeps less spare width than a clef
+// needs.
+std::unique_ptr<MVScore> MakeFullSystems()
+{
+    EXPECT_TRUE(mvtest::LoadGlyphs());
+    auto score = mvtest::ScoreBuilder().Part("Flute", {mvtest::Standard()}).Bars(15).Systems(5).Build();
+    for (uint32_t b = 0; b < score->barCount; ++b) {
+        score->bars[b]->bodyWidth = 4.1f;
+        AddNote(*score, b, 0, 0, 0.5f, MVNoteTypeHalf, {{35}});
+        AddNote(*score, b, 0, 0, 2.5f, MVNoteTypeHalf, {{37}});
+    }
+    score->bLayoutDirty = true;
+    score->CommitChange();
+    return score;
+}
+
+float BarWidth(const MVBar& bar)
+{
+    return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth + bar.extraWidth + bar.repeatMargin;
+}
+
+// A clef change in a full system (the next one starts at a break) widens
+// its bar by the clef alone: the system keeps its bars, none is pushed
+// into a system of its own and stretched there, and the bars of the other
+// systems keep their widths. Undo and redo give back both scores.
+TEST(SignatureCommands, AClefInAFullSystemKeepsTheSystemsBars)
+{
+    for (unsigned bar : {1u, 4u, 5u, 7u}) {
+        SCOPED_TRACE(bar);
+        auto score = MakeFullSystems();
+        MVScore& s = *score;
+        const MVBar& last = *s.bars[4];
+        ASSERT_EQ(s.systemCount, 3u);
+        ASSERT_GT(last.extraWidth, 0.0f);
+        ASSERT_LT(last.extraWidth, 0.9f) << "the first system has less room than a clef takes";
+        std::vector<uint32_t> systems;
+        std::vector<float> widths, clefs;
+        for (uint32_t b = 0; b < s.barCount; ++b) {
+            systems.push_back(s.bars[b]->system->index);
+            widths.push_back(BarWidth(*s.bars[b]));
+            clefs.push_back(s.bars[b]->clefWidth);
+        }
+        const auto check = [&](MVScore& d) {
+            ASSERT_EQ(d.systemCount, 3u);
+            for (uint32_t b = 0; b < d.barCount; ++b) {
+                const MVBar& x = *d.bars[b];
+                EXPECT_EQ(x.system->index, systems[b]) << "bar " << b;
+                EXPECT_EQ(x.GetCell(0)->clef, b >= bar ? MVClefBass : MVClefTreble);
+                // Within a system, what one bar gains the others give.
+                const bool last = b + 1 == d.barCount || d.bars[b + 1]->system != x.system;
+                if (!last && b != bar)
+                    EXPECT_NEAR(BarWidth(x), widths[b] + x.clefWidth - clefs[b], 0.0001f) << "bar " << b;
+            }
+            EXPECT_LE(BarWidth(*d.bars[bar]), widths[bar] + d.bars[bar]->clefWidth - clefs[bar] + 0.0001f);
+            for (uint32_t i = 0; i < d.systemCount; ++i) {
+                const MVSystem& system = *d.systems[i];
+                float total = 0;
+                for (uint32_t k = 0; k < system.barCount; ++k)
+                    total += BarWidth(*d.bars[system.firstBar + k]);
+                EXPECT_NEAR(total, system.ComputeWidth() / d.staveHeight, 0.002f) << "system " << i << " is full";
+            }
+        };
+        mvtest::ExpectCommandRoundTrip(s, Clef(s, bar, 0, MVClefBass, false), check, false);
+    }
+}
+
+// As the clef tool's preview moves from one bar to the one before: the
+// second clef makes the same room as when made alone, and its undo gives
+// back every body.
+TEST(SignatureCommands, AClefTriedOnTheNextBarFirstMakesTheSameRoom)
+{
+    auto tried = MakeFullSystems();
+    std::unique_ptr<MVCommand> first(Clef(*tried, 3, 0, MVClefBass, false));
+    first->Execute();
+    tried->CommitChange();
+    first->Undo();
+    std::unique_ptr<MVCommand> second(Clef(*tried, 2, 0, MVClefBass, false));
+    second->Execute();
+    tried->CommitChange();
+
+    auto alone = MakeFullSystems();
+    std::unique_ptr<MVCommand> direct(Clef(*alone, 2, 0, MVClefBass, false));
+    direct->Execute();
+    alone->CommitChange();
+    auto untouched = MakeFullSystems();
+    for (uint32_t b = 0; b < alone->barCount; ++b) {
+        EXPECT_FLOAT_EQ(tried->bars[b]->bodyWidth, alone->bars[b]->bodyWidth) << b;
+        EXPECT_EQ(tried->bars[b]->system->index, alone->bars[b]->system->index) << b;
+        EXPECT_EQ(tried->bars[b]->system->index, untouched->bars[b]->system->index) << b;
+    }
+    EXPECT_LT(alone->bars[2]->bodyWidth, 4.1f) << "the room the system lacked came out of the clef's bar";
+    second->Undo();
+    tried->CommitChange();
+    for (uint32_t b = 0; b < untouched->barCount; ++b)
+        EXPECT_FLOAT_EQ(tried->bars[b]->bodyWidth, untouched->bars[b]->bodyWidth) << b;
+}
+
 TEST(SignatureCommands, Names)
 {
     auto score = MakeScore();

@@ -225,6 +225,37 @@ TEST_F(MVEditorKeys, ShiftArrowsNudgeAndMoveOneStep)
     EXPECT_EQ(second->pitches[0]->step, 37u);
 }
 
+// On tablature Shift+Up and Down move a pitch to the next string, but
+// never onto the string another pitch of its chord is on.
+TEST_F(MVEditorKeys, ShiftArrowsNeverPutTwoPitchesOfAChordOnOneString)
+{
+    // E4 and B4 on a guitar: both would take the top string (frets 0 and
+    // 7); the chord gives B4 the B string (fret 12).
+    Use(mvtest::ScoreBuilder().Part("Guitar", {mvtest::Tablature()}).Bars(1).Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {37, 41}));
+    MVNote* chord = NoteAt(0, 0, 0);
+    MVPitch* e = chord->pitches[0]->step == 37 ? chord->pitches[0] : chord->pitches[1];
+    MVPitch* b = e == chord->pitches[0] ? chord->pitches[1] : chord->pitches[0];
+    ASSERT_EQ(e->tabPosition, 10);
+    ASSERT_EQ(b->tabPosition, 8);
+    SelectOnly(b);
+    MVCommand* before = m_view->commandStack.GetCurrent();
+    EXPECT_FALSE(Key(kUp | kLKeyShift)) << "the top string holds E4";
+    EXPECT_EQ(m_view->commandStack.GetCurrent(), before);
+    EXPECT_EQ(b->tabPosition, 8);
+    EXPECT_EQ(e->tabPosition, 10);
+    SelectOnly(b);
+    EXPECT_TRUE(Key(kDown | kLKeyShift));
+    EXPECT_EQ(b->tabPosition, 6) << "the G string is free";
+    EXPECT_EQ(e->tabPosition, 10);
+    SelectOnly(e);
+    EXPECT_TRUE(Key(kDown | kLKeyShift));
+    EXPECT_EQ(e->tabPosition, 8) << "E4 on the B string now that B4 left it";
+    SelectOnly(e);
+    EXPECT_FALSE(Key(kDown | kLKeyShift)) << "the G string holds B4";
+    EXPECT_EQ(e->tabPosition, 8);
+    EXPECT_EQ(b->tabPosition, 6);
+}
+
 // A rest is drawn at its staff position, which the layout leaves alone:
 // Shift+Up/Down moves that, and Undo puts it back.
 TEST_F(MVEditorKeys, ShiftUpAndDownMoveARest)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -546,5 +547,48 @@ TEST(MVNoteGeometry, TablatureAndPercussionPositions)
         EXPECT_EQ(note->pitches[0]->staffPosition, want) << pitch.step;
         score->_DetachNote(note);
         score->DestroyNote(note);
+    }
+}
+
+// The pitches of a tablature chord never share a string: a pitch keeps a
+// playable string it asks for unless an earlier pitch of the chord holds
+// it; the others go to the free string with the lowest fret. E4 and F4 on
+// a guitar both take the top string (position 10) when free to choose.
+TEST(MVNoteGeometry, TablatureChordsTakeOneStringEach)
+{
+    struct Case {
+        const char* what;
+        std::vector<int32_t> asked;    // E4, F4 (and G4)
+        std::vector<int32_t> expected; // their positions after the layout
+    } const cases[] = {
+        {"both free to choose", {-1, -1}, {10, 8}},
+        {"both ask the top string", {10, 10}, {10, 8}},
+        {"F4 asks the top string, E4 chooses", {-1, 10}, {8, 10}},
+        {"each asks its own", {8, 10}, {8, 10}},
+        {"three free to choose", {-1, -1, -1}, {10, 8, 6}},
+        {"E4 asks a string too low for it", {0, 10}, {8, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto score = mvtest::ScoreBuilder().Part("G", {mvtest::Tablature(6)}).Bars(1).Clef(0, 0, MVClefTablature).Build();
+        std::vector<mvtest::PitchSpec> chord = {{37}, {38}};
+        if (c.asked.size() > 2)
+            chord.push_back({39});
+        MVNote* note = mvtest::AddNote(*score, 0, 0, 0, 1.0f, MVNoteTypeQuarter, chord);
+        ASSERT_EQ(note->pitches.GetCount(), c.asked.size());
+        std::vector<MVPitch*> pitches;
+        for (uint64_t i = 0; i < note->pitches.GetCount(); ++i)
+            pitches.push_back(note->pitches[i]);
+        // By step: the chord's own order follows the strings.
+        std::sort(pitches.begin(), pitches.end(), [](const MVPitch* a, const MVPitch* b) { return a->step < b->step; });
+        for (size_t i = 0; i < pitches.size(); ++i)
+            pitches[i]->tabPosition = c.asked[i];
+        note->GetVoice()->MarkChanged();
+        score->bLayoutDirty = true;
+        score->CommitChange();
+        for (size_t i = 0; i < pitches.size(); ++i) {
+            EXPECT_EQ(pitches[i]->tabPosition, c.expected[i]) << "step " << pitches[i]->step;
+            EXPECT_EQ(pitches[i]->staffPosition, c.expected[i]) << "step " << pitches[i]->step;
+        }
     }
 }

@@ -66,6 +66,20 @@ protected:
         view->EvLButtonDown(m_x, m_y);
         view->EvLButtonUp(m_x, m_y);
     }
+    // The pointer a fraction across the note's first head from its left
+    // edge, at its middle height.
+    void OverHeadAt(MVBaseNote* note, float across)
+    {
+        ASSERT_TRUE(note);
+        MVNodeLink* link = &note->pitches[0]->links[MVPitch::kNoteHeadLink];
+        MVSceneNode* node = link->Find(view->pRootNode)->GetNode();
+        const LBoundingBox2T<float> r = node->GetBoundingRect();
+        const LPointTemplate<float> p = view->mTransform.TransformPoint(
+            r.left + across * (r.right - r.left) + node->GetPositionX(), (r.top + r.bottom) / 2 + node->GetPositionY());
+        m_x = static_cast<int>(p.x);
+        m_y = static_cast<int>(p.y);
+        view->EvMouseMove(m_x, m_y);
+    }
     uint64_t UnboundSlurs() const
     {
         uint64_t n = 0;
@@ -138,6 +152,61 @@ TEST_F(MVConnectionTools, TheSlurToolJoinsTheClickedNotesAndWaitsForTheNext)
     view->Undo();
     EXPECT_EQ(At(0, 0)->Marks().slurs.GetCount(), 0u);
     EXPECT_EQ(At(0, 2)->Marks().slurs.GetCount(), 0u);
+    EXPECT_EQ(view->pScore->slurs.GetCount(), 0u) << "undone slurs leave the score's list";
+    view->Redo();
+    view->Redo();
+    ASSERT_EQ(view->pScore->slurs.GetCount(), 2u);
+    EXPECT_EQ(view->pScore->slurs[0]->start, At(0, 0));
+    EXPECT_EQ(view->pScore->slurs[1]->start, At(0, 1));
+    EXPECT_EQ(UnboundSlurs(), 0u);
+}
+
+// The first head of a bar reaches left of the bar's note area: a click on
+// any part of a head starts or ends the connection there, and never falls
+// through to the head's own click (which would select the note and end
+// the tool).
+TEST_F(MVConnectionTools, AClickAnywhereOnAHeadTakesTheNote)
+{
+    UseScore(mvtest::ScoreBuilder()
+                 .Part("Piano", {mvtest::Standard()})
+                 .Bars(2)
+                 .Note(0, 0, 0, 0.4f, MVNoteTypeQuarter, {35})
+                 .Note(0, 0, 0, 1.5f, MVNoteTypeQuarter, {37})
+                 .Note(1, 0, 0, 0.4f, MVNoteTypeQuarter, {36})
+                 .Build());
+    MVNote* first = At(0, 0);
+    MVNote* nextBar = mvtest::NoteAt(*view->pScore, 1, 0, 0, 0);
+    for (float across : {0.1f, 0.3f, 0.5f, 0.9f}) {
+        SCOPED_TRACE(across);
+        view->SetTool(24, 0);
+        OverHeadAt(first, across);
+        view->EvLButtonDown(m_x, m_y);
+        view->EvLButtonUp(m_x, m_y);
+        auto* op = dynamic_cast<MVCreateSlurOperation*>(view->pOperation);
+        ASSERT_NE(op, nullptr) << "the slur tool stays";
+        EXPECT_EQ(op->pStartNote, first);
+        EXPECT_EQ(view->nSelectionCount, 0u) << "the note is not selected";
+        OverHeadAt(nextBar, across);
+        view->EvLButtonDown(m_x, m_y);
+        view->EvLButtonUp(m_x, m_y);
+        ASSERT_EQ(view->pScore->slurs.GetCount(), 1u);
+        EXPECT_EQ(view->pScore->slurs[0]->start, first);
+        EXPECT_EQ(view->pScore->slurs[0]->end, nextBar);
+        ASSERT_NE(dynamic_cast<MVCreateSlurOperation*>(view->pOperation), nullptr);
+
+        view->SetTool(kMVToolSelection, 0);
+        view->SetTool(130, 0);
+        ASSERT_NE(dynamic_cast<MVCreateGlissandoOperation*>(view->pOperation), nullptr);
+        OverHeadAt(first, across);
+        view->EvLButtonDown(m_x, m_y);
+        view->EvLButtonUp(m_x, m_y);
+        auto* glissando = dynamic_cast<MVCreateGlissandoOperation*>(view->pOperation);
+        ASSERT_NE(glissando, nullptr) << "the glissando tool stays";
+        EXPECT_EQ(glissando->pStartPitch, first->pitches[0]);
+        view->SetTool(kMVToolSelection, 0);
+        view->Undo();
+        ASSERT_EQ(view->pScore->slurs.GetCount(), 0u);
+    }
 }
 
 TEST_F(MVConnectionTools, TheSameNoteTwiceMakesNothingAndCancelLeavesTheSameSave)

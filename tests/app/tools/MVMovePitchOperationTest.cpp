@@ -221,6 +221,27 @@ TEST_F(MVMovePitch, CancelRestoresTheStartStringStringZeroToo)
     }
 }
 
+// A head dragged up a tablature stave stops below the string another
+// pitch of its chord is on.
+TEST_F(MVMovePitch, ATablatureDragNeverTakesTheStringOfAnotherPitchOfTheChord)
+{
+    Use(mvtest::ScoreBuilder().Part("Guitar", {mvtest::Tablature()}).Bars(1).Note(0, 0, 0, 0.65f, MVNoteTypeQuarter, {37, 41}));
+    MVNote* chord = NoteAt(0, 0, 0);
+    MVPitch* e = chord->pitches[0]->step == 37 ? chord->pitches[0] : chord->pitches[1];
+    MVPitch* b = e == chord->pitches[0] ? chord->pitches[1] : chord->pitches[0];
+    ASSERT_EQ(e->tabPosition, 10);
+    ASSERT_EQ(b->tabPosition, 8);
+    Grab(b);
+    for (int steps = 1; steps <= 6; ++steps) {
+        MoveTo(0, steps);
+        EXPECT_NE(b->tabPosition, e->tabPosition) << steps;
+        EXPECT_EQ(e->tabPosition, 10) << steps;
+    }
+    Release();
+    EXPECT_EQ(e->tabPosition, 10);
+    EXPECT_EQ(b->tabPosition, 8);
+}
+
 TEST_F(MVMovePitch, AGraceNoteMovesOnlyUpAndDown)
 {
     MVNote* second = NoteAt(0, 0, 1);
