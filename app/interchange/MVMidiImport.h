@@ -13,6 +13,8 @@
 #include "library/core/LVector.h"
 #include "library/midi/LMidiSong.h"
 
+class LMidiFile;
+
 enum MVMidiImportClef : int32_t {
     MVMidiImportClefAuto = 0,
     MVMidiImportClefTreble = 1,
@@ -107,6 +109,10 @@ public:
     // score its title.
     static LProcessResult ProcessSong(LProcessInterface& process, MVMidiToScore& job, const LMidiSong& loaded,
                                       const char* name);
+    // A file whose first track is only its song's name: name becomes that
+    // name, and the first track, named after it for want of its own, loses
+    // it.
+    static void TakeSongTitle(LMidiFile& file, char (&name)[260]);
     // Status line 0 names the file, shortened to 50 characters; progress 0.
     static void ShowFile(LProcessInterface& process, const char* path);
     // The conversion after the file is named.
@@ -189,6 +195,8 @@ private:
     // The index of the meter in force at tick; -1 when the default meter
     // holds (no meters, or meters not read).
     int64_t MeterAt(int tick) const;
+    // Where the bar holding tick ends: its length on, or the next meter.
+    int64_t BarEndTick(int64_t tick, const MVBar& bar);
     struct TripletGroup {
         MVNote* first = nullptr;
         MVNote* last = nullptr;

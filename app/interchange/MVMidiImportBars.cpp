@@ -119,7 +119,9 @@ int MVMidiImport::_AdjustBarCount(unsigned& count, int tick, const LMidiTimeSign
 int MVMidiImport::AdjustBarCount(unsigned& count, int tick, const LMidiTimeSignatureEvent& signature,
                                  bool completed)
 {
-    if (tick < signature.tick || bFailed)
+    // The last tick before a meter already counts as that meter's first
+    // bar.
+    if (static_cast<int64_t>(tick) + 1 < signature.tick || bFailed)
         return -1;
     const double g = static_cast<double>(static_cast<int64_t>(division) * signature.numerator * 4) /
                      static_cast<double>(1u << signature.denominator);
@@ -175,7 +177,10 @@ int MVMidiImport::WalkBars(int tick, unsigned& count)
 {
     count = 0;
     int start = 0;
-    const int64_t found = MeterAt(tick);
+    // A tick counts as the one after it (a note-off one tick before a bar
+    // line closes the bar before it), so the tick before a meter change
+    // finds the new meter, not a bar of the old one.
+    const int64_t found = MeterAt(tick == INT32_MAX ? tick : tick + 1);
     if (found >= 0) {
         const uint64_t section = static_cast<uint64_t>(found);
         // The bars of the meters before it are made meter by meter, from
@@ -406,6 +411,20 @@ void MVMidiImport::_AttachNote(MVNote& note, MVVoice& voice)
     score.AttachNote(&note, &voice);
 }
 
+int64_t MVMidiImport::BarEndTick(int64_t tick, const MVBar& bar)
+{
+    const int at = tick > INT32_MAX ? INT32_MAX : static_cast<int>(tick);
+    int64_t end = static_cast<int64_t>(_GetBarTickFromMidiTick(at)) + BarTicks(bar.timeSignature);
+    // A meter that starts inside the bar ends it there.
+    const int64_t found = MeterAt(at);
+    if (found >= 0 && static_cast<uint64_t>(found) + 1 < meters.GetCount()) {
+        const int64_t next = meters[static_cast<uint64_t>(found) + 1].tick;
+        if (next > tick && next < end)
+            end = next;
+    }
+    return end;
+}
+
 void MVMidiImport::_ResolveNotes(unsigned stave, unsigned from, unsigned to, LVector<MVNote*>& notes, int& remainder,
                                  bool rest)
 {
@@ -437,8 +456,7 @@ void MVMidiImport::_ResolveNotes(unsigned stave, unsigned from, unsigned to, LVe
             // Up to the bar line from where the span starts: what the voice
             // holds may be written longer than it sounds (notes of a triplet
             // not yet estimated).
-            const int64_t barEnd =
-                static_cast<int64_t>(_GetBarTickFromMidiTick(static_cast<int>(a))) + BarTicks(bar->timeSignature);
+            const int64_t barEnd = BarEndTick(a, *bar);
             if (b <= barEnd) {
                 // The span ends on the bar line: the note-off's tick counts
                 // as the bar after it, and nothing of the span is there.
@@ -450,8 +468,9 @@ void MVMidiImport::_ResolveNotes(unsigned stave, unsigned from, unsigned to, LVe
                 a = barEnd;
             }
         } else if (i < x && a < b) {
-            // A bar crossed whole takes its own length, whatever its meter.
-            const int64_t length = BarTicks(bar->timeSignature);
+            // A bar crossed whole takes its own length, whatever its meter,
+            // or up to a meter that starts inside it.
+            const int64_t length = BarEndTick(a, *bar) - a;
             piece(a, length);
             a += length;
         } else if (a < b) {

@@ -2,6 +2,7 @@
 // with the job's options.
 
 #include "app/interchange/MVMidiImport.h"
+#include "library/core/LCharsets.h"
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
 #include "library/midi/LMidiFile.h"
@@ -34,5 +35,19 @@ LProcessResult MVMidiImport::Process(LProcessInterface& process, MVMidiToScore& 
     char name[260] = {};
     if (!LFile::_GetFileNameFromPath(name, job.path))
         name[0] = 0;
+    TakeSongTitle(file, name);
     return ConvertSong(process, job, file, name);
+}
+
+void MVMidiImport::TakeSongTitle(LMidiFile& file, char (&name)[260])
+{
+    // A format-1 file names its song in a first track without notes: that
+    // name is the title, not the first part's name.
+    if (!file.bTitleChunk)
+        return;
+    utf8strlcpy(name, file.name, sizeof(name));
+    if (file.bFirstTrackNamedByTitle)
+        if (LMidiTrack* first = file.GetTrack(0))
+            first->name[0] = 0;
+    file.bFirstTrackNamedByTitle = false;
 }

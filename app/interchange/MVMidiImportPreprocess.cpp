@@ -286,12 +286,30 @@ void MVMidiImport::_QuantizeMidi(LMidiSong& song, const MVMidiImportConfig& conf
             int start = on.tick, end = event.tick;
             _AlignTicks(start, end, grid);
             if (tripletGrid >= 2) {
-                int tripletStart = on.tick, tripletEnd = event.tick;
-                _AlignTicks(tripletStart, tripletEnd, tripletGrid);
-                if (MVMidiDistance(tripletStart, on.tick) < MVMidiDistance(start, on.tick) &&
-                    MVMidiDistance(tripletEnd, event.tick) < MVMidiDistance(end, event.tick)) {
-                    start = tripletStart;
-                    end = tripletEnd;
+                // A triplet group starts on any line of the regular grid:
+                // its lines are counted from an even line and from an odd
+                // one. Its onset lies on the regular grid too, so the
+                // triplet lines win when they are no farther at either end
+                // and nearer at one.
+                const int64_t regularStart = MVMidiDistance(start, on.tick);
+                const int64_t regularEnd = MVMidiDistance(end, event.tick);
+                int64_t best = regularStart + regularEnd;
+                for (const int shift : {0, grid}) {
+                    if (static_cast<int64_t>(on.tick) - shift < INT32_MIN)
+                        continue;
+                    int tripletStart = on.tick - shift, tripletEnd = event.tick - shift;
+                    // A note too short for a triplet line keeps the grid's
+                    // own shortest value.
+                    if (MVMidiRoundToGrid(tripletEnd, tripletGrid) <= MVMidiRoundToGrid(tripletStart, tripletGrid))
+                        continue;
+                    _AlignTicks(tripletStart, tripletEnd, tripletGrid);
+                    const int64_t nearStart = MVMidiDistance(static_cast<int64_t>(tripletStart) + shift, on.tick);
+                    const int64_t nearEnd = MVMidiDistance(static_cast<int64_t>(tripletEnd) + shift, event.tick);
+                    if (nearStart <= regularStart && nearEnd <= regularEnd && nearStart + nearEnd < best) {
+                        best = nearStart + nearEnd;
+                        start = MVMidiClampTick(static_cast<int64_t>(tripletStart) + shift);
+                        end = MVMidiClampTick(static_cast<int64_t>(tripletEnd) + shift);
+                    }
                 }
             }
             on.tick = start;
@@ -306,11 +324,15 @@ void MVMidiImport::_AlignTicks(int& start, int& end, int grid)
 {
     if (grid < 2)
         return;
-    const int64_t length = static_cast<int64_t>(end) - start;
-    int64_t aligned = 0;
-    if (length != 0)
-        aligned = length < grid ? grid : MVMidiRoundToGrid(length, grid);
+    // Both ends go to their nearest grid line, so that a note ends where
+    // the next begins and no rounding of lengths adds up along a track.
     const int64_t first = MVMidiRoundToGrid(start, grid);
+    int64_t last = first;
+    if (end != start) {
+        last = MVMidiRoundToGrid(end, grid);
+        if (last <= first)
+            last = first + grid;
+    }
     start = MVMidiClampTick(first);
-    end = MVMidiClampTick(first + aligned);
+    end = MVMidiClampTick(last);
 }

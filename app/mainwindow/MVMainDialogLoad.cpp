@@ -390,7 +390,10 @@ struct MVLoadMidiJob {
 
 LProcessResult Process(LProcessInterface& pi, MVLoadMidiJob& load)
 {
-    return MVMidiImport::ProcessSong(pi, *load.job, *load.song, load.name);
+    char title[260] = {};
+    utf8strlcpy(title, load.name ? load.name : "", sizeof(title));
+    MVMidiImport::TakeSongTitle(*load.song, title);
+    return MVMidiImport::ProcessSong(pi, *load.job, *load.song, title);
 }
 
 struct MVLoadMusicXMLJob {

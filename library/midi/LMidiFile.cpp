@@ -425,6 +425,8 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
     // many chunks costs nothing before they are there.
     uint64_t k = 0;
     SetNumTracks(0);
+    bTitleChunk = false;
+    bFirstTrackNamedByTitle = false;
     for (uint32_t i = 0; i < announced; ++i) {
         if (process)
             process->SetProgress(double(i) / double(announced));
@@ -454,6 +456,12 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
             at = ReadNextPairInTrack(at, chunk, length, tick, this, static_cast<int>(i), static_cast<int>(k), state);
             if (state.complete)
                 target->AppendEvent(state.channelEvent);
+        }
+        if (i == 0 && name[0] && !target->HasMidiNoteEvent()) {
+            bTitleChunk = true;
+            bFirstTrackNamedByTitle = target->count == 0 && !std::strcmp(target->name, name);
+        } else if (i == 1 && bFirstTrackNamedByTitle && k == 0) {
+            bFirstTrackNamedByTitle = !std::strcmp(target->name, name);
         }
         if (target->count > 0)
             ++k;

@@ -66,6 +66,12 @@ public:
 
     LMidiFile();
 
+    // The first chunk of the last format-1 file loaded held no notes and
+    // named the song (the song's title); the first track took that name
+    // for want of its own.
+    bool bTitleChunk = false;
+    bool bFirstTrackNamedByTitle = false;
+
     LMidiSong& GetMidiSong() { return *this; }
     void SetMidiSong(const LMidiSong& song) { LMidiSong::operator=(song); }
 

@@ -72,6 +72,7 @@
 #include "platform/PGC.h"
 #include "platform/PImage.h"
 #include "tests/support/EngravingImage.h"
+#include "tests/support/MVBarList.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVToolFixtures.h"
 
@@ -84,7 +85,8 @@ const char kRenderScoreUsage[] =
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--format EXT] [--pdf FILE] "
     "[--save FILE.mvd] "
     "[--dpi N] [--pages N] [--paths DIR]\n"
-    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd --note-list\n"
+    "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--note-list] [--bar-list] "
+    "[--quantization 0-5]\n"
     "       render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
     "[--mark BAR:TYPE] [--play-count BAR:N]\n"
     "       render-score FILE --wav OUT.wav [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P] "
@@ -150,8 +152,9 @@ bool IsMidiFileName(const char* path)
            (length >= 5 && !strcasecmp(path + length - 5, ".midi"));
 }
 
-// Every track with notes becomes a stave, as a new import offers it.
-bool ImportMidiFile(const char* path, MVScore& score)
+// Every track with notes becomes a stave, as a new import offers it;
+// quantization as the import window's list counts it (0 none).
+bool ImportMidiFile(const char* path, MVScore& score, int quantization)
 {
     LMidiFile file;
     if (!file.Load(path)) {
@@ -162,6 +165,7 @@ bool ImportMidiFile(const char* path, MVScore& score)
     utf8strlcpy(job.path, path, sizeof(job.path));
     job.score = &score;
     job.config.SetDefaultTracks(file);
+    job.config.quantization = quantization;
     LProcessInterfaceVoid quiet;
     if (MVMidiImport::Process(quiet, job) != LProcessResultDone) {
         std::fprintf(stderr, "render-score: %s: the MIDI import failed\n", path);
@@ -323,6 +327,9 @@ int main(int argc, char** argv)
     const char* file = nullptr;
     bool fixtureGiven = false;
     bool noteList = false;
+    bool barList = false;
+    unsigned long quantization = 0;
+    bool quantizationGiven = false;
     MidiOptions midi;
     for (int i = 1; i < argc; i += 2) {
         const char* option = argv[i];
@@ -333,6 +340,18 @@ int main(int argc, char** argv)
         if (!std::strcmp(option, "--note-list")) {
             noteList = true;
             --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--bar-list")) {
+            barList = true;
+            --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--quantization")) {
+            if (i + 1 >= argc || !mvtest::ParseToolNumber(argv[i + 1], 0, 5, quantization))
+                return RenderScoreUsage("bad quantization (0 none to 5 sixty-fourth note)",
+                                        i + 1 < argc ? argv[i + 1] : nullptr);
+            quantizationGiven = true;
             continue;
         }
         if (!std::strcmp(option, "--play")) {
@@ -433,8 +452,10 @@ int main(int argc, char** argv)
     }
     if (file && fixtureGiven)
         return RenderScoreUsage("a file and a fixture", nullptr);
-    if (noteList && !file)
-        return RenderScoreUsage("--note-list needs a file", nullptr);
+    if ((noteList || barList) && !file)
+        return RenderScoreUsage("--note-list and --bar-list need a file", nullptr);
+    if (quantizationGiven && !(file && IsMidiFileName(file)))
+        return RenderScoreUsage("--quantization needs a MIDI file", nullptr);
     if ((midi.bars || midi.stave || midi.noRepeats || midi.tempoScale != 100 || !midi.marks.empty() ||
          !midi.playCounts.empty() || midi.device) &&
         !midi.out && !midi.wav && !midi.play)
@@ -443,7 +464,7 @@ int main(int argc, char** argv)
             nullptr);
     if ((midi.play ? 1 : 0) + (midi.out ? 1 : 0) + (midi.wav ? 1 : 0) > 1)
         return RenderScoreUsage("only one of --play, --midi and --wav", nullptr);
-    if (!png && !pdf && !save && !noteList && !midi.out && !midi.wav && !midi.play)
+    if (!png && !pdf && !save && !noteList && !barList && !midi.out && !midi.wav && !midi.play)
         return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
@@ -459,7 +480,7 @@ int main(int argc, char** argv)
             if (!OpenScoreFile(file, *imported))
                 return 1;
         } else if (IsMidiFileName(file)) {
-            if (!ImportMidiFile(file, *imported))
+            if (!ImportMidiFile(file, *imported, static_cast<int>(quantization)))
                 return 1;
         } else {
             MVMusicXMLToScore importer(file, *imported);
@@ -472,8 +493,11 @@ int main(int argc, char** argv)
             if (importer.GetWarningText(warning, sizeof warning))
                 std::fprintf(stderr, "render-score: %s: %s\n", file, warning);
         }
-        if (noteList) {
-            std::fputs(mvtest::NoteListText(*imported).c_str(), stdout);
+        if (noteList || barList) {
+            if (noteList)
+                std::fputs(mvtest::NoteListText(*imported).c_str(), stdout);
+            if (barList)
+                std::fputs(mvtest::BarListText(*imported).c_str(), stdout);
             return std::fflush(stdout) == 0 ? 0 : 1;
         }
     }

@@ -534,3 +534,42 @@ TEST(MVMidiImport, QuantizedSplitChannelsScore)
 }
 
 } // namespace
+
+// A format-1 file whose first track holds only the song's name: that name
+// is the title, and it names no part.
+TEST(MVMidiImport, FirstTrackNameWithoutNotesIsTheTitle)
+{
+    const struct {
+        const char* songName;
+        const char* trackName;
+        const char* title;
+        const char* part;
+    } rows[] = {
+        {"Trio in A", "", "Trio in A", ""},
+        {"Trio in A", "Flute", "Trio in A", "Flute"},
+        {"", "Flute", "trio", "Flute"},
+    };
+    testsupport::ScratchFolder folder("MVMidiImportTest.");
+    const std::string file = folder / "trio.mid";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.trackName);
+        LMidiSong song = Song();
+        Note(*song.GetTrack(0), 0, 480, 60);
+        std::snprintf(song.name, sizeof song.name, "%s", row.songName);
+        std::snprintf(song.GetTrack(0)->name, sizeof song.GetTrack(0)->name, "%s", row.trackName);
+        LMidiFile saved;
+        saved.SetMidiSong(song);
+        ASSERT_TRUE(saved.Save(file.c_str()));
+        mvtest::LoadGlyphs();
+        MVScore score;
+        MVMidiToScore job;
+        job.score = &score;
+        job.config.SetDefaultTracks(song);
+        utf8strlcpy(job.path, file.c_str(), sizeof job.path);
+        LProcessInterfaceVoid process;
+        ASSERT_EQ(MVMidiImport::Process(process, job), LProcessResultDone);
+        EXPECT_STREQ(score.title.text.GetString(), row.title);
+        ASSERT_EQ(score.staveCount, 1u);
+        EXPECT_STREQ(score.GetStave(0)->part->name.GetString(), row.part);
+    }
+}
