@@ -542,6 +542,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     const LProcessResult read = partBounds.IsEmpty() ? ReadParts(process, *root) : ReadPartTexts(process, *root);
     if (read != LProcessResultDone)
         return read;
+    SetJumpMarks(*score);
     // The rest works on the score alone; the layouts below need the room.
     document.children.Clear();
     root = nullptr;
@@ -888,6 +889,7 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                     SetPrint(s, *bar, *child);
                 } else if (!std::strcmp(name, "sound")) {
                     SetSound(s, *bar, *child);
+                    AddSoundJumps(*bar, *child, nullptr);
                 }
             }
             ++i;

@@ -126,6 +126,16 @@ TEST(MVScoreToMidiWalk, BarsPlayInTheOrderOfRepeatsVoltasAndJumps)
          {0, 1, 2, 3, 1, 2, 5}},
         {"start inside a repeat", {WholeBar(0), kForward + WholeBar(1), WholeBar(2) + kBackward, WholeBar(3)},
          {}, {2, 1, 2, 3}, 2},
+        // What the import reads: play counts, repeats without a style, jumps.
+        {"three times, forward repeat without style",
+         {WholeBar(0), "<barline location=\"left\"><repeat direction=\"forward\"/></barline>" + WholeBar(1),
+          WholeBar(2) + "<barline><repeat direction=\"backward\" times=\"3\"/></barline>", WholeBar(3)},
+         {}, {0, 1, 2, 1, 2, 1, 2, 3}},
+        {"Dal Segno al Coda from sounds",
+         {WholeBar(0), "<direction><direction-type><segno/></direction-type><sound segno=\"s\"/></direction>" + WholeBar(1),
+          WholeBar(2) + "<sound tocoda=\"c\"/>", WholeBar(3) + "<sound dalsegno=\"s\"/>", WholeBar(4),
+          "<direction><direction-type><coda/></direction-type><sound coda=\"c\"/></direction>" + WholeBar(5)},
+         {}, {0, 1, 2, 3, 1, 2, 5}},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
