@@ -672,3 +672,18 @@ void MVMusicXMLToScore::SetJumpMarks(MVScore& s)
     }
     jumps.SetCount(0);
 }
+
+void MVMusicXMLToScore::PlaceJumpMarks(MVScore& s)
+{
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        MVBar& bar = *s.bars[b];
+        if (bar.repeatMark != MVBarRepeatCoda || bar.repeatMarkX != 0)
+            continue;
+        const float width = bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth + bar.extraWidth +
+                            bar.repeatMargin;
+        if (width > 0.8f) {
+            bar.repeatMarkX = width - 0.4f;
+            bar.MarkChanged();
+        }
+    }
+}

@@ -239,14 +239,14 @@ void MVMusicXMLToScore::AddDirectionType(MVScore& s, MVPart& part, MVBar& bar, M
 {
     const char* kind = GetDirectionType(type);
     if (MVMusicXMLIs(kind, "coda") || MVMusicXMLIs(kind, "segno")) {
-        // A bar shows one sign: the first one read stays, so that a coda
-        // later in the bar does not hide the segno at its start. A sound
-        // beside the sign says what it does, and where.
+        // A sound beside the sign says what it does, and where. A bar shows
+        // one sign: the segno wins over a coda read in the same bar.
         const LXMLElement* sound = direction.GetElement("sound");
-        if (bar.repeatMark == MVBarRepeatNone && !(sound && SoundNamesJump(*sound))) {
-            bar.repeatMark = MVMusicXMLIs(kind, "coda") ? MVBarRepeatCoda : MVBarRepeatSegno;
-            bar.MarkChanged();
-            s.bLayoutDirty = true;
+        if (!(sound && SoundNamesJump(*sound))) {
+            if (MVMusicXMLIs(kind, "coda"))
+                AddJump(MVBarRepeatCoda, GetCodaBar(bar), false, false, nullptr);
+            else
+                AddJump(MVBarRepeatSegno, bar.index, false, false, nullptr);
         }
     } else if (MVMusicXMLIs(kind, "dynamics")) {
         SaveDynamics(placement, staff, type);

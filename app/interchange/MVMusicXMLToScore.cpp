@@ -579,6 +579,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     LowerDynamicsBelowLyrics(*score);
     score->CommitChange();
     AttachFretBoard(*score);
+    PlaceJumpMarks(*score);
     score->CommitChange();
     FitSystemsToPages(*score);
     BreakPagesBeforeLowMarks(*score);

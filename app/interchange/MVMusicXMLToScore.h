@@ -331,6 +331,9 @@ public:
     uint32_t GetCodaBar(const MVBar& bar) const;
     // Every part read: the jumps become the bars' marks, one a bar.
     void SetJumpMarks(MVScore& score);
+    // Laid out: a Coda stands at the end of its bar, where the coda starts;
+    // the other marks are drawn from the start of their bar, inside it.
+    static void PlaceJumpMarks(MVScore& score);
     // Writes the clefs and keys of the runs up to a bar, and at the end of
     // a part all that still wait.
     void AdvanceStaveRuns(MVScore& score, MVPart& part, uint32_t bar);

@@ -137,6 +137,14 @@ def compare(ours, ref, has_staccato, has_ties):
 # Suite files whose played notes cannot all match the second reader's, with
 # the most notes that may differ and why.
 SUITE_KNOWN = {
+    '45w-Repeats-Nested-Alternatives': (17, 'endings 1, 2 and 3 under one backward repeat, then 1, 5 and 8 under '
+                                            'two more, and no forward repeat: the second reader stops after bar 3 '
+                                            '(6 notes, its MIDI file ends at quarter 24); the walk plays each ending '
+                                            'when its pass comes (23 notes)'),
+    '45x-Repeats-Nested-Alternatives': (10, 'ending 1 of bar 7 comes after the finished repeat of bar 5: the second '
+                                            'reader counts it as that repeat\'s second pass and skips it with its '
+                                            'backward repeat; the walk plays it and repeats from bar 5 (the file '
+                                            'says this bar line "will probably be messed up")'),
 }
 
 # Of all the notes the suite files with repeats, endings and jumps play,
@@ -218,13 +226,18 @@ def suite(render, paths):
     passes when all match or it is in SUITE_KNOWN within its limit; the
     files together must match SUITE_TOTAL_SHARE of the notes."""
     total = matched_total = 0
+    known_total = known_matched = 0
     failed = []
     print('%-44s %6s %6s %8s' % ('file', 'theirs', 'ours', 'matched'))
     for path in paths:
         name = os.path.splitext(os.path.basename(path))[0]
         theirs, ours, matched, lines = suite_file(render, path)
-        total += max(theirs, ours)
-        matched_total += matched
+        if name in SUITE_KNOWN:
+            known_total += max(theirs, ours)
+            known_matched += matched
+        else:
+            total += max(theirs, ours)
+            matched_total += matched
         print('%-44s %6d %6d %8d' % (name, theirs, ours, matched))
         differing = max(theirs, ours) - matched
         if not differing:
@@ -239,7 +252,8 @@ def suite(render, paths):
             print('    %d notes differ%s' % (differing, ', more than the known %d (%s)' % (allowed, reason)
                                                  if reason else ''))
     share = matched_total / float(total) if total else 1.0
-    print('together: %d of %d notes match (%.2f%%)' % (matched_total, total, 100 * share))
+    print('together: %d of %d notes match (%.2f%%); with the known files %d of %d'
+          % (matched_total, total, 100 * share, matched_total + known_matched, total + known_total))
     if len(paths) > 1 and share < SUITE_TOTAL_SHARE:
         failed.append('fewer than %.0f%% of all notes' % (100 * SUITE_TOTAL_SHARE))
     if failed:

@@ -347,19 +347,26 @@ TEST_F(MVMusicXMLDirectionsTest, MetronomeSetsTheBarTempo)
     EXPECT_NE(Cell(*both.score, 0).cellTexts.GetHead(), nullptr);
 }
 
-// 31a-Directions: a segno and a coda in one bar; the bar shows one sign, the
-// first.
+// 31a-Directions: a segno and a coda in one bar; the bar shows one sign,
+// the segno. A coda that starts a bar marks the end of the bar before it,
+// where the walk goes on to the coda; a segno stands at its bar's start.
 TEST_F(MVMusicXMLDirectionsTest, CodaAndSegnoMarkTheBar)
 {
     const mvtest::MusicXMLImport imported =
-        Import({Direction("<segno/>") + MusicXMLNote("C", 5, "whole", 4),
+        Import({Direction("<segno/>") + MusicXMLNote("C", 5, "whole", 4), MusicXMLNote("C", 5, "whole", 4),
                 Direction("<coda/>") + MusicXMLNote("C", 5, "whole", 4),
                 Direction("<segno/>") + Quarter("C") + Direction("<coda/>") + Quarter("D") + Quarter("E") +
                     Quarter("F")});
     ASSERT_EQ(imported.result, LProcessResultDone);
-    EXPECT_EQ(imported.score->bars[0]->repeatMark, MVBarRepeatSegno);
-    EXPECT_EQ(imported.score->bars[1]->repeatMark, MVBarRepeatCoda);
-    EXPECT_EQ(imported.score->bars[2]->repeatMark, MVBarRepeatSegno);
+    const MVScore& s = *imported.score;
+    EXPECT_EQ(s.bars[0]->repeatMark, MVBarRepeatSegno);
+    EXPECT_EQ(s.bars[0]->repeatMarkX, 0.0f);
+    EXPECT_EQ(s.bars[1]->repeatMark, MVBarRepeatCoda);
+    const MVBar& b = *s.bars[1];
+    EXPECT_FLOAT_EQ(b.repeatMarkX,
+                    b.clefWidth + b.keyWidth + b.timeWidth + b.bodyWidth + b.extraWidth + b.repeatMargin - 0.4f);
+    EXPECT_EQ(s.bars[2]->repeatMark, MVBarRepeatNone);
+    EXPECT_EQ(s.bars[3]->repeatMark, MVBarRepeatSegno);
 }
 
 // Jumps as "sound" elements, words or both become the bars' marks: D.S.
