@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/interchange/MVMidiImport.h"
 #include "app/playback/MVScoreToMidi.h"
 #include "library/midi/LMidiFile.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
 
 namespace {
@@ -262,7 +264,8 @@ TEST(MVScoreToMidiNotes, AQuarterSoundsByItsArticulationsAndSlur)
 // Two triplets of quarters in every bar of 1,000 bars, written to a MIDI
 // file and read back: each onset is its exact time rounded to the tick
 // (a triplet quarter is 1,365 1/3 ticks), so no bar ends early and the
-// last note stands where it belongs, not two ticks a bar early.
+// last note stands where it belongs, not two ticks a bar early; the MIDI
+// import of the file puts it in bar 1,000 at its triplet's place.
 TEST(MVScoreToMidiNotes, TripletsInEveryBarOfAThousandBarsKeepTheirExactTicks)
 {
     const unsigned bars = 1000;
@@ -303,6 +306,18 @@ TEST(MVScoreToMidiNotes, TripletsInEveryBarOfAThousandBarsKeepTheirExactTicks)
     }
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(onsets.back(), 999 * bar + 6827);
+    MVScore back;
+    MVMidiToScore job;
+    job.score = &back;
+    job.config.SetDefaultTracks(imported);
+    ASSERT_EQ(MVMidiImport::ProcessSong(quiet, job, imported, "song"), LProcessResultDone);
+    std::vector<mvtest::NoteListEntry> list = mvtest::MakeNoteList(back);
+    ASSERT_FALSE(list.empty());
+    double last = 0;
+    for (const mvtest::NoteListEntry& e : list)
+        last = std::max(last, e.onset);
+    EXPECT_EQ(back.barCount, 1000u);
+    EXPECT_NEAR(last, 999 * 4 + 10.0 / 3, 1e-3);
 }
 
 TEST(MVScoreToMidiNotes, ATieChainSoundsOnceAndBothRecordsListTheChain)
