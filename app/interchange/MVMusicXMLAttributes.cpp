@@ -1,6 +1,8 @@
 // The children of a measure that change bars and staves: attributes
 // (staves, time, key, clefs, tablature tuning, divisions), barlines with
-// repeats and endings, print breaks and sound tempi.
+// repeats, their play counts and endings, print breaks, sound tempi, and
+// the jumps (segno, coda, To Coda, Fine, D.S., D.C.) that sound elements and
+// words name.
 
 #include <cstring>
 #include <new>
@@ -22,6 +24,36 @@ int MVMusicXMLStaveNumber(const LXMLElement& element, const MVPart& part)
     if (number < 1)
         return -2;
     return number - 1;
+}
+
+// A bar holds one mark: the one that changes the playing order most wins
+// (the jump itself, then its target, then where it ends).
+int MVMusicXMLJumpPriority(MVBarLineRepeat mark)
+{
+    switch (mark) {
+    case MVBarRepeatDalSegno:
+    case MVBarRepeatDaCapo:
+    case MVBarRepeatDalSegnoAlCoda:
+    case MVBarRepeatDaCapoAlCoda:
+    case MVBarRepeatDalSegnoAlFine:
+    case MVBarRepeatDaCapoAlFine:
+        return 5;
+    case MVBarRepeatSegno:
+        return 4;
+    case MVBarRepeatToCoda:
+        return 3;
+    case MVBarRepeatCoda:
+        return 2;
+    case MVBarRepeatFine:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool MVMusicXMLIsPlainReturn(MVBarLineRepeat mark)
+{
+    return mark == MVBarRepeatDalSegno || mark == MVBarRepeatDaCapo;
 }
 
 } // namespace
@@ -54,11 +86,16 @@ int MVMusicXMLGetClefType(const LXMLElement& clef)
 
 int MVMusicXMLGetBarlineType(const LXMLElement& barline)
 {
+    // A repeat is heard whatever style draws it, also with none given.
+    const LXMLElement* repeat = barline.GetElement("repeat");
+    const char* direction = repeat ? MVMusicXMLAttribute(*repeat, "direction", "") : "";
+    if (MVMusicXMLIs(direction, "forward"))
+        return MVBarLineBeginRepeat;
+    if (MVMusicXMLIs(direction, "backward"))
+        return MVBarLineEndRepeat;
     if (!barline.GetElement("bar-style"))
         return MVBarLineStandard;
     const char* style = MVMusicXMLChildText(barline, "bar-style");
-    const LXMLElement* repeat = barline.GetElement("repeat");
-    const char* direction = repeat ? MVMusicXMLAttribute(*repeat, "direction", "") : "";
     if (MVMusicXMLIs(style, "light-light"))
         return MVBarLineDouble;
     if (MVMusicXMLIs(style, "heavy-light"))
@@ -402,6 +439,13 @@ void MVMusicXMLToScore::SetBarAttributes(MVScore& s, MVBar& bar, const LXMLEleme
     const char* location = MVMusicXMLAttribute(barline, "location", "right");
     if (!MVMusicXMLIs(location, "left")) {
         bar.endBarLine = static_cast<MVBarLineType>(type);
+        if (type == MVBarLineEndRepeat) {
+            // "times": how often the section is played; beyond 99 passes
+            // a file asks for more than any performance.
+            const LXMLElement* repeat = barline.GetElement("repeat");
+            const int times = MVMusicXMLParseInt(MVMusicXMLAttribute(*repeat, "times", ""), 2);
+            bar.repeatPlayCount = times < 1 ? 2 : times > 99 ? 99 : times;
+        }
         bar.MarkChanged();
         s.bLayoutDirty = true;
     } else if (type == MVBarLineBeginRepeat && bar.index > 0) {
@@ -491,4 +535,155 @@ void MVMusicXMLToScore::SetSound(MVScore& s, MVBar& bar, const LXMLElement& soun
     if (tempo < 0)
         return;
     s.SetBarTempo(&bar, static_cast<unsigned>(tempo), 64, true, false, false, nullptr);
+}
+
+bool MVMusicXMLToScore::SoundNamesJump(const LXMLElement& sound)
+{
+    for (const char* name : {"segno", "coda", "tocoda", "fine", "dalsegno"})
+        if (sound.attributes.GetString(name, nullptr))
+            return true;
+    return MVMusicXMLIs(MVMusicXMLAttribute(sound, "dacapo", ""), "yes");
+}
+
+MVBarLineRepeat MVMusicXMLToScore::GetJumpWordsMark(const char* text, bool& plainReturn)
+{
+    plainReturn = false;
+    // The letters alone, in lower case: "D.C. al Fine" is "dcalfine".
+    char letters[64];
+    size_t n = 0;
+    for (const char* c = text ? text : ""; *c && n + 1 < sizeof letters; ++c) {
+        const char ch = *c;
+        if (ch >= 'A' && ch <= 'Z')
+            letters[n++] = static_cast<char>(ch - 'A' + 'a');
+        else if (ch >= 'a' && ch <= 'z')
+            letters[n++] = ch;
+        else if (ch != ' ' && ch != '.' && ch != '\t' && ch != '\n' && !(static_cast<unsigned char>(ch) & 0x80))
+            return MVBarRepeatNone;
+    }
+    letters[n] = 0;
+    auto is = [&](const char* word) { return !std::strcmp(letters, word); };
+    if (is("fine"))
+        return MVBarRepeatFine;
+    if (is("tocoda"))
+        return MVBarRepeatToCoda;
+    if (is("coda"))
+        return MVBarRepeatCoda;
+    if (is("segno"))
+        return MVBarRepeatSegno;
+    const char* rest = nullptr;
+    bool capo = false;
+    for (const char* prefix : {"dacapo", "dc"})
+        if (!rest && !std::strncmp(letters, prefix, std::strlen(prefix))) {
+            rest = letters + std::strlen(prefix);
+            capo = true;
+        }
+    for (const char* prefix : {"dalsegno", "ds"})
+        if (!rest && !std::strncmp(letters, prefix, std::strlen(prefix)))
+            rest = letters + std::strlen(prefix);
+    if (!rest)
+        return MVBarRepeatNone;
+    if (!std::strcmp(rest, "alfine"))
+        return capo ? MVBarRepeatDaCapoAlFine : MVBarRepeatDalSegnoAlFine;
+    if (!std::strcmp(rest, "alcoda"))
+        return capo ? MVBarRepeatDaCapoAlCoda : MVBarRepeatDalSegnoAlCoda;
+    if (rest[0])
+        return MVBarRepeatNone;
+    plainReturn = true;
+    return capo ? MVBarRepeatDaCapo : MVBarRepeatDalSegno;
+}
+
+uint32_t MVMusicXMLToScore::GetCodaBar(const MVBar& bar) const
+{
+    const bool atStart = timeBar != &bar || barTime <= 0;
+    return atStart && bar.index > 0 ? bar.index - 1 : bar.index;
+}
+
+void MVMusicXMLToScore::AddJump(MVBarLineRepeat mark, uint32_t bar, bool plainReturn, bool sounding,
+                                MVMusicXMLCellText* words)
+{
+    MVMusicXMLJump jump;
+    jump.mark = mark;
+    jump.bar = bar;
+    jump.plainReturn = plainReturn;
+    jump.sounding = sounding;
+    jump.words = words;
+    jumps.Add(jump);
+}
+
+bool MVMusicXMLToScore::AddSoundJumps(const MVBar& bar, const LXMLElement& sound, MVMusicXMLCellText* words)
+{
+    if (!SoundNamesJump(sound))
+        return false;
+    bool plain = true;
+    MVBarLineRepeat told = MVBarRepeatNone;
+    if (words)
+        told = GetJumpWordsMark(words->text.GetString(), plain);
+    // The words tell whether a return goes on to the Fine or the coda.
+    auto returning = [&](MVBarLineRepeat plainMark, MVBarLineRepeat alCoda, MVBarLineRepeat alFine) {
+        const bool same = told == plainMark || told == alCoda || told == alFine;
+        AddJump(same ? told : plainMark, bar.index, !same || plain, true, same ? words : nullptr);
+    };
+    if (sound.attributes.GetString("segno", nullptr))
+        AddJump(MVBarRepeatSegno, bar.index, false, true, told == MVBarRepeatSegno ? words : nullptr);
+    if (sound.attributes.GetString("coda", nullptr))
+        AddJump(MVBarRepeatCoda, GetCodaBar(bar), false, true, told == MVBarRepeatCoda ? words : nullptr);
+    if (sound.attributes.GetString("tocoda", nullptr))
+        AddJump(MVBarRepeatToCoda, bar.index, false, true, told == MVBarRepeatToCoda ? words : nullptr);
+    if (sound.attributes.GetString("fine", nullptr))
+        AddJump(MVBarRepeatFine, bar.index, false, true, told == MVBarRepeatFine ? words : nullptr);
+    if (sound.attributes.GetString("dalsegno", nullptr))
+        returning(MVBarRepeatDalSegno, MVBarRepeatDalSegnoAlCoda, MVBarRepeatDalSegnoAlFine);
+    if (MVMusicXMLIs(MVMusicXMLAttribute(sound, "dacapo", ""), "yes"))
+        returning(MVBarRepeatDaCapo, MVBarRepeatDaCapoAlCoda, MVBarRepeatDaCapoAlFine);
+    return true;
+}
+
+void MVMusicXMLToScore::SetJumpMarks(MVScore& s)
+{
+    bool fine = false;
+    bool toCoda = false;
+    for (const MVMusicXMLJump& jump : jumps) {
+        fine = fine || jump.mark == MVBarRepeatFine;
+        toCoda = toCoda || jump.mark == MVBarRepeatToCoda;
+    }
+    for (MVMusicXMLJump& jump : jumps) {
+        // A return that names no end goes on to the Fine or the coda the
+        // score has, as it is played.
+        if (jump.plainReturn && MVMusicXMLIsPlainReturn(jump.mark) && (fine || toCoda)) {
+            const bool capo = jump.mark == MVBarRepeatDaCapo;
+            jump.mark = fine ? (capo ? MVBarRepeatDaCapoAlFine : MVBarRepeatDalSegnoAlFine)
+                             : (capo ? MVBarRepeatDaCapoAlCoda : MVBarRepeatDalSegnoAlCoda);
+        }
+        MVBar* bar = s.GetBar(jump.bar);
+        if (!bar)
+            continue;
+        if (bar->repeatMark == MVBarRepeatNone ||
+            MVMusicXMLJumpPriority(jump.mark) > MVMusicXMLJumpPriority(bar->repeatMark)) {
+            bar->repeatMark = jump.mark;
+            bar->MarkChanged();
+            s.bLayoutDirty = true;
+        }
+    }
+    // Words the bar's mark now shows are not drawn a second time.
+    for (const MVMusicXMLJump& jump : jumps) {
+        const MVBar* bar = s.GetBar(jump.bar);
+        if (jump.words && bar && bar->repeatMark == jump.mark)
+            jump.words->note = nullptr;
+    }
+    jumps.SetCount(0);
+}
+
+void MVMusicXMLToScore::PlaceJumpMarks(MVScore& s)
+{
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        MVBar& bar = *s.bars[b];
+        if (bar.repeatMark != MVBarRepeatCoda || bar.repeatMarkX != 0)
+            continue;
+        const float width = bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth + bar.extraWidth +
+                            bar.repeatMargin;
+        if (width > 0.8f) {
+            bar.repeatMarkX = width - 0.4f;
+            bar.MarkChanged();
+        }
+    }
 }

@@ -204,23 +204,34 @@ const char* MVMusicXMLToScore::GetDirectionType(const LXMLElement& directionType
 
 void MVMusicXMLToScore::AddDirection(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& direction)
 {
-    if (const LXMLElement* sound = direction.GetElement("sound"))
+    const LXMLElement* sound = direction.GetElement("sound");
+    if (sound)
         SetSound(s, bar, *sound);
-    if (!direction.GetElement("direction-type"))
-        return;
+    const MVMusicXMLCellText* wordsBefore = directionWords.GetHead();
     const int number = direction.GetElement("staff") ? MVMusicXMLParseInt(MVMusicXMLChildText(direction, "staff"), 0)
                                                      : 1;
-    if (number < 1 || static_cast<uint32_t>(number - 1) >= part.staveCount)
+    MVCell* cell = number >= 1 && static_cast<uint32_t>(number - 1) < part.staveCount
+                       ? bar.GetCell(part.staves[static_cast<unsigned>(number - 1)]->index)
+                       : nullptr;
+    if (cell && direction.GetElement("direction-type")) {
+        const unsigned staff = static_cast<unsigned>(number - 1);
+        const int placement = MVMusicXMLIs(MVMusicXMLAttribute(direction, "placement", "above"), "below") ? 1 : 0;
+        // A direction may hold several marks, each in its own direction-type
+        // (words and a metronome mark, a dynamic and a wedge).
+        for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid(); t.Next())
+            AddDirectionType(s, part, bar, *cell, placement, staff, direction, *t.Get());
+    }
+    // The sound tells the jump; words alone ("D.C. al Fine", "To Coda")
+    // tell it where the file has no sound for it.
+    MVMusicXMLCellText* words = directionWords.GetHead() != wordsBefore ? directionWords.GetHead() : nullptr;
+    if (sound && AddSoundJumps(bar, *sound, words))
         return;
-    const unsigned staff = static_cast<unsigned>(number - 1);
-    MVCell* cell = bar.GetCell(part.staves[staff]->index);
-    if (!cell)
+    if (!words)
         return;
-    const int placement = MVMusicXMLIs(MVMusicXMLAttribute(direction, "placement", "above"), "below") ? 1 : 0;
-    // A direction may hold several marks, each in its own direction-type
-    // (words and a metronome mark, a dynamic and a wedge).
-    for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid(); t.Next())
-        AddDirectionType(s, part, bar, *cell, placement, staff, direction, *t.Get());
+    bool plain = false;
+    const MVBarLineRepeat mark = GetJumpWordsMark(words->text.GetString(), plain);
+    if (mark != MVBarRepeatNone)
+        AddJump(mark, mark == MVBarRepeatCoda ? GetCodaBar(bar) : bar.index, plain, false, words);
 }
 
 void MVMusicXMLToScore::AddDirectionType(MVScore& s, MVPart& part, MVBar& bar, MVCell& cell, int placement,
@@ -228,12 +239,14 @@ void MVMusicXMLToScore::AddDirectionType(MVScore& s, MVPart& part, MVBar& bar, M
 {
     const char* kind = GetDirectionType(type);
     if (MVMusicXMLIs(kind, "coda") || MVMusicXMLIs(kind, "segno")) {
-        // A bar shows one sign: the first one read stays, so that a coda
-        // later in the bar does not hide the segno at its start.
-        if (bar.repeatMark == MVBarRepeatNone) {
-            bar.repeatMark = MVMusicXMLIs(kind, "coda") ? MVBarRepeatCoda : MVBarRepeatSegno;
-            bar.MarkChanged();
-            s.bLayoutDirty = true;
+        // A sound beside the sign says what it does, and where. A bar shows
+        // one sign: the segno wins over a coda read in the same bar.
+        const LXMLElement* sound = direction.GetElement("sound");
+        if (!(sound && SoundNamesJump(*sound))) {
+            if (MVMusicXMLIs(kind, "coda"))
+                AddJump(MVBarRepeatCoda, GetCodaBar(bar), false, false, nullptr);
+            else
+                AddJump(MVBarRepeatSegno, bar.index, false, false, nullptr);
         }
     } else if (MVMusicXMLIs(kind, "dynamics")) {
         SaveDynamics(placement, staff, type);

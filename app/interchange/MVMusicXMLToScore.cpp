@@ -543,6 +543,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     const LProcessResult read = partBounds.IsEmpty() ? ReadParts(process, *root) : ReadPartTexts(process, *root);
     if (read != LProcessResultDone)
         return read;
+    SetJumpMarks(*score);
     // The rest works on the score alone; the layouts below need the room.
     document.children.Clear();
     root = nullptr;
@@ -579,6 +580,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     LowerDynamicsBelowLyrics(*score);
     score->CommitChange();
     AttachFretBoard(*score);
+    PlaceJumpMarks(*score);
     score->CommitChange();
     FitSystemsToPages(*score);
     BreakPagesBeforeLowMarks(*score);
@@ -889,6 +891,7 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                     SetPrint(s, *bar, *child);
                 } else if (!std::strcmp(name, "sound")) {
                     SetSound(s, *bar, *child);
+                    AddSoundJumps(*bar, *child, nullptr);
                 }
             }
             ++i;

@@ -241,6 +241,21 @@ constexpr uint64_t kMVMusicXMLMaxDocumentBytes = 256ull << 20;
 
 #include "app/interchange/MVMusicXMLPending.h"
 
+// A jump or its target read from a "sound" element, the words or the sign
+// of a direction: the bar mark it asks for, set on the bars once every part
+// is read (MVMusicXMLAttributes.cpp).
+struct MVMusicXMLJump {
+    MVBarLineRepeat mark = MVBarRepeatNone;
+    uint32_t bar = 0;
+    // D.S. and D.C. without "al Fine" or "al Coda" in their words: the
+    // score's Fine or To Coda decides.
+    bool plainReturn = false;
+    // Told by a "sound" element rather than words or a sign alone.
+    bool sounding = false;
+    // The words that name the mark: shown as the mark instead once it is set.
+    MVMusicXMLCellText* words = nullptr;
+};
+
 class MVMusicXMLToScore {
 public:
     MVMusicXMLToScore(const char* path, MVScore& score);
@@ -310,6 +325,23 @@ public:
     void AddVoltaBracket(MVScore& score, uint32_t first, uint32_t last, unsigned passes, bool open);
     void SetPrint(MVScore& score, MVBar& bar, const LXMLElement& print);
     void SetSound(MVScore& score, MVBar& bar, const LXMLElement& sound);
+    // The jumps a "sound" element names (segno, coda, tocoda, fine,
+    // dalsegno, dacapo); true when it names one. words: the direction's
+    // words that tell the jump, or null.
+    bool AddSoundJumps(const MVBar& bar, const LXMLElement& sound, MVMusicXMLCellText* words);
+    // Words that name a jump ("D.C. al Fine", "To Coda", "Fine" ...);
+    // MVBarRepeatNone for any other text.
+    static MVBarLineRepeat GetJumpWordsMark(const char* text, bool& plainReturn);
+    static bool SoundNamesJump(const LXMLElement& sound);
+    void AddJump(MVBarLineRepeat mark, uint32_t bar, bool plainReturn, bool sounding, MVMusicXMLCellText* words);
+    // The bar a coda sign or "sound coda" marks: the coda starts where it is
+    // read, and the model's Coda stands on the bar before the coda.
+    uint32_t GetCodaBar(const MVBar& bar) const;
+    // Every part read: the jumps become the bars' marks, one a bar.
+    void SetJumpMarks(MVScore& score);
+    // Laid out: a Coda stands at the end of its bar, where the coda starts;
+    // the other marks are drawn from the start of their bar, inside it.
+    static void PlaceJumpMarks(MVScore& score);
     // Writes the clefs and keys of the runs up to a bar, and at the end of
     // a part all that still wait.
     void AdvanceStaveRuns(MVScore& score, MVPart& part, uint32_t bar);
@@ -415,6 +447,7 @@ public:
     int octaveOffset = 0;
     LList<MVMusicXMLGrace> graceNotes;
     LList<MVMusicXMLVolta> openEndings;
+    LVector<MVMusicXMLJump> jumps;
     LList<MVMusicXMLUnpitchedInstrument> unpitchedInstruments;
     int errorCode = MVMusicXMLErrorNone;
     LStringLongTemplate<char> errorDetail;

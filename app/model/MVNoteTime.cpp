@@ -124,6 +124,28 @@ int32_t MVComputeNoteDuration(const MVBaseNote* note)
     return MVNoteTimeRound(MVComputeActualNoteTimeFloat(note) * static_cast<float>(kMVFineTimePerUnit));
 }
 
+double MVComputeNoteDurationExact(const MVBaseNote* note)
+{
+    if (!note)
+        return 0;
+    double time = 0;
+    if (MVIsWholeBarRest(*note)) {
+        const MVCell* cell = note->GetCell();
+        const MVBar* bar = cell ? cell->bar : nullptr;
+        if (bar && bar->timeSignature.beatUnit)
+            time = static_cast<double>(bar->timeSignature.beats) * kMVWholeNoteTime / bar->timeSignature.beatUnit;
+    } else {
+        time = MVNominalNoteTime(note->noteType, note->dots);
+        if (note->HasValidTwoNoteTremolo())
+            time *= 0.5;
+    }
+    MVNoteTimeForEachTuplet(note->GetTuplet(), [&time](const MVTuplet& t) {
+        if (t.actual)
+            time = time * t.normal / t.actual;
+    });
+    return time * kMVFineTimePerUnit;
+}
+
 bool MVNoteTypeFromTime(uint32_t time, MVNoteType& type, uint32_t& dots)
 {
     if (time == 0)

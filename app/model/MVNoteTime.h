@@ -33,6 +33,10 @@ bool MVIsWholeBarRest(const MVBaseNote& note);
 float MVComputeActualNoteTimeFloat(const MVBaseNote* note);
 // Actual time in fine time, rounded half away from zero; 0 for null.
 int32_t MVComputeNoteDuration(const MVBaseNote* note);
+// Actual time in fine time before rounding, the tuplet ratios taken in
+// double precision: a run of tuplet notes summed with it and rounded at
+// each onset ends on its exact tick (three triplet quarters make 4,096).
+double MVComputeNoteDurationExact(const MVBaseNote* note);
 // The note value nearest below t with up to 3 dots; false for t < 4.
 bool MVNoteTypeFromTime(uint32_t time, MVNoteType& type, uint32_t& dots);
 // t is exactly one note value with 0-3 dots.

@@ -80,10 +80,10 @@ void MVScoreToMidi::SetStartNote(const MVNote* note)
     if (!cell || !cell->bar || !note->voice)
         return;
     startBar = cell->bar;
-    uint32_t time = 0;
+    double time = 0;
     for (const MVBaseNote* n = note->voice->notes.GetHead(); n && n != note; n = n->next)
-        time += static_cast<uint32_t>(MVComputeNoteDuration(n));
-    startTime = time;
+        time += MVComputeNoteDurationExact(n);
+    startTime = static_cast<uint32_t>(std::llround(time));
 }
 
 bool MVScoreToMidi::HasRepetition() const
@@ -162,9 +162,10 @@ uint32_t MVScoreToMidi::GetBarDuration(const MVBar& bar)
         if (!cell)
             continue;
         for (const MVVoice& voice : cell->voices) {
-            uint32_t sum = 0;
+            double exact = 0;
             for (const MVBaseNote* n = voice.notes.GetHead(); n; n = n->next)
-                sum += static_cast<uint32_t>(MVComputeNoteDuration(n));
+                exact += MVComputeNoteDurationExact(n);
+            const uint32_t sum = static_cast<uint32_t>(std::llround(exact));
             if (sum > longest)
                 longest = sum;
         }
@@ -580,18 +581,20 @@ bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& ba
                             accidentals.Set(p->step, p->accidental);
                 continue;
             }
-            uint32_t p = 0;
-            uint32_t q = 0;
+            // Onsets are rounded from the exact time into the bar, so that
+            // tuplet notes do not lose a tick each and the bar ends on time.
+            double p = 0;
+            double q = 0;
             for (const MVBaseNote* base = voice.notes.GetHead(); base; base = base->next) {
                 if (process.IsToStop()) {
                     stopped = true;
                     return false;
                 }
                 const MVNote& note = static_cast<const MVNote&>(*base);
-                uint32_t occupied = static_cast<uint32_t>(MVComputeNoteDuration(&note));
+                double occupied = MVComputeNoteDurationExact(&note);
                 if (note.GetArticulationMark(MVAccentFermata))
-                    occupied = static_cast<uint32_t>(occupied * 1.5);
-                const uint32_t position = p;
+                    occupied *= 1.5;
+                const uint32_t position = static_cast<uint32_t>(std::llround(p));
                 p += occupied;
                 if ((isStart && position < startTime) || (isEnd && position > endTime)) {
                     if (isStart && position < startTime)
@@ -600,7 +603,7 @@ bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& ba
                                 accidentals.Set(pitch->step, pitch->accidental);
                     continue;
                 }
-                const uint32_t onset = m_barTick + q;
+                const uint32_t onset = m_barTick + static_cast<uint32_t>(std::llround(q));
                 q += occupied;
                 if (channel < 0 || channel > 15)
                     continue;
@@ -615,8 +618,9 @@ bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& ba
                 if (m_overBudget)
                     return false;
             }
-            if (q > longest)
-                longest = q;
+            const uint32_t played = static_cast<uint32_t>(std::llround(q));
+            if (played > longest)
+                longest = played;
         }
     }
     barLength = bar.multiRestCount ? bar.multiRestCount * GetBarDuration(bar) : longest;

@@ -40,9 +40,10 @@ uint32_t MVPlaybackCellContentDuration(const MVCell& cell)
 {
     uint32_t longest = 0;
     for (const MVVoice& voice : cell.voices) {
-        uint32_t sum = 0;
+        double exact = 0;
         for (const MVBaseNote* n = voice.notes.GetHead(); n; n = n->next)
-            sum += static_cast<uint32_t>(MVComputeNoteDuration(n));
+            exact += MVComputeNoteDurationExact(n);
+        const uint32_t sum = static_cast<uint32_t>(std::llround(exact));
         if (sum > longest)
             longest = sum;
     }

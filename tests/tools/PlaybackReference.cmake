@@ -13,3 +13,36 @@ foreach(file ${DUVEZIZ_PLAYBACK_REFERENCES})
   set_tests_properties(PlaybackReference.${name} PROPERTIES
     LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 180 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
 endforeach()
+
+# The files of the public MusicXML suite (found by MusicXMLReference.cmake)
+# with repeats, endings or jumps, and its bar-line files 45* and 46*, played
+# with their repeats against the second reader's MIDI export: the notes in
+# time order (playback_reference.py --suite, exceptions with their reasons
+# in SUITE_KNOWN there). PlaybackSuite.all also checks the share of all
+# their notes that match.
+if(suite_folder AND EXISTS ${CMAKE_SOURCE_DIR}/app/interchange/MVMusicXMLToScore.h)
+  file(GLOB suite_files ${suite_folder}/*.xml)
+  foreach(file ${suite_files})
+    get_filename_component(name ${file} NAME_WE)
+    set(wanted FALSE)
+    if(name MATCHES "^4[56]")
+      set(wanted TRUE)
+    else()
+      file(STRINGS ${file} marks REGEX "<repeat|<ending|<segno|<coda|dacapo=|dalsegno=|tocoda=|fine=")
+      if(marks)
+        set(wanted TRUE)
+      endif()
+    endif()
+    if(wanted)
+      add_test(NAME PlaybackSuite.${name}
+        COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/playback_reference.py --suite $<TARGET_FILE:render-score> ${file})
+      set_tests_properties(PlaybackSuite.${name} PROPERTIES
+        LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 180 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
+    endif()
+  endforeach()
+  add_test(NAME PlaybackSuite.all
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tools/playback_reference.py --suite-folder $<TARGET_FILE:render-score>
+      ${suite_folder})
+  set_tests_properties(PlaybackSuite.all PROPERTIES
+    LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 600 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
+endif()

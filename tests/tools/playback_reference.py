@@ -15,10 +15,17 @@ unrolled repeats:
   - the tempo in force at every onset, within 1 microsecond a quarter;
   - velocity changes on the same notes (the two velocity tables differ).
 
-The import does not read jump words and repeat counts yet: the file's
-sound elements (segno, coda, tocoda, dalsegno, dacapo, fine) and the
-backward repeats' "times" become render-score's --mark and --play-count.
-A coda sign stands on the bar before the coda, where the walk jumps from.
+The repeats' play counts and the jumps (sound elements and words) are the
+import's own reading of the file.
+
+  playback_reference.py --suite RENDER_SCORE FILE.xml...
+  playback_reference.py --suite-folder RENDER_SCORE FOLDER
+
+compare the played notes alone, (onset, key) of every note-on in time
+order, of files of the public test suite with repeats, endings or jumps
+(of a folder: its files 45* and 46* and every file with one): a file
+passes when all its notes match or it is in SUITE_KNOWN within its limit,
+and the files outside SUITE_KNOWN together match at least 99% of theirs.
 
 Exit 0 when the songs agree, 1 when they differ, 2 when something could not
 be run or read, 77 (skipped) when mscore3 or mido is missing.
@@ -36,38 +43,6 @@ ONSET_TOLERANCE = 0.003  # quarters: more than one tick of either file is a diff
 
 class Failure(Exception):
     pass
-
-
-def jump_options(root):
-    parts = root.findall('part')
-    if not parts:
-        raise Failure('no part')
-    measures = parts[0].findall('measure')
-    sounds = []
-    for i, m in enumerate(measures):
-        for s in m.iter('sound'):
-            sounds.append((i + 1, s.attrib))
-    has_fine = any('fine' in a for _, a in sounds)
-    has_tocoda = any('tocoda' in a for _, a in sounds)
-    options = []
-    for bar, a in sounds:
-        if 'segno' in a:
-            options += ['--mark', '%d:2' % bar]
-        if 'coda' in a and bar > 1:
-            options += ['--mark', '%d:1' % (bar - 1)]
-        if 'tocoda' in a:
-            options += ['--mark', '%d:10' % bar]
-        if 'fine' in a:
-            options += ['--mark', '%d:7' % bar]
-        if 'dalsegno' in a:
-            options += ['--mark', '%d:%d' % (bar, 8 if has_fine else 5 if has_tocoda else 3)]
-        if 'dacapo' in a:
-            options += ['--mark', '%d:%d' % (bar, 9 if has_fine else 6 if has_tocoda else 4)]
-    for i, m in enumerate(measures):
-        for r in m.iter('repeat'):
-            if r.get('direction') == 'backward' and r.get('times'):
-                options += ['--play-count', '%d:%s' % (i + 1, r.get('times'))]
-    return options
 
 
 def staccato_and_ties(root):
@@ -159,7 +134,157 @@ def compare(ours, ref, has_staccato, has_ties):
     return problems
 
 
+# Suite files whose played notes cannot all match the second reader's, with
+# the most notes that may differ and why.
+SUITE_KNOWN = {
+    '45w-Repeats-Nested-Alternatives': (17, 'endings 1, 2 and 3 under one backward repeat, then 1, 5 and 8 under '
+                                            'two more, and no forward repeat: the second reader stops after bar 3 '
+                                            '(6 notes, its MIDI file ends at quarter 24); the walk plays each ending '
+                                            'when its pass comes (23 notes)'),
+    '45x-Repeats-Nested-Alternatives': (10, 'ending 1 of bar 7 comes after the finished repeat of bar 5: the second '
+                                            'reader counts it as that repeat\'s second pass and skips it with its '
+                                            'backward repeat; the walk plays it and repeats from bar 5 (the file '
+                                            'says this bar line "will probably be messed up")'),
+}
+
+# Of all the notes the suite files with repeats, endings and jumps play,
+# at least this share must match.
+SUITE_TOTAL_SHARE = 0.99
+
+REPEAT_MARKS = ('<repeat', '<ending', '<segno', '<coda', 'dacapo=', 'dalsegno=', 'tocoda=', 'fine=')
+
+
+def has_repeats(path):
+    """Whether a file has a repeat, an ending or a jump."""
+    with open(path, encoding='utf-8', errors='replace') as f:
+        text = f.read()
+    return any(mark in text for mark in REPEAT_MARKS)
+
+
+def run_both(render, path, folder):
+    """Both MIDI files of a file, as mido reads them."""
+    import mido
+    program = shutil.which('mscore3')
+    ours_path = os.path.join(folder, 'ours.mid')
+    ref_path = os.path.join(folder, 'ref.mid')
+    run = subprocess.run([render, os.path.abspath(path), '--midi', ours_path],
+                         capture_output=True, text=True, timeout=120)
+    # A score of rests alone gives no song: no notes to compare.
+    silent = run.returncode == 1 and 'no audible notes' in run.stderr
+    if run.returncode != 0 and not silent:
+        raise Failure('render-score failed (%d): %s' % (run.returncode, run.stderr.strip()))
+    env = dict(os.environ)
+    env['QT_QPA_PLATFORM'] = 'offscreen'
+    env['HOME'] = folder
+    env['XDG_RUNTIME_DIR'] = folder
+    for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
+        env[name] = os.path.join(folder, name.lower())
+    run = subprocess.run([program, '-o', ref_path, os.path.abspath(path)], cwd=folder, env=env,
+                         stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    if run.returncode != 0 or not os.path.isfile(ref_path):
+        raise Failure('mscore3 wrote no MIDI file (exit %d)' % run.returncode)
+    return None if silent else mido.MidiFile(ours_path), mido.MidiFile(ref_path)
+
+
+def played_notes(midi):
+    """(onset in 120ths of a quarter, key) of every note-on of every track,
+    in time order."""
+    if midi is None:
+        return []
+    quarter = float(midi.ticks_per_beat)
+    notes = []
+    for track in midi.tracks:
+        tick = 0
+        for message in track:
+            tick += message.time
+            if message.type == 'note_on' and message.velocity > 0:
+                notes.append((int(round(tick * 120 / quarter)), message.note))
+    return sorted(notes)
+
+
+def suite_file(render, path):
+    """(notes the second reader plays, notes of ours that match them in
+    time order, lines of the first differences)."""
+    import difflib
+    with tempfile.TemporaryDirectory(prefix='playback-suite-') as folder:
+        os.chmod(folder, 0o700)
+        ours, ref = run_both(render, path, folder)
+        a = played_notes(ours)
+        b = played_notes(ref)
+    matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+    matched = sum(block.size for block in matcher.get_matching_blocks())
+    lines = []
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        if tag != 'equal' and len(lines) < 20:
+            shown = lambda notes: ' '.join('%.3f:%d' % (o / 120.0, k) for o, k in notes[:6])
+            lines.append('%s: ours [%s], the second reader [%s]' % (tag, shown(a[i1:i2]), shown(b[j1:j2])))
+    return len(b), len(a), matched, lines
+
+
+def suite(render, paths):
+    """Each file's notes in time order against the second reader's; a file
+    passes when all match or it is in SUITE_KNOWN within its limit; the
+    files together must match SUITE_TOTAL_SHARE of the notes."""
+    total = matched_total = 0
+    known_total = known_matched = 0
+    failed = []
+    print('%-44s %6s %6s %8s' % ('file', 'theirs', 'ours', 'matched'))
+    for path in paths:
+        name = os.path.splitext(os.path.basename(path))[0]
+        theirs, ours, matched, lines = suite_file(render, path)
+        if name in SUITE_KNOWN:
+            known_total += max(theirs, ours)
+            known_matched += matched
+        else:
+            total += max(theirs, ours)
+            matched_total += matched
+        print('%-44s %6d %6d %8d' % (name, theirs, ours, matched))
+        differing = max(theirs, ours) - matched
+        if not differing:
+            continue
+        allowed, reason = SUITE_KNOWN.get(name, (0, ''))
+        for line in lines:
+            print('    ' + line)
+        if differing <= allowed:
+            print('    known (%d of at most %d notes differ): %s' % (differing, allowed, reason))
+        else:
+            failed.append(name)
+            print('    %d notes differ%s' % (differing, ', more than the known %d (%s)' % (allowed, reason)
+                                                 if reason else ''))
+    share = matched_total / float(total) if total else 1.0
+    print('together: %d of %d notes match (%.2f%%); with the known files %d of %d'
+          % (matched_total, total, 100 * share, matched_total + known_matched, total + known_total))
+    if len(paths) > 1 and share < SUITE_TOTAL_SHARE:
+        failed.append('fewer than %.0f%% of all notes' % (100 * SUITE_TOTAL_SHARE))
+    if failed:
+        print('differ: %s' % ', '.join(failed))
+        return 1
+    return 0
+
+
 def main(argv):
+    if len(argv) >= 3 and argv[1] in ('--suite', '--suite-folder'):
+        if not shutil.which('mscore3'):
+            print('playback_reference: mscore3 is missing (Debian package musescore3)', file=sys.stderr)
+            return SKIPPED
+        try:
+            import mido  # noqa: F401
+        except ImportError:
+            print('playback_reference: python3-mido is missing', file=sys.stderr)
+            return SKIPPED
+        if argv[1] == '--suite-folder':
+            if len(argv) != 4:
+                print(__doc__, file=sys.stderr)
+                return 2
+            paths = sorted(os.path.join(argv[3], n) for n in os.listdir(argv[3]) if n.endswith('.xml'))
+            paths = [p for p in paths if os.path.basename(p)[:2] in ('45', '46') or has_repeats(p)]
+        else:
+            paths = argv[3:]
+        try:
+            return suite(argv[2], paths)
+        except (Failure, OSError, subprocess.TimeoutExpired) as error:
+            print('playback_reference: %s' % error, file=sys.stderr)
+            return 2
     if len(argv) != 3:
         print(__doc__, file=sys.stderr)
         return 2
@@ -175,13 +300,12 @@ def main(argv):
         return SKIPPED
     try:
         root = ET.parse(path).getroot()
-        options = jump_options(root)
         has_staccato, has_ties = staccato_and_ties(root)
         with tempfile.TemporaryDirectory(prefix='playback-reference-') as folder:
             os.chmod(folder, 0o700)
             ours_path = os.path.join(folder, 'ours.mid')
             ref_path = os.path.join(folder, 'ref.mid')
-            run = subprocess.run([render, os.path.abspath(path), '--midi', ours_path] + options,
+            run = subprocess.run([render, os.path.abspath(path), '--midi', ours_path],
                                  capture_output=True, text=True, timeout=120)
             if run.returncode != 0:
                 raise Failure('render-score failed (%d): %s' % (run.returncode, run.stderr.strip()))

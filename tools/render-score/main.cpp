@@ -16,7 +16,7 @@
 // (counted from 1), only stave N (from 1), at P percent of the tempo.
 // --mark BAR:TYPE and --play-count BAR:N (repeatable) set a bar's jump mark
 // (1 Coda ... 10 To Coda) and its end repeat's play count before the
-// conversion: the MusicXML import reads neither yet.
+// conversion, over what the file gave.
 // --wav renders the same song through the software synthesizer into a
 // 16-bit stereo WAV file at 44,100 Hz, as the audio export does (the
 // SoundFont the settings name, else the default General MIDI one).

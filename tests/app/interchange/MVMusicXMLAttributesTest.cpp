@@ -204,8 +204,12 @@ TEST(MVMusicXMLAttributes, BarlineTypes)
         {"<barline><bar-style>heavy-light</bar-style><repeat direction=\"forward\"/></barline>", 3},
         {"<barline><bar-style>heavy-light</bar-style></barline>", 0},
         {"<barline><bar-style>light-heavy</bar-style><repeat direction=\"backward\"/></barline>", 4},
-        {"<barline><bar-style>light-heavy</bar-style><repeat direction=\"forward\"/></barline>", 0},
-        {"<barline><repeat direction=\"backward\"/></barline>", 0},
+        // A repeat is heard whatever its style, also without one.
+        {"<barline><bar-style>light-heavy</bar-style><repeat direction=\"forward\"/></barline>", 3},
+        {"<barline><repeat direction=\"backward\"/></barline>", 4},
+        {"<barline><repeat direction=\"forward\"/></barline>", 3},
+        {"<barline><bar-style>regular</bar-style><repeat direction=\"backward\"/></barline>", 4},
+        {"<barline><repeat direction=\"sideways\"/></barline>", 0},
         {"<barline><bar-style>dashed</bar-style></barline>", 0},
     };
     for (const auto& row : table)
@@ -222,6 +226,25 @@ TEST(MVMusicXMLAttributes, ForwardRepeatOnTheLeftEndsTheBarBefore)
     EXPECT_EQ(s->bars[0]->endBarLine, 0) << "the first bar has no bar before";
     EXPECT_EQ(s->bars[1]->endBarLine, 3) << "a left forward repeat of bar 3 after a plain bar";
     EXPECT_EQ(s->bars[3]->endBarLine, 5) << "after a backward repeat: both ways";
+}
+
+// 45b, 45c and 45l: forward repeats with or without a style, and "times"
+// on a backward repeat as the bar's play count (2 without, bounded).
+TEST(MVMusicXMLAttributes, RepeatsWithoutStyleAndTheirPlayCounts)
+{
+    auto back = [](const char* times) {
+        return std::string("<barline location=\"right\"><repeat direction=\"backward\"") +
+               (times ? std::string(" times=\"") + times + "\"" : "") + "/></barline>";
+    };
+    const std::string forward = "<barline location=\"left\"><repeat direction=\"forward\"/></barline>";
+    auto s = ImportMeasures({kDivisions + kWhole + back("5"), forward + kWhole, kWhole + back("3"), kWhole + back(nullptr),
+                             kWhole + back("1"), kWhole + back("0"), kWhole + back("2000000000"), kWhole + back("x")});
+    const int lines[] = {5, 0, 4, 4, 4, 4, 4, 4};
+    const int counts[] = {5, 2, 3, 2, 1, 2, 99, 2};
+    for (uint32_t b = 0; b < 8; ++b) {
+        EXPECT_EQ(s->bars[b]->endBarLine, lines[b]) << "bar " << b + 1;
+        EXPECT_EQ(s->bars[b]->repeatPlayCount, counts[b]) << "bar " << b + 1;
+    }
 }
 
 TEST(MVMusicXMLAttributes, EndingsMarkTheirBars)

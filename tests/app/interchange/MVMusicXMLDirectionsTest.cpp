@@ -347,19 +347,96 @@ TEST_F(MVMusicXMLDirectionsTest, MetronomeSetsTheBarTempo)
     EXPECT_NE(Cell(*both.score, 0).cellTexts.GetHead(), nullptr);
 }
 
-// 31a-Directions: a segno and a coda in one bar; the bar shows one sign, the
-// first.
+// 31a-Directions: a segno and a coda in one bar; the bar shows one sign,
+// the segno. A coda that starts a bar marks the end of the bar before it,
+// where the walk goes on to the coda; a segno stands at its bar's start.
 TEST_F(MVMusicXMLDirectionsTest, CodaAndSegnoMarkTheBar)
 {
     const mvtest::MusicXMLImport imported =
-        Import({Direction("<segno/>") + MusicXMLNote("C", 5, "whole", 4),
+        Import({Direction("<segno/>") + MusicXMLNote("C", 5, "whole", 4), MusicXMLNote("C", 5, "whole", 4),
                 Direction("<coda/>") + MusicXMLNote("C", 5, "whole", 4),
                 Direction("<segno/>") + Quarter("C") + Direction("<coda/>") + Quarter("D") + Quarter("E") +
                     Quarter("F")});
     ASSERT_EQ(imported.result, LProcessResultDone);
-    EXPECT_EQ(imported.score->bars[0]->repeatMark, MVBarRepeatSegno);
-    EXPECT_EQ(imported.score->bars[1]->repeatMark, MVBarRepeatCoda);
-    EXPECT_EQ(imported.score->bars[2]->repeatMark, MVBarRepeatSegno);
+    const MVScore& s = *imported.score;
+    EXPECT_EQ(s.bars[0]->repeatMark, MVBarRepeatSegno);
+    EXPECT_EQ(s.bars[0]->repeatMarkX, 0.0f);
+    EXPECT_EQ(s.bars[1]->repeatMark, MVBarRepeatCoda);
+    const MVBar& b = *s.bars[1];
+    EXPECT_FLOAT_EQ(b.repeatMarkX,
+                    b.clefWidth + b.keyWidth + b.timeWidth + b.bodyWidth + b.extraWidth + b.repeatMargin - 0.4f);
+    EXPECT_EQ(s.bars[2]->repeatMark, MVBarRepeatNone);
+    EXPECT_EQ(s.bars[3]->repeatMark, MVBarRepeatSegno);
+}
+
+// Jumps as "sound" elements, words or both become the bars' marks: D.S.
+// and D.C. from the words' "al Fine" / "al Coda", else from the score's
+// Fine or To Coda; a coda that starts a bar marks the bar before it (the
+// walk goes on after the Coda bar); a bar keeps one mark, the jump first.
+// Words that became the mark are not drawn again as text.
+TEST_F(MVMusicXMLDirectionsTest, JumpSoundsAndWordsBecomeBarMarks)
+{
+    const std::string whole = MusicXMLNote("C", 5, "whole", 4);
+    // A direction of words, or of a sign given as an element, and a sound.
+    auto jump = [](const char* words, const char* sound, const char* sign = nullptr) {
+        const std::string type = words ? std::string("<words>") + words + "</words>" : std::string(sign);
+        return "<direction><direction-type>" + type + "</direction-type>" +
+               (sound ? std::string("<sound ") + sound + "/>" : "") + "</direction>";
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> measures;
+        std::vector<MVBarLineRepeat> marks;
+        std::vector<bool> texts;  // a text shown in the bar
+    };
+    const MVBarLineRepeat n = MVBarRepeatNone;
+    const std::vector<Case> cases = {
+        {"D.C. al Fine, words and sounds",
+         {whole, whole + jump("Fine", "fine=\"yes\""), whole + jump("D.C. al Fine", "dacapo=\"yes\"")},
+         {n, MVBarRepeatFine, MVBarRepeatDaCapoAlFine},
+         {false, false, false}},
+        {"sounds alone: the Fine makes the return al Fine",
+         {whole, whole + "<sound fine=\"yes\"/>", whole + "<sound dacapo=\"yes\"/>"},
+         {n, MVBarRepeatFine, MVBarRepeatDaCapoAlFine},
+         {false, false, false}},
+        {"D.S. al Coda with signs",
+         {whole, jump(nullptr, "segno=\"s\"", "<segno/>") + whole,
+          whole + jump("To Coda", "tocoda=\"c\""), whole + jump("D.S. al Coda", "dalsegno=\"s\""),
+          whole, jump(nullptr, "coda=\"c\"", "<coda/>") + whole},
+         {n, MVBarRepeatSegno, MVBarRepeatToCoda, MVBarRepeatDalSegnoAlCoda, MVBarRepeatCoda, n},
+         {false, false, false, false, false, false}},
+        {"words alone",
+         {jump("Segno", nullptr) + whole, whole + jump("To Coda", nullptr), whole + jump("D.S.", nullptr),
+          jump("Coda", nullptr) + whole},
+         {MVBarRepeatSegno, MVBarRepeatToCoda, MVBarRepeatDalSegnoAlCoda, n},
+         {false, false, false, true}},
+        {"a plain D.C. with neither Fine nor coda; a measure's own sound",
+         {whole, whole + "<sound dacapo=\"yes\"/>", whole + jump("Da Capo", nullptr)},
+         {n, MVBarRepeatDaCapo, MVBarRepeatDaCapo},
+         {false, false, false}},
+        {"not jumps", {jump("Dance", nullptr) + whole, whole + "<sound dacapo=\"no\"/>", jump("D.C. ad lib.", nullptr) + whole},
+         {n, n, n},
+         {true, false, true}},
+        {"a coda sign later in the bar marks its own bar",
+         {whole, MusicXMLNote("C", 5, "half", 2) + jump(nullptr, "coda=\"c\"", "<coda/>") + MusicXMLNote("C", 5, "half", 2)},
+         {n, MVBarRepeatCoda},
+         {false, false}},
+        {"one mark a bar: the D.S. keeps its bar, the coda after it is lost",
+         {jump(nullptr, "segno=\"s\"", "<segno/>") + whole, whole + jump("D.S. al Coda", "dalsegno=\"s\""),
+          jump(nullptr, "coda=\"c\"", "<coda/>") + whole},
+         {MVBarRepeatSegno, MVBarRepeatDalSegnoAlCoda, n},
+         {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mvtest::MusicXMLImport imported = Import(c.measures);
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        ASSERT_EQ(imported.score->barCount, c.marks.size());
+        for (uint32_t b = 0; b < c.marks.size(); ++b) {
+            EXPECT_EQ(imported.score->bars[b]->repeatMark, c.marks[b]) << "bar " << b + 1;
+            EXPECT_EQ(Cell(*imported.score, b).cellTexts.GetHead() != nullptr, c.texts[b]) << "bar " << b + 1;
+        }
+    }
 }
 
 // 31a-Directions: rehearsal marks come in as bold texts over their note.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -11,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "app/interchange/MVMidiImport.h"
 #include "app/playback/MVScoreToMidi.h"
+#include "library/midi/LMidiFile.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreFixture.h"
 
 namespace {
@@ -123,6 +128,16 @@ TEST(MVScoreToMidiWalk, BarsPlayInTheOrderOfRepeatsVoltasAndJumps)
          {0, 1, 2, 3, 1, 2, 5}},
         {"start inside a repeat", {WholeBar(0), kForward + WholeBar(1), WholeBar(2) + kBackward, WholeBar(3)},
          {}, {2, 1, 2, 3}, 2},
+        // What the import reads: play counts, repeats without a style, jumps.
+        {"three times, forward repeat without style",
+         {WholeBar(0), "<barline location=\"left\"><repeat direction=\"forward\"/></barline>" + WholeBar(1),
+          WholeBar(2) + "<barline><repeat direction=\"backward\" times=\"3\"/></barline>", WholeBar(3)},
+         {}, {0, 1, 2, 1, 2, 1, 2, 3}},
+        {"Dal Segno al Coda from sounds",
+         {WholeBar(0), "<direction><direction-type><segno/></direction-type><sound segno=\"s\"/></direction>" + WholeBar(1),
+          WholeBar(2) + "<sound tocoda=\"c\"/>", WholeBar(3) + "<sound dalsegno=\"s\"/>", WholeBar(4),
+          "<direction><direction-type><coda/></direction-type><sound coda=\"c\"/></direction>" + WholeBar(5)},
+         {}, {0, 1, 2, 3, 1, 2, 5}},
     };
     for (const WalkCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +259,65 @@ TEST(MVScoreToMidiNotes, AQuarterSoundsByItsArticulationsAndSlur)
         EXPECT_EQ(on, 0);
         EXPECT_EQ(off - on, static_cast<int32_t>(c.length));
     }
+}
+
+// Two triplets of quarters in every bar of 1,000 bars, written to a MIDI
+// file and read back: each onset is its exact time rounded to the tick
+// (a triplet quarter is 1,365 1/3 ticks), so no bar ends early and the
+// last note stands where it belongs, not two ticks a bar early; the MIDI
+// import of the file puts it in bar 1,000 at its triplet's place.
+TEST(MVScoreToMidiNotes, TripletsInEveryBarOfAThousandBarsKeepTheirExactTicks)
+{
+    const unsigned bars = 1000;
+    auto score = mvtest::ScoreBuilder().Part("P", {mvtest::Standard()}).Bars(bars).Build();
+    for (unsigned b = 0; b < bars; ++b) {
+        MVNote* notes[6];
+        for (unsigned i = 0; i < 6; ++i)
+            notes[i] = mvtest::AddNote(*score, b, 0, 0, i * (2.0f / 3), MVNoteTypeQuarter, {mvtest::PitchSpec(35 + i)});
+        mvtest::AttachTestTuplet(*score, notes[0], notes[2], nullptr);
+        mvtest::AttachTestTuplet(*score, notes[3], notes[5], nullptr);
+    }
+    LMidiFile exported;
+    exported.SetNumTracks(0);
+    LArray<MVMidiEventData> records;
+    MVScoreToMidi convert(exported, *score, records, false);
+    LProcessInterfaceVoid quiet;
+    ASSERT_EQ(convert.Process(quiet), LProcessResultDone);
+    LMidiFileOutput bytes;
+    ASSERT_TRUE(exported.SaveToMemory(bytes));
+    LMidiFile imported;
+    ASSERT_TRUE(imported.LoadFromMemory(bytes.GetBytes(), bytes.GetSize()));
+    ASSERT_EQ(imported.GetTimeDivision(), kMVMidiTicksPerQuarter);
+    std::vector<int32_t> onsets;
+    for (uint64_t t = 0; t < imported.GetNumTracks(); ++t) {
+        const LMidiTrack* track = imported.GetTrack(static_cast<int>(t));
+        for (uint64_t i = 0; i < track->GetCount(); ++i)
+            if (track->events[i].IsNoteOn() && track->events[i].data2 > 0)
+                onsets.push_back(track->events[i].tick);
+    }
+    ASSERT_EQ(onsets.size(), bars * 6u);
+    std::sort(onsets.begin(), onsets.end());
+    const int32_t bar = 4 * static_cast<int32_t>(kMVMidiTicksPerQuarter);
+    int wrong = 0;
+    for (unsigned n = 0; n < onsets.size(); ++n) {
+        const int32_t exact = static_cast<int32_t>(n / 6) * bar + static_cast<int32_t>(std::llround((n % 6) * bar / 6.0));
+        if (onsets[n] != exact && ++wrong <= 5)
+            ADD_FAILURE() << "note " << n << " at tick " << onsets[n] << ", exactly " << exact;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(onsets.back(), 999 * bar + 6827);
+    MVScore back;
+    MVMidiToScore job;
+    job.score = &back;
+    job.config.SetDefaultTracks(imported);
+    ASSERT_EQ(MVMidiImport::ProcessSong(quiet, job, imported, "song"), LProcessResultDone);
+    std::vector<mvtest::NoteListEntry> list = mvtest::MakeNoteList(back);
+    ASSERT_FALSE(list.empty());
+    double last = 0;
+    for (const mvtest::NoteListEntry& e : list)
+        last = std::max(last, e.onset);
+    EXPECT_EQ(back.barCount, 1000u);
+    EXPECT_NEAR(last, 999 * 4 + 10.0 / 3, 1e-3);
 }
 
 TEST(MVScoreToMidiNotes, ATieChainSoundsOnceAndBothRecordsListTheChain)
