@@ -934,6 +934,72 @@ void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, b
     }
 }
 
+// Every bar's connections tell anew how far they read.
+void MVScoreLayoutForgetReach(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        score.bars[b]->connectionReach = b;
+    score.connectionNearReach = 0;
+    score.connectionFarBars.SetCount(0);
+    score.bConnectionFarBarsListed = true;
+}
+
+// The bars whose connections reach a touched bar: those within the near
+// reach before one, and those reaching further. Unlisted (every bar) when
+// every bar counts as touched or without memory.
+void MVScoreLayoutConnectionBars(MVScore& score)
+{
+    score.connectionBars.SetCount(0);
+    score.bConnectionBarsListed = false;
+    if (score.connectionTouched.GetCount() != static_cast<uint64_t>(score.barCount) + 1 ||
+        !score.bConnectionFarBarsListed)
+        return;
+    LVector<uint32_t>& out = score.connectionBars;
+    uint32_t next = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        if (score.connectionTouched[b + 1] == score.connectionTouched[b])
+            continue;
+        uint32_t from = b > score.connectionNearReach ? b - score.connectionNearReach : 0;
+        if (from < next)
+            from = next;
+        for (uint32_t c = from; c <= b; ++c)
+            if (!out.Add(c))
+                return;
+        next = b + 1;
+    }
+    // Far bars not listed yet, put in their place.
+    const uint64_t near = out.GetCount();
+    for (uint32_t f : score.connectionFarBars) {
+        if (f >= score.barCount)
+            continue;
+        uint64_t lo = 0, hi = near;
+        while (lo < hi) {
+            const uint64_t mid = (lo + hi) / 2;
+            if (out[mid] < f)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < near && out[lo] == f)
+            continue;
+        if (!out.Add(f))
+            return;
+    }
+    for (uint64_t i = near; i < out.GetCount(); ++i)
+        for (uint64_t j = i; j > 0 && out[j - 1] > out[j]; --j) {
+            const uint32_t t = out[j - 1];
+            out[j - 1] = out[j];
+            out[j] = t;
+        }
+    // Far bars listed twice.
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < out.GetCount(); ++i)
+        if (kept == 0 || out[kept - 1] != out[i])
+            out[kept++] = out[i];
+    out.SetCount(kept);
+    score.bConnectionBarsListed = true;
+}
+
 } // namespace
 
 bool MVScore::ConnectionSpanTouched(uint32_t first, uint32_t last) const
@@ -954,8 +1020,18 @@ bool MVScore::ConnectionSpanTouched(uint32_t first, uint32_t last) const
 
 void MVScore::ExtendConnectionReach(MVBar* bar, const MVBar* reach)
 {
-    if (bar && reach && reach->index < barCount && bars[reach->index] == reach && reach->index > bar->connectionReach)
-        bar->connectionReach = reach->index;
+    if (!bar || !reach || reach->index >= barCount || bars[reach->index] != reach ||
+        reach->index <= bar->connectionReach)
+        return;
+    const uint32_t before = bar->connectionReach > bar->index ? bar->connectionReach - bar->index : 0;
+    bar->connectionReach = reach->index;
+    const uint32_t after = reach->index > bar->index ? reach->index - bar->index : 0;
+    if (after <= kConnectionNearReach) {
+        if (after > connectionNearReach)
+            connectionNearReach = after;
+    } else if (before <= kConnectionNearReach && !connectionFarBars.Add(bar->index)) {
+        bConnectionFarBarsListed = false;
+    }
 }
 
 bool MVScore::BarConnectionsTouched(const MVBar& bar) const
@@ -994,11 +1070,12 @@ void MVScore::ComputeLayout()
     // Every bar's connections are laid out again: they tell anew how far
     // they read.
     if (whole)
-        for (uint32_t b = 0; b < barCount; ++b)
-            bars[b]->connectionReach = b;
+        MVScoreLayoutForgetReach(*this);
     connectionTouched.SetCount(0);
+    bConnectionBarsListed = false;
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     MVScoreLayoutTouchedBars(*this, range, whole, !plan.changed, plan.voiceBars);
+    MVScoreLayoutConnectionBars(*this);
     ComputeTiesLayout();
     ComputePitchConnectionsLayout();
     ComputeTupletsLayout();
@@ -1029,6 +1106,7 @@ void MVScore::ComputeLayout()
             MVScoreLayoutRecord(*this, b);
     // Outside a layout every bar counts as touched.
     connectionTouched.SetCount(0);
+    bConnectionBarsListed = false;
     layoutSettings = settings;
     bLayoutWhole = false;
     layoutTick = MVNodeLink::Now();
@@ -1052,9 +1130,9 @@ void MVScore::ComputeSpacingLayout()
     ++connectionSerial;
     continuedTies.SetCount(0);
     continuedLyrics.SetCount(0);
-    for (uint32_t b = 0; b < barCount; ++b)
-        bars[b]->connectionReach = b;
+    MVScoreLayoutForgetReach(*this);
     connectionTouched.SetCount(0);
+    bConnectionBarsListed = false;
     // Head positions, stems and beams only; every voice stays changed, so
     // the whole layout after the spacing lays it out again with its
     // connections, lyrics and range marks.
