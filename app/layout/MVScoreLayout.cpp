@@ -886,18 +886,40 @@ bool MVScoreLayoutPlanEdit(MVScore& score, uint64_t settings, MVScoreLayoutPlan&
 // the line breaking placed again. Every bar on a whole layout (which also
 // forgets how far each bar's connections reached) and after a change that
 // named no bar.
+void MVScoreLayoutTouchedBarsScan(MVScore& score, const MVScoreLayoutRange& range);
+
 void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, bool whole, bool bare,
                               const LVector<uint32_t>& laidBars)
 {
     score.connectionTouched.SetCount(0);
     // Bars whose marks a command changed, told apart from those it laid
-    // out; each layout answers them once.
+    // out; each layout answers them once. Listed, they keep their indices
+    // up to a layout that is not whole.
+    const bool listed = score.bConnectionMarkedListed && !whole;
+    LVector<uint32_t> markedBars;
     bool marked = false;
-    for (uint32_t b = 0; b < score.barCount; ++b)
-        marked = marked || score.bars[b]->bConnectionsTouched;
-    auto forget = [&score, marked] {
-        for (uint32_t b = 0; marked && b < score.barCount; ++b)
-            score.bars[b]->bConnectionsTouched = false;
+    if (listed) {
+        for (uint32_t b : score.connectionMarkedBars)
+            if (b < score.barCount && score.bars[b]->bConnectionsTouched) {
+                marked = true;
+                if (!markedBars.Add(b)) {
+                    MVScoreLayoutTouchedBarsScan(score, range);
+                    return;
+                }
+            }
+    } else {
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            marked = marked || score.bars[b]->bConnectionsTouched;
+    }
+    score.connectionMarkedBars.SetCount(0);
+    score.bConnectionMarkedListed = true;
+    auto forget = [&score, marked, listed, &markedBars] {
+        if (listed)
+            for (uint32_t b : markedBars)
+                score.bars[b]->bConnectionsTouched = false;
+        else
+            for (uint32_t b = 0; marked && b < score.barCount; ++b)
+                score.bars[b]->bConnectionsTouched = false;
     };
     if (whole) {
         forget();
@@ -913,11 +935,59 @@ void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, b
         forget();
         return;
     }
+    if (!listed) {
+        MVScoreLayoutTouchedBarsScan(score, range);
+        return;
+    }
+    // The bars laid out, each with the bar after it, and those marked, in
+    // score order; the bars placed again are a run of their own.
+    LVector<uint32_t> touched;
+    bool memory = true;
+    for (uint32_t b : laidBars)
+        if (b < score.barCount && score.bars[b]->bContentsLaidOut)
+            memory = memory && touched.Add(b) && (b + 1 >= score.barCount || touched.Add(b + 1));
+    for (uint32_t b : markedBars)
+        memory = memory && touched.Add(b);
+    score.connectionTouched.SetSize(score.barCount + 1);
+    if (!memory || score.connectionTouched.GetCount() != score.barCount + 1) {
+        // Without memory every bar counts as touched.
+        score.connectionTouched.SetCount(0);
+        forget();
+        return;
+    }
+    for (uint64_t i = 1; i < touched.GetCount(); ++i)
+        for (uint64_t j = i; j > 0 && touched[j - 1] > touched[j]; --j) {
+            const uint32_t t = touched[j - 1];
+            touched[j - 1] = touched[j];
+            touched[j] = t;
+        }
+    forget();
+    uint32_t count = 0;
+    uint64_t next = 0;
+    score.connectionTouched[0] = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        bool hit = b >= range.firstBar && b < range.endBar;
+        while (next < touched.GetCount() && touched[next] <= b) {
+            hit = hit || touched[next] == b;
+            ++next;
+        }
+        if (hit)
+            ++count;
+        score.connectionTouched[b + 1] = count;
+    }
+}
+
+// The same from a look at every bar, its marks forgotten.
+void MVScoreLayoutTouchedBarsScan(MVScore& score, const MVScoreLayoutRange& range)
+{
+    score.connectionMarkedBars.SetCount(0);
+    score.bConnectionMarkedListed = true;
     score.connectionTouched.SetSize(score.barCount + 1);
     if (score.connectionTouched.GetCount() != score.barCount + 1) {
         // Without memory every bar counts as touched.
         score.connectionTouched.SetCount(0);
-        forget();
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            score.bars[b]->bConnectionsTouched = false;
         return;
     }
     uint32_t count = 0;
@@ -1032,6 +1102,15 @@ void MVScore::ExtendConnectionReach(MVBar* bar, const MVBar* reach)
     } else if (before <= kConnectionNearReach && !connectionFarBars.Add(bar->index)) {
         bConnectionFarBarsListed = false;
     }
+}
+
+void MVScore::TouchBarConnections(MVBar* bar)
+{
+    if (!bar)
+        return;
+    if (!bar->bConnectionsTouched && bConnectionMarkedListed && !connectionMarkedBars.Add(bar->index))
+        bConnectionMarkedListed = false;
+    bar->bConnectionsTouched = true;
 }
 
 bool MVScore::BarConnectionsTouched(const MVBar& bar) const

@@ -971,6 +971,12 @@ public:
     void ExtendConnectionReach(MVBar* bar, const MVBar* reach);
     // The bar's ties and syllable lines wait for this layout's passes.
     bool BarConnectionsTouched(const MVBar& bar) const;
+    // A mark reaching into the bar changed: the next layout looks again at
+    // the connections and marks reaching the bar. The bars so told are
+    // listed, while the list holds them all.
+    void TouchBarConnections(MVBar* bar);
+    LVector<uint32_t> connectionMarkedBars;
+    bool bConnectionMarkedListed = true;
     // Between whole layouts: the most bars past its own that the
     // connections of a bar reach, over the bars reaching no further than
     // kConnectionNearReach, and the bars reaching further.
