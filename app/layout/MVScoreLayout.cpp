@@ -1146,6 +1146,11 @@ void MVScore::ComputeLayout()
     ++connectionSerial;
     continuedTies.SetCount(0);
     continuedLyrics.SetCount(0);
+    slurRelinkBarsBefore.SetCount(0);
+    for (uint32_t b : slurRelinkBars)
+        if (!slurRelinkBarsBefore.Add(b))
+            bSlursAttached = true;
+    slurRelinkBars.SetCount(0);
     // Every bar's connections are laid out again: they tell anew how far
     // they read.
     if (whole)

@@ -774,7 +774,7 @@ void MVScore::ComputeSlurLayoutInScore(MVSlur* slur)
     ComputeSlurLayout(slur);
     slur->layoutSerial = connectionSerial;
     // Until the scene makes its nodes again, every slur step lays it out.
-    if (slur->bRelink)
+    if (slur->bRelink && !slurRelinkBars.Add(cell->bar->index))
         bSlursAttached = true;
     // Nodes the scene has not made yet (a slur restored, or never shown)
     // need a visit of the start bar.
@@ -816,7 +816,7 @@ struct MVTieSlurWindow {
 };
 
 // Bars first to last widened by span on either side, joined to the runs
-// before when they meet; false without memory.
+// before that it meets; false without memory.
 bool MVTieSlurAddWindow(const MVScore& score, uint32_t first, uint32_t last, uint32_t span,
                         LVector<MVTieSlurWindow>& out)
 {
@@ -824,13 +824,19 @@ bool MVTieSlurAddWindow(const MVScore& score, uint32_t first, uint32_t last, uin
     w.first = first > span ? first - span : 0;
     const uint64_t reach = static_cast<uint64_t>(last) + span;
     w.last = reach < score.barCount ? static_cast<uint32_t>(reach) : score.barCount - 1;
-    if (!out.IsEmpty() && w.first <= out[out.GetCount() - 1].last + 1) {
-        MVTieSlurWindow& previous = out[out.GetCount() - 1];
-        if (w.last > previous.last)
-            previous.last = w.last;
-        return true;
+    if (!out.Add(w))
+        return false;
+    // Runs given later may start before earlier ones when spans differ.
+    while (out.GetCount() >= 2 && out[out.GetCount() - 1].first <= out[out.GetCount() - 2].last + 1) {
+        const MVTieSlurWindow later = out[out.GetCount() - 1];
+        MVTieSlurWindow& previous = out[out.GetCount() - 2];
+        if (later.first < previous.first)
+            previous.first = later.first;
+        if (later.last > previous.last)
+            previous.last = later.last;
+        out.SetCount(out.GetCount() - 1);
     }
-    return out.Add(w);
+    return true;
 }
 
 uint32_t MVTieSlurBarsApart(const MVBar& a, const MVBar& b)
@@ -884,10 +890,27 @@ void MVScore::ComputeSlursLayout()
     if (connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bSlurSpanKnown &&
         !bSlursAttached && slurSpanCount == slurs.GetCount()) {
         LVector<MVTieSlurWindow> windows;
+        // Those waiting for their nodes, in the bars they start in.
+        LVector<uint32_t>& relink = slurRelinkBarsBefore;
+        for (uint64_t i = 1; i < relink.GetCount(); ++i)
+            for (uint64_t j = i; j > 0 && relink[j - 1] > relink[j]; --j) {
+                const uint32_t t = relink[j - 1];
+                relink[j - 1] = relink[j];
+                relink[j] = t;
+            }
+        uint64_t next = 0;
         bool listed = true;
-        for (uint32_t b = 0; b < barCount && listed; ++b)
-            if (connectionTouched[b + 1] != connectionTouched[b])
+        for (uint32_t b = 0; b < barCount && listed; ++b) {
+            const bool touched = connectionTouched[b + 1] != connectionTouched[b];
+            bool waiting = false;
+            for (; next < relink.GetCount() && relink[next] <= b; ++next)
+                if (relink[next] == b)
+                    waiting = true;
+            if (touched)
                 listed = MVTieSlurAddWindow(*this, b, b, slurSpan, windows);
+            else if (waiting)
+                listed = MVTieSlurAddWindow(*this, b, b, 0, windows);
+        }
         if (listed) {
             bSlurWalkNarrow = true;
             MVTieSlurEachNear(*this, windows, [this, &untouched](MVSlur& slur, const MVBar& bar) {
@@ -911,14 +934,12 @@ void MVScore::ComputeSlursLayout()
     }
     uint32_t widest = 0;
     bool known = true;
-    bool relink = false;
     for (uint64_t i = 0; i < slurs.GetCount(); ++i) {
         MVSlur* slur = slurs[i];
         if (!slur)
             continue;
         if (slur->layoutSerial != connectionSerial && !untouched(*slur))
             ComputeSlurLayoutInScore(slur);
-        relink = relink || slur->bRelink;
         if (!slur->IsAttached())
             continue;
         const MVCell* a = slur->start->GetCell();
@@ -931,7 +952,7 @@ void MVScore::ComputeSlursLayout()
     slurSpan = widest;
     slurSpanCount = slurs.GetCount();
     bSlurSpanKnown = known;
-    bSlursAttached = relink;
+    bSlursAttached = false;
 }
 
 void MVScore::MarkTieSlurScenes(uint64_t tick)

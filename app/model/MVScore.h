@@ -175,13 +175,17 @@ public:
     // Bars from the start to the end of the longest slur, or more, counted
     // by the last slur step that looked at every slur; the slurs then
     // numbered slurSpanCount. While it is known and no slur was attached
-    // since (nor waits for the scene to make its nodes again), the slur
-    // passes look only at the slurs listed in the notes around the bars a
-    // layout touched.
+    // since, the slur passes look only at the slurs listed in the notes
+    // around the bars a layout touched.
     uint32_t slurSpan = 0;
     uint64_t slurSpanCount = 0;
     bool bSlurSpanKnown = false;
     bool bSlursAttached = false;
+    // The start bars of the slurs laid out in this layout and the last one
+    // that wait for the scene to make their nodes again: each slur step
+    // lays them out until then.
+    LVector<uint32_t> slurRelinkBars;
+    LVector<uint32_t> slurRelinkBarsBefore;
     // Within one layout: the slur step looked only around the touched bars.
     bool bSlurWalkNarrow = false;
 
