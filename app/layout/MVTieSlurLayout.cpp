@@ -887,8 +887,11 @@ void MVScore::ComputeSlursLayout()
     bSlurWalkNarrow = false;
     // A slur reaching into a touched bar starts within the longest span
     // before it.
+    // After a whole layout nearly every slur waits for its nodes: then the
+    // walk over every slur is the shorter.
+    constexpr uint64_t kFewRelinks = 256;
     if (connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bSlurSpanKnown &&
-        !bSlursAttached && slurSpanCount == slurs.GetCount()) {
+        !bSlursAttached && slurSpanCount == slurs.GetCount() && slurRelinkBarsBefore.GetCount() <= kFewRelinks) {
         LVector<MVTieSlurWindow> windows;
         // Those waiting for their nodes, in the bars they start in.
         LVector<uint32_t>& relink = slurRelinkBarsBefore;
