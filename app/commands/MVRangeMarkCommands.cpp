@@ -86,10 +86,10 @@ bool MVRangeMarkCmdIsAttached(const T* mark)
 }
 
 // The next layout looks again at what reaches the cell's bar.
-void MVRangeMarkCmdTouch(MVCell* cell)
+void MVRangeMarkCmdTouch(MVScore& score, MVCell* cell)
 {
-    if (cell && cell->bar)
-        cell->bar->bConnectionsTouched = true;
+    if (cell)
+        score.TouchBarConnections(cell->bar);
 }
 
 } // namespace
@@ -243,8 +243,8 @@ void MVMoveRangeMarkCommand<T>::Flip()
     // the score. A move that split or shortened other marks changed them
     // wherever they run: then all are looked at.
     if (m_split.IsEmpty()) {
-        MVRangeMarkCmdTouch(cellS);
-        MVRangeMarkCmdTouch(m_mark->GetStart()->cell);
+        MVRangeMarkCmdTouch(*m_score, cellS);
+        MVRangeMarkCmdTouch(*m_score, m_mark->GetStart()->cell);
     }
 }
 

@@ -118,18 +118,17 @@ void MVScore::ComputeLyricsLayout()
     // Nothing to lay out: not even a walk over the notes.
     if (lyricCount == 0)
         return;
-    for (uint32_t b = 0; b < barCount; ++b) {
-        MVBar* bar = bars[b];
+    ForEachConnectionBar([this](MVBar& bar) {
         // The note pass laid out the lyrics of its voices already, or
         // nothing they read changed.
-        if (bar->connectionSerial == connectionSerial || !BarConnectionsTouched(*bar))
-            continue;
-        for (uint32_t s = 0; s < bar->cellCount; ++s)
-            if (MVCell* cell = bar->cells[s])
+        if (bar.connectionSerial == connectionSerial || !BarConnectionsTouched(bar))
+            return;
+        for (uint32_t s = 0; s < bar.cellCount; ++s)
+            if (MVCell* cell = bar.cells[s])
                 for (MVVoice& voice : cell->voices)
                     if (voice.connectionSerial != connectionSerial)
                         ComputeVoiceLyricsLayout(voice);
-    }
+    });
 }
 
 void MVScore::ComputeLyricLayout(MVLyric& lyric, MVNote& note)

@@ -936,18 +936,40 @@ bool MVScoreLayoutPlanEdit(MVScore& score, uint64_t settings, MVScoreLayoutPlan&
 // the line breaking placed again. Every bar on a whole layout (which also
 // forgets how far each bar's connections reached) and after a change that
 // named no bar.
+void MVScoreLayoutTouchedBarsScan(MVScore& score, const MVScoreLayoutRange& range);
+
 void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, bool whole, bool bare,
                               const LVector<uint32_t>& laidBars)
 {
     score.connectionTouched.SetCount(0);
     // Bars whose marks a command changed, told apart from those it laid
-    // out; each layout answers them once.
+    // out; each layout answers them once. Listed, they keep their indices
+    // up to a layout that is not whole.
+    const bool listed = score.bConnectionMarkedListed && !whole;
+    LVector<uint32_t> markedBars;
     bool marked = false;
-    for (uint32_t b = 0; b < score.barCount; ++b)
-        marked = marked || score.bars[b]->bConnectionsTouched;
-    auto forget = [&score, marked] {
-        for (uint32_t b = 0; marked && b < score.barCount; ++b)
-            score.bars[b]->bConnectionsTouched = false;
+    if (listed) {
+        for (uint32_t b : score.connectionMarkedBars)
+            if (b < score.barCount && score.bars[b]->bConnectionsTouched) {
+                marked = true;
+                if (!markedBars.Add(b)) {
+                    MVScoreLayoutTouchedBarsScan(score, range);
+                    return;
+                }
+            }
+    } else {
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            marked = marked || score.bars[b]->bConnectionsTouched;
+    }
+    score.connectionMarkedBars.SetCount(0);
+    score.bConnectionMarkedListed = true;
+    auto forget = [&score, marked, listed, &markedBars] {
+        if (listed)
+            for (uint32_t b : markedBars)
+                score.bars[b]->bConnectionsTouched = false;
+        else
+            for (uint32_t b = 0; marked && b < score.barCount; ++b)
+                score.bars[b]->bConnectionsTouched = false;
     };
     if (whole) {
         forget();
@@ -963,11 +985,59 @@ void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, b
         forget();
         return;
     }
+    if (!listed) {
+        MVScoreLayoutTouchedBarsScan(score, range);
+        return;
+    }
+    // The bars laid out, each with the bar after it, and those marked, in
+    // score order; the bars placed again are a run of their own.
+    LVector<uint32_t> touched;
+    bool memory = true;
+    for (uint32_t b : laidBars)
+        if (b < score.barCount && score.bars[b]->bContentsLaidOut)
+            memory = memory && touched.Add(b) && (b + 1 >= score.barCount || touched.Add(b + 1));
+    for (uint32_t b : markedBars)
+        memory = memory && touched.Add(b);
+    score.connectionTouched.SetSize(score.barCount + 1);
+    if (!memory || score.connectionTouched.GetCount() != score.barCount + 1) {
+        // Without memory every bar counts as touched.
+        score.connectionTouched.SetCount(0);
+        forget();
+        return;
+    }
+    for (uint64_t i = 1; i < touched.GetCount(); ++i)
+        for (uint64_t j = i; j > 0 && touched[j - 1] > touched[j]; --j) {
+            const uint32_t t = touched[j - 1];
+            touched[j - 1] = touched[j];
+            touched[j] = t;
+        }
+    forget();
+    uint32_t count = 0;
+    uint64_t next = 0;
+    score.connectionTouched[0] = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        bool hit = b >= range.firstBar && b < range.endBar;
+        while (next < touched.GetCount() && touched[next] <= b) {
+            hit = hit || touched[next] == b;
+            ++next;
+        }
+        if (hit)
+            ++count;
+        score.connectionTouched[b + 1] = count;
+    }
+}
+
+// The same from a look at every bar, its marks forgotten.
+void MVScoreLayoutTouchedBarsScan(MVScore& score, const MVScoreLayoutRange& range)
+{
+    score.connectionMarkedBars.SetCount(0);
+    score.bConnectionMarkedListed = true;
     score.connectionTouched.SetSize(score.barCount + 1);
     if (score.connectionTouched.GetCount() != score.barCount + 1) {
         // Without memory every bar counts as touched.
         score.connectionTouched.SetCount(0);
-        forget();
+        for (uint32_t b = 0; b < score.barCount; ++b)
+            score.bars[b]->bConnectionsTouched = false;
         return;
     }
     uint32_t count = 0;
@@ -982,6 +1052,72 @@ void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, b
         bar.bConnectionsTouched = false;
         score.connectionTouched[b + 1] = count;
     }
+}
+
+// Every bar's connections tell anew how far they read.
+void MVScoreLayoutForgetReach(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        score.bars[b]->connectionReach = b;
+    score.connectionNearReach = 0;
+    score.connectionFarBars.SetCount(0);
+    score.bConnectionFarBarsListed = true;
+}
+
+// The bars whose connections reach a touched bar: those within the near
+// reach before one, and those reaching further. Unlisted (every bar) when
+// every bar counts as touched or without memory.
+void MVScoreLayoutConnectionBars(MVScore& score)
+{
+    score.connectionBars.SetCount(0);
+    score.bConnectionBarsListed = false;
+    if (score.connectionTouched.GetCount() != static_cast<uint64_t>(score.barCount) + 1 ||
+        !score.bConnectionFarBarsListed)
+        return;
+    LVector<uint32_t>& out = score.connectionBars;
+    uint32_t next = 0;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        if (score.connectionTouched[b + 1] == score.connectionTouched[b])
+            continue;
+        uint32_t from = b > score.connectionNearReach ? b - score.connectionNearReach : 0;
+        if (from < next)
+            from = next;
+        for (uint32_t c = from; c <= b; ++c)
+            if (!out.Add(c))
+                return;
+        next = b + 1;
+    }
+    // Far bars not listed yet, put in their place.
+    const uint64_t near = out.GetCount();
+    for (uint32_t f : score.connectionFarBars) {
+        if (f >= score.barCount)
+            continue;
+        uint64_t lo = 0, hi = near;
+        while (lo < hi) {
+            const uint64_t mid = (lo + hi) / 2;
+            if (out[mid] < f)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        if (lo < near && out[lo] == f)
+            continue;
+        if (!out.Add(f))
+            return;
+    }
+    for (uint64_t i = near; i < out.GetCount(); ++i)
+        for (uint64_t j = i; j > 0 && out[j - 1] > out[j]; --j) {
+            const uint32_t t = out[j - 1];
+            out[j - 1] = out[j];
+            out[j] = t;
+        }
+    // Far bars listed twice.
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < out.GetCount(); ++i)
+        if (kept == 0 || out[kept - 1] != out[i])
+            out[kept++] = out[i];
+    out.SetCount(kept);
+    score.bConnectionBarsListed = true;
 }
 
 } // namespace
@@ -1004,8 +1140,27 @@ bool MVScore::ConnectionSpanTouched(uint32_t first, uint32_t last) const
 
 void MVScore::ExtendConnectionReach(MVBar* bar, const MVBar* reach)
 {
-    if (bar && reach && reach->index < barCount && bars[reach->index] == reach && reach->index > bar->connectionReach)
-        bar->connectionReach = reach->index;
+    if (!bar || !reach || reach->index >= barCount || bars[reach->index] != reach ||
+        reach->index <= bar->connectionReach)
+        return;
+    const uint32_t before = bar->connectionReach > bar->index ? bar->connectionReach - bar->index : 0;
+    bar->connectionReach = reach->index;
+    const uint32_t after = reach->index > bar->index ? reach->index - bar->index : 0;
+    if (after <= kConnectionNearReach) {
+        if (after > connectionNearReach)
+            connectionNearReach = after;
+    } else if (before <= kConnectionNearReach && !connectionFarBars.Add(bar->index)) {
+        bConnectionFarBarsListed = false;
+    }
+}
+
+void MVScore::TouchBarConnections(MVBar* bar)
+{
+    if (!bar)
+        return;
+    if (!bar->bConnectionsTouched && bConnectionMarkedListed && !connectionMarkedBars.Add(bar->index))
+        bConnectionMarkedListed = false;
+    bar->bConnectionsTouched = true;
 }
 
 bool MVScore::BarConnectionsTouched(const MVBar& bar) const
@@ -1041,14 +1196,20 @@ void MVScore::ComputeLayout()
     ++connectionSerial;
     continuedTies.SetCount(0);
     continuedLyrics.SetCount(0);
+    slurRelinkBarsBefore.SetCount(0);
+    for (uint32_t b : slurRelinkBars)
+        if (!slurRelinkBarsBefore.Add(b))
+            bSlursAttached = true;
+    slurRelinkBars.SetCount(0);
     // Every bar's connections are laid out again: they tell anew how far
     // they read.
     if (whole)
-        for (uint32_t b = 0; b < barCount; ++b)
-            bars[b]->connectionReach = b;
+        MVScoreLayoutForgetReach(*this);
     connectionTouched.SetCount(0);
+    bConnectionBarsListed = false;
     MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     MVScoreLayoutTouchedBars(*this, range, whole, !plan.changed, plan.voiceBars);
+    MVScoreLayoutConnectionBars(*this);
     ComputeTiesLayout();
     ComputePitchConnectionsLayout();
     ComputeTupletsLayout();
@@ -1080,6 +1241,7 @@ void MVScore::ComputeLayout()
             MVScoreLayoutRecord(*this, b);
     // Outside a layout every bar counts as touched.
     connectionTouched.SetCount(0);
+    bConnectionBarsListed = false;
     layoutSettings = settings;
     bLayoutWhole = false;
     layoutTick = MVNodeLink::Now();
@@ -1103,9 +1265,9 @@ void MVScore::ComputeSpacingLayout()
     ++connectionSerial;
     continuedTies.SetCount(0);
     continuedLyrics.SetCount(0);
-    for (uint32_t b = 0; b < barCount; ++b)
-        bars[b]->connectionReach = b;
+    MVScoreLayoutForgetReach(*this);
     connectionTouched.SetCount(0);
+    bConnectionBarsListed = false;
     // Head positions, stems and beams only; every voice stays changed, so
     // the whole layout after the spacing lays it out again with its
     // connections, lyrics and range marks.

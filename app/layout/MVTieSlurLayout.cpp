@@ -2,8 +2,9 @@
 // piece when its end stands in the next system), and a slur's end points in
 // every system it crosses, lifted over the notes under it.
 //
-// Both passes run over every tie and slur of the score, but mark for the
-// scene only what came out different (or what hangs on a bar or system the
+// Both passes look at the ties and slurs reaching into the bars the layout
+// touched (at every one after a whole layout), and mark for the scene only
+// what came out different (or what hangs on a bar or system the
 // layout marked), so that an edit redraws what it changed.
 
 #include <cmath>
@@ -481,11 +482,11 @@ void MVScore::ComputeTiesLayout()
     // Nothing to lay out: not even a walk over the notes.
     if (tieCount == 0)
         return;
-    for (uint32_t b = 0; b < barCount; ++b) {
-        MVBar* bar = bars[b];
+    ForEachConnectionBar([this](MVBar& b) {
+        MVBar* bar = &b;
         // Laid out whole by the note pass, or nothing it reads changed.
         if (bar->connectionSerial == connectionSerial || !BarConnectionsTouched(*bar))
-            continue;
+            return;
         for (uint32_t s = 0; s < staveCount && s < bar->cellCount; ++s) {
             MVCell* cell = bar->cells[s];
             if (!cell || !IsStaveShown(s))
@@ -498,7 +499,7 @@ void MVScore::ComputeTiesLayout()
                     ComputeNoteTiesLayout(note);
             }
         }
-    }
+    });
 }
 
 // --- Slurs --------------------------------------------------------------------------------
@@ -772,6 +773,9 @@ void MVScore::ComputeSlurLayoutInScore(MVSlur* slur)
         return;
     ComputeSlurLayout(slur);
     slur->layoutSerial = connectionSerial;
+    // Until the scene makes its nodes again, every slur step lays it out.
+    if (slur->bRelink && !slurRelinkBars.Add(cell->bar->index))
+        bSlursAttached = true;
     // Nodes the scene has not made yet (a slur restored, or never shown)
     // need a visit of the start bar.
     bool missing = false;
@@ -803,6 +807,70 @@ bool MVScore::ComputeVoiceConnections(MVVoice& voice)
     return tuplets;
 }
 
+namespace {
+
+// A run of bars, first to last.
+struct MVTieSlurWindow {
+    uint32_t first = 0;
+    uint32_t last = 0;
+};
+
+// Bars first to last widened by span on either side, joined to the runs
+// before that it meets; false without memory.
+bool MVTieSlurAddWindow(const MVScore& score, uint32_t first, uint32_t last, uint32_t span,
+                        LVector<MVTieSlurWindow>& out)
+{
+    MVTieSlurWindow w;
+    w.first = first > span ? first - span : 0;
+    const uint64_t reach = static_cast<uint64_t>(last) + span;
+    w.last = reach < score.barCount ? static_cast<uint32_t>(reach) : score.barCount - 1;
+    if (!out.Add(w))
+        return false;
+    // Runs given later may start before earlier ones when spans differ.
+    while (out.GetCount() >= 2 && out[out.GetCount() - 1].first <= out[out.GetCount() - 2].last + 1) {
+        const MVTieSlurWindow later = out[out.GetCount() - 1];
+        MVTieSlurWindow& previous = out[out.GetCount() - 2];
+        if (later.first < previous.first)
+            previous.first = later.first;
+        if (later.last > previous.last)
+            previous.last = later.last;
+        out.SetCount(out.GetCount() - 1);
+    }
+    return true;
+}
+
+uint32_t MVTieSlurBarsApart(const MVBar& a, const MVBar& b)
+{
+    return a.index > b.index ? a.index - b.index : b.index - a.index;
+}
+
+// Every slur listed in a note or grace note of the bars of the windows,
+// with the bar it was found in (twice when both its ends are there). A
+// slur laid out is listed in both its end notes.
+template <class F>
+void MVTieSlurEachNear(const MVScore& score, const LVector<MVTieSlurWindow>& windows, F visit)
+{
+    for (const MVTieSlurWindow& w : windows)
+        for (uint32_t b = w.first; b <= w.last && b < score.barCount; ++b) {
+            const MVBar* bar = score.bars[b];
+            for (uint32_t s = 0; s < bar->cellCount; ++s) {
+                MVCell* cell = bar->cells[s];
+                if (!cell)
+                    continue;
+                for (MVVoice& voice : cell->voices)
+                    for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next)) {
+                        uint32_t guard = 0;
+                        for (MVBaseNote* n = note; n && guard++ < (1u << 20); n = n->graceNotes)
+                            for (MVSlur* slur : n->Marks().slurs)
+                                if (slur)
+                                    visit(*slur, *bar);
+                    }
+            }
+        }
+}
+
+} // namespace
+
 void MVScore::ComputeSlursLayout()
 {
     // A slur reads the notes and systems from its start to its end: one
@@ -816,9 +884,78 @@ void MVScore::ComputeSlursLayout()
             return false;
         return !ConnectionSpanTouched(a->bar->index, b->bar->index);
     };
-    for (uint64_t i = 0; i < slurs.GetCount(); ++i)
-        if (MVSlur* slur = slurs[i]; slur && slur->layoutSerial != connectionSerial && !untouched(*slur))
+    bSlurWalkNarrow = false;
+    // A slur reaching into a touched bar starts within the longest span
+    // before it.
+    // After a whole layout nearly every slur waits for its nodes: then the
+    // walk over every slur is the shorter.
+    constexpr uint64_t kFewRelinks = 256;
+    if (connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bSlurSpanKnown &&
+        !bSlursAttached && slurSpanCount == slurs.GetCount() && slurRelinkBarsBefore.GetCount() <= kFewRelinks) {
+        LVector<MVTieSlurWindow> windows;
+        // Those waiting for their nodes, in the bars they start in.
+        LVector<uint32_t>& relink = slurRelinkBarsBefore;
+        for (uint64_t i = 1; i < relink.GetCount(); ++i)
+            for (uint64_t j = i; j > 0 && relink[j - 1] > relink[j]; --j) {
+                const uint32_t t = relink[j - 1];
+                relink[j - 1] = relink[j];
+                relink[j] = t;
+            }
+        uint64_t next = 0;
+        bool listed = true;
+        for (uint32_t b = 0; b < barCount && listed; ++b) {
+            const bool touched = connectionTouched[b + 1] != connectionTouched[b];
+            bool waiting = false;
+            for (; next < relink.GetCount() && relink[next] <= b; ++next)
+                if (relink[next] == b)
+                    waiting = true;
+            if (touched)
+                listed = MVTieSlurAddWindow(*this, b, b, slurSpan, windows);
+            else if (waiting)
+                listed = MVTieSlurAddWindow(*this, b, b, 0, windows);
+        }
+        if (listed) {
+            bSlurWalkNarrow = true;
+            MVTieSlurEachNear(*this, windows, [this, &untouched](MVSlur& slur, const MVBar& bar) {
+                // An end that moved to another bar widens the span.
+                const MVBaseNote* other = slur.start && slur.start->GetCell() && slur.start->GetCell()->bar == &bar
+                                              ? slur.end
+                                              : slur.start;
+                const MVCell* there = other ? other->GetCell() : nullptr;
+                if (there && there->bar) {
+                    const uint32_t apart = MVTieSlurBarsApart(bar, *there->bar);
+                    if (apart > slurSpan)
+                        slurSpan = apart;
+                } else {
+                    bSlurSpanKnown = false;
+                }
+                if (slur.layoutSerial != connectionSerial && !untouched(slur))
+                    ComputeSlurLayoutInScore(&slur);
+            });
+            return;
+        }
+    }
+    uint32_t widest = 0;
+    bool known = true;
+    for (uint64_t i = 0; i < slurs.GetCount(); ++i) {
+        MVSlur* slur = slurs[i];
+        if (!slur)
+            continue;
+        if (slur->layoutSerial != connectionSerial && !untouched(*slur))
             ComputeSlurLayoutInScore(slur);
+        if (!slur->IsAttached())
+            continue;
+        const MVCell* a = slur->start->GetCell();
+        const MVCell* b = slur->end->GetCell();
+        if (a && b && a->bar && b->bar)
+            widest = MVTieSlurBarsApart(*a->bar, *b->bar) > widest ? MVTieSlurBarsApart(*a->bar, *b->bar) : widest;
+        else
+            known = false;
+    }
+    slurSpan = widest;
+    slurSpanCount = slurs.GetCount();
+    bSlurSpanKnown = known;
+    bSlursAttached = false;
 }
 
 void MVScore::MarkTieSlurScenes(uint64_t tick)
@@ -834,18 +971,42 @@ void MVScore::MarkTieSlurScenes(uint64_t tick)
             MVTieSlurMarkTie(*tie);
     }
     continuedTies.SetCount(0);
+    const bool narrow = bSlurWalkNarrow;
+    bSlurWalkNarrow = false;
     if (slurs.IsEmpty())
         return;
-    for (MVSlur* slur : slurs) {
-        if (!slur || !slur->start)
-            continue;
+    auto mark = [this, tick](MVSlur& slur) {
+        if (!slur.start)
+            return;
         bool moved = false;
-        for (const MVSlurPoint* p : slur->curves) {
+        for (const MVSlurPoint* p : slur.curves) {
             const MVSystem* s = p ? p->system : nullptr;
             if (s && s->index < systemStamps.GetCount() && systemStamps[s->index] > tick)
                 moved = true;
         }
         if (moved)
-            MVTieSlurMarkSlur(*slur);
+            MVTieSlurMarkSlur(slur);
+    };
+    // The slurs the layout left alone have their pieces on the systems of
+    // their bars: a slur on a changed system starts within the longest
+    // span before its last bar.
+    if (narrow && bSlurSpanKnown && systemStamps.GetCount() >= systemCount) {
+        LVector<MVTieSlurWindow> windows;
+        bool listed = true;
+        for (uint32_t j = 0; j < systemCount && j < systemCapacity && listed; ++j) {
+            const MVSystem* system = systems[j];
+            if (systemStamps[j] <= tick || !system || system->barCount == 0 || system->firstBar >= barCount)
+                continue;
+            const uint32_t last = system->firstBar + system->barCount - 1;
+            listed = MVTieSlurAddWindow(*this, system->firstBar, last < barCount ? last : barCount - 1, slurSpan,
+                                        windows);
+        }
+        if (listed) {
+            MVTieSlurEachNear(*this, windows, [&mark](MVSlur& slur, const MVBar&) { mark(slur); });
+            return;
+        }
     }
+    for (MVSlur* slur : slurs)
+        if (slur)
+            mark(*slur);
 }

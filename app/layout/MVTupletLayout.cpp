@@ -389,11 +389,11 @@ void MVScore::ComputeTupletsLayout()
     // The voices laid out, to mark their tuplets without a second walk.
     LVector<MVVoice*> laidOut;
     bool listed = true;
-    for (uint32_t b = 0; b < barCount; ++b) {
-        MVBar* bar = bars[b];
+    ForEachConnectionBar([this, &laidOut, &listed](MVBar& b) {
+        MVBar* bar = &b;
         // A tuplet reads only its own bar.
-        if (bar->connectionSerial == connectionSerial || !ConnectionSpanTouched(b, b))
-            continue;
+        if (bar->connectionSerial == connectionSerial || !ConnectionSpanTouched(bar->index, bar->index))
+            return;
         for (uint32_t s = 0; s < bar->cellCount && s < staveCount; ++s) {
             MVCell* cell = bar->cells[s];
             const MVStave* stave = staves[s];
@@ -415,7 +415,7 @@ void MVScore::ComputeTupletsLayout()
                 listed = listed && laidOut.Add(&voice);
             }
         }
-    }
+    });
     // Marked once every voice is done: a later voice can lift the bracket
     // of a parent that started earlier.
     auto mark = [this](MVVoice& voice) {

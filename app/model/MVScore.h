@@ -173,6 +173,22 @@ public:
     // False when some of its tuplets wait for the tuplet step.
     bool ComputeVoiceConnections(MVVoice& voice);
     void MarkTieSlurScenes(uint64_t tick);
+    // Bars from the start to the end of the longest slur, or more, counted
+    // by the last slur step that looked at every slur; the slurs then
+    // numbered slurSpanCount. While it is known and no slur was attached
+    // since, the slur passes look only at the slurs listed in the notes
+    // around the bars a layout touched.
+    uint32_t slurSpan = 0;
+    uint64_t slurSpanCount = 0;
+    bool bSlurSpanKnown = false;
+    bool bSlursAttached = false;
+    // The start bars of the slurs laid out in this layout and the last one
+    // that wait for the scene to make their nodes again: each slur step
+    // lays them out until then.
+    LVector<uint32_t> slurRelinkBars;
+    LVector<uint32_t> slurRelinkBarsBefore;
+    // Within one layout: the slur step looked only around the touched bars.
+    bool bSlurWalkNarrow = false;
 
     // --- Pitch connections and bends --------------------------------------
     // Created detached and kept in the score's vector of their kind.
@@ -724,7 +740,12 @@ public:
     // Bars or cells that move make it unknown; it is counted again when
     // next asked for.
     uint32_t GetRangeMarkSpan();
-    void ForgetRangeMarkSpan() { bRangeMarkSpanKnown = false; }
+    // Bars or cells that move lengthen or shorten the slurs across them too.
+    void ForgetRangeMarkSpan()
+    {
+        bRangeMarkSpanKnown = false;
+        bSlurSpanKnown = false;
+    }
     uint32_t rangeMarkSpan = 0;
     bool bRangeMarkSpanKnown = true;
     // Within one layout: the range-mark passes look only at the marks
@@ -963,6 +984,36 @@ public:
     void ExtendConnectionReach(MVBar* bar, const MVBar* reach);
     // The bar's ties and syllable lines wait for this layout's passes.
     bool BarConnectionsTouched(const MVBar& bar) const;
+    // A mark reaching into the bar changed: the next layout looks again at
+    // the connections and marks reaching the bar. The bars so told are
+    // listed, while the list holds them all.
+    void TouchBarConnections(MVBar* bar);
+    LVector<uint32_t> connectionMarkedBars;
+    bool bConnectionMarkedListed = true;
+    // Between whole layouts: the most bars past its own that the
+    // connections of a bar reach, over the bars reaching no further than
+    // kConnectionNearReach, and the bars reaching further.
+    static constexpr uint32_t kConnectionNearReach = 64;
+    uint32_t connectionNearReach = 0;
+    LVector<uint32_t> connectionFarBars;
+    bool bConnectionFarBarsListed = true;
+    // Within one layout: every bar whose connections may read a touched
+    // bar, in score order, when bConnectionBarsListed; else every bar.
+    LVector<uint32_t> connectionBars;
+    bool bConnectionBarsListed = false;
+    // The bars the connection steps look into, as above.
+    template <class F>
+    void ForEachConnectionBar(F f)
+    {
+        if (!bConnectionBarsListed) {
+            for (uint32_t b = 0; b < barCount; ++b)
+                f(*bars[b]);
+            return;
+        }
+        for (uint32_t b : connectionBars)
+            if (b < barCount)
+                f(*bars[b]);
+    }
     // Scene change tracking: the tick of the last change that every scene
     // must visit whole, and the tick each scene root was last brought up
     // to date at.

@@ -362,6 +362,7 @@ void MVScore::AttachSlur(MVSlur* slur, MVBaseNote* start, MVBaseNote* end)
     slur->start = start;
     slur->end = end;
     slur->bRelink = true;
+    bSlursAttached = true;
     bLayoutDirty = true;
 }
 
@@ -445,6 +446,7 @@ void MVScore::BreakConnections(MVBaseNote* note)
 
 void MVScore::RestoreConnections(MVBaseNote* note)
 {
+    bSlursAttached = true;
     MVTiesSlursForChain(note, [](MVBaseNote& n) {
         for (MVSlur* slur : n.Marks().slurs) {
             MVBaseNote* other = MVTiesSlursOtherEnd(*slur, &n);

@@ -115,7 +115,7 @@ void MVRMOpTouched(MVScore& score, Mark& mark, MVCell* before)
     for (MVCell* cell : {before, mark.GetStart() ? mark.GetStart()->cell : nullptr,
                          mark.GetEnd() ? mark.GetEnd()->cell : nullptr})
         if (cell && cell->bar) {
-            cell->bar->bConnectionsTouched = true;
+            score.TouchBarConnections(cell->bar);
             cell->bar->MarkSceneChanged();
         }
 }
@@ -283,7 +283,7 @@ void MVCreateRangeMarkOperation<Type, Mark>::Discard()
     pMark = nullptr;
     if (cell) {
         if (cell->bar) {
-            cell->bar->bConnectionsTouched = true;
+            score.TouchBarConnections(cell->bar);
             cell->bar->MarkSceneChanged();
         }
         MVRMOpRefresh(pView);

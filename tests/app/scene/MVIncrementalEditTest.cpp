@@ -1544,3 +1544,51 @@ TEST(MVIncrementalEdit, PartAndStaveCommandsGiveWhatAFullRebuildGives)
             return;
     }
 }
+
+// Slurs from the first note of a bar to the last of a bar two to four
+// later, many over a system break, among the connected score's ties and
+// syllable lines: edits in the bars between and at either end redo them.
+TEST(MVIncrementalEdit, EditsAmongLongSlursGiveWhatAFullRebuildGives)
+{
+    auto make = [] {
+        std::unique_ptr<MVScore> score = MVIncrementalGenerated(30, 3, 51, true)();
+        for (uint32_t b = 0; b + 4 < score->barCount; b += 3)
+            for (uint32_t s = 0; s < score->staveCount; ++s) {
+                MVCell* from = score->GetCell(b, s);
+                MVCell* to = score->GetCell(b + 2 + (b + s) % 3, s);
+                MVNote* first = from ? from->voices[0].notes.GetHead() : nullptr;
+                MVNote* last = to ? to->voices[0].notes.GetHead() : nullptr;
+                while (last && last->next)
+                    last = static_cast<MVNote*>(last->next);
+                if (first && last)
+                    mvtest::AttachTestSlur(*score, first, last);
+            }
+        score->bLayoutDirty = true;
+        score->CommitChange();
+        return score;
+    };
+    {
+        std::unique_ptr<MVScore> score = make();
+        bool broken = false;
+        for (const MVSlur* slur : score->slurs)
+            broken = broken || slur->curves.GetCount() > 2;
+        ASSERT_TRUE(broken) << "some slur runs over a system break";
+    }
+    // Each end of a long slur edited, then random edits.
+    std::vector<MVIncrementalEdit> ends;
+    for (uint32_t b : {2u, 4u, 5u, 9u, 12u})
+        for (unsigned kind : {0u, 1u, 2u, 3u})
+            ends.push_back(MVIncrementalEdit{kind, b, b % 3, 1000, b * 7});
+    {
+        SCOPED_TRACE("the ends");
+        MVIncrementalRunEdits(make, ends);
+        if (testing::Test::HasFailure())
+            return;
+    }
+    for (const unsigned seed : {52u, 53u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        MVIncrementalRun(make, seed, 25, kMVIncrementalAllKinds, true);
+        if (testing::Test::HasFailure())
+            return;
+    }
+}
