@@ -344,6 +344,7 @@ void MVMusicXMLToScore::AddRest(MVScore& s, MVVoice& voice, const MVMusicXMLNote
         return;
     rest->noteType = static_cast<MVNoteType>(note.noteType);
     rest->dots = static_cast<uint32_t>(note.dots);
+    rest->bInvisible = note.hiddenRest;
     MVMusicXMLAppendRest(s, *bar, voice, *rest);
     BindPlacedRest(s, *rest, note);
     lastNote = rest;
@@ -805,6 +806,7 @@ void MVMusicXMLToScore::TieOnPieces(MVScore& s, MVNote& first, const MVMusicXMLN
         piece->noteType = static_cast<MVNoteType>(type);
         piece->dots = static_cast<uint32_t>(dots);
         if (rest) {
+            piece->bInvisible = first.bInvisible;
             MVMusicXMLAppendRest(s, *bar, voice, *piece);
         } else {
             const MVNote* previous = lastPieces.IsEmpty() ? &first : lastPieces[lastPieces.GetCount() - 1];

@@ -320,7 +320,7 @@ std::string VoiceShape(const MVScore& s, uint32_t bar, uint32_t stave, uint32_t 
 // A "forward" with notes after it in its voice leaves a rest that keeps the
 // time but is not printed; one after the voice's last note leaves nothing
 // while another voice fills the bar, and keeps the bar's length hidden when
-// none does. The file's own rests stay printed.
+// none does. The file's own rests stay printed unless it says otherwise.
 TEST(MVMusicXMLNotePlacement, ForwardGapsBecomeInvisibleRests)
 {
     const std::string one = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
@@ -329,9 +329,9 @@ TEST(MVMusicXMLNotePlacement, ForwardGapsBecomeInvisibleRests)
         return "<forward><duration>" + std::to_string(duration) + "</duration><voice>" + std::to_string(voice) +
                "</voice><staff>1</staff></forward>";
     };
-    const auto rest = [](int duration, const char* type, int voice) {
-        return "<note><rest/><duration>" + std::to_string(duration) + "</duration><voice>" + std::to_string(voice) +
-               "</voice><type>" + type + "</type><staff>1</staff></note>";
+    const auto rest = [](int duration, const char* type, int voice, const char* attributes = "") {
+        return std::string("<note") + attributes + "><rest/><duration>" + std::to_string(duration) +
+               "</duration><voice>" + std::to_string(voice) + "</voice><type>" + type + "</type><staff>1</staff></note>";
     };
     const struct {
         const char* what;
@@ -353,9 +353,9 @@ TEST(MVMusicXMLNotePlacement, ForwardGapsBecomeInvisibleRests)
              forward(1, 2) + Voiced("F", 4, "eighth", 1, 2, 1) + Voiced("G", 4, "quarter", 2, 2, 1),
          "nw", "iq nq i8 n8 nq",
          "0 0 0.0000 72 4.0000\n0 0 1.0000 64 1.0000\n0 0 2.5000 65 0.5000\n0 0 3.0000 67 1.0000\n"},
-        {"the file's own rests",
-         one + rest(2, "quarter", 1) + Voiced("C", 5, "quarter", 2, 1, 1) + rest(4, "half", 1), "rq nq rh", "",
-         "0 0 1.0000 72 1.0000\n"},
+        {"the file's own rests, one of them not printed",
+         one + rest(2, "quarter", 1) + Voiced("C", 5, "quarter", 2, 1, 1) + rest(4, "half", 1, " print-object=\"no\""),
+         "rq nq ih", "", "0 0 1.0000 72 1.0000\n"},
     };
     for (const auto& c : cases) {
         auto s = Import({c.measure, MusicXMLNote("B", 4, "whole", 8, "<staff>1</staff>")});
