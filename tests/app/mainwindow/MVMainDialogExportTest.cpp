@@ -408,6 +408,14 @@ double SoxiNumber(const char* option, const std::string& file)
     return std::atof(testsupport::RunProgram({"soxi", option, file}).output.c_str());
 }
 
+// sox's overall level of a file in dBFS, "RMS lev dB" or "Pk lev dB".
+double SoxLevel(const std::string& file, const std::string& what)
+{
+    const std::string out = testsupport::RunProgram({"sox", file, "-n", "stats"}).output;
+    const size_t at = out.find(what);
+    return at == std::string::npos ? 1e9 : std::atof(out.c_str() + at + what.size());
+}
+
 // 16-bit samples of a WAV file, through sox.
 std::vector<int16_t> Samples(const std::string& wav, const std::string& raw)
 {
@@ -505,7 +513,11 @@ TEST_F(MVMainDialogExport, AudioFilesHoldTheScoreAsOutsideProgramsReadThem)
     const std::string mp3 = m_out / "song.MP3";
     ASSERT_EQ(main.ExportAudio(mp3.c_str()), 0);
     EXPECT_EQ(testsupport::RunProgram({"mpg123", "-q", "-w", m_out / "decoded.wav", mp3}).status, 0);
-    EXPECT_NEAR(SoxiNumber("-D", m_out / "decoded.wav"), length, 0.1);
+    // The encoder's tag cuts its delay and padding: the WAV's length.
+    EXPECT_NEAR(SoxiNumber("-D", m_out / "decoded.wav"), length, 1.0 / 44100);
+    // As loud as the WAV, and never clipped by the encoding.
+    EXPECT_NEAR(SoxLevel(m_out / "decoded.wav", "RMS lev dB"), SoxLevel(wav, "RMS lev dB"), 0.5);
+    EXPECT_LE(SoxLevel(m_out / "decoded.wav", "Pk lev dB"), -0.1);
     const std::string rate = testsupport::RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0",
                                                       "-show_entries", "stream=bit_rate", "-of", "csv=p=0", mp3})
                                  .output;
