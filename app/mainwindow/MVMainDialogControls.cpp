@@ -10,6 +10,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/files/MVClipboardCopy.h"
+#include "app/mainwindow/MVMainDialogDocuments.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -377,7 +378,7 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
     // 7.
     const bool undo = view->commandStack.currentIndex != -1;
     const bool redo = view->commandStack.currentIndex + 1 != int32_t(view->commandStack.count);
-    const bool save = !score.bUnmodified;
+    const bool save = !score.bUnmodified || MVScoreIsImported(score);
     ControlEnableItem(1012, undo);
     ControlEnableCaptionButton(1012, undo);
     ControlEnableItem(1013, redo);
