@@ -328,11 +328,24 @@ void MainDialog::EnableControls()
     for (int id : {1353, 1355, 1357, 2054})
         EnableMenuItem(id, s);
     ControlEnableToolBarItem(1357, s);
-    // The focused score's name in the caption.
-    if (s)
-        SetCaptionDefaultDocument(pFocusedView->pScore->szFilePath, false);
-    else
+    UpdateCaption();
+}
+
+void MainDialog::UpdateCaption()
+{
+    const MVScore* score = pFocusedView ? pFocusedView->pScore : nullptr;
+    if (!score || !pFocusedScoreWindow) {
         SetCaptionDefaultDocument("", false);
+        return;
+    }
+    const char* name = score->szFilePath;
+    // A score without a file goes by its tab's text, unless that would
+    // read as a path.
+    if (!name[0])
+        if (const LTab* tab = tabBar.GetTabWithDataTag(reinterpret_cast<unsigned long>(pFocusedScoreWindow)))
+            if (!std::strchr(tab->caption, '/'))
+                name = tab->caption;
+    SetCaptionDefaultDocument(name, !score->bUnmodified);
 }
 
 void MainDialog::UpdateControlsFromScore(MVEditorView* view)
@@ -385,6 +398,7 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
     ControlEnableCaptionButton(1013, redo);
     ControlEnableItem(1004, save);
     ControlEnableCaptionButton(1004, save);
+    UpdateCaption();
     // 8.
     int stave = -1;
     if (b && view->nBarSelectionStave != -1)

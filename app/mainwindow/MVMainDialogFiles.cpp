@@ -151,6 +151,14 @@ void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefTy
             return;
         }
         clefs = nullptr;
+        // The tab goes by the title the wizard was given until the score
+        // has a file.
+        char name[260];
+        if (LFile::PreprocessName(score.title.text.GetString(), name))
+            if (LTab* tab = tabBar.GetTabWithDataTag(reinterpret_cast<unsigned long>(window))) {
+                tabBar.SetTabText(*tab, name);
+                UpdateTabsSuperscript();
+            }
     } else {
         InitEmptyScore(score, type);
     }

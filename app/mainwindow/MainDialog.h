@@ -377,6 +377,9 @@ public:
     // Refreshes the controls that follow the view's score; nothing for a
     // view that is not the focused one.
     virtual void UpdateControlsFromScore(MVEditorView* view);
+    // The window title names the focused score (its file, else its tab),
+    // with the unsaved mark while it differs from what was saved.
+    void UpdateCaption();
     // Brings the panel and the focused score window on screen and lays
     // them out again; nothing without a focused window.
     virtual void UpdateScoreWindow();

@@ -465,7 +465,25 @@ TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
     EXPECT_EQ(Focused()->GetStave(0)->staffType, MVStaffTypeStandard);
     EXPECT_EQ(Setting("StandardScoreOpen"), "3");
     EXPECT_EQ(Setting("DrumScoreOpen"), "7");
-    EXPECT_EQ(Tabs(), std::vector<std::string>(7, "Unsaved Score"));
+    // Its tab goes by the wizard's title.
+    std::vector<std::string> tabs(6, "Unsaved Score");
+    tabs.push_back("Untitled Score");
+    EXPECT_EQ(Tabs(), tabs);
+    // A title given in the wizard names the tab, and the window title.
+    MVSetScoreWizardHook([](LWizard& w, MVScoreWizardData& data) {
+        data.SetTitle("Nocturne Op. 9");
+        w.Command(kCmWizardFinish, 0);
+    });
+    main->CmNew(true, MVStaffTypeStandard, nullptr);
+    MVSetScoreWizardHook(nullptr);
+    ASSERT_EQ(Tabs().size(), 8u);
+    EXPECT_EQ(Tabs().back(), "Nocturne Op. 9");
+    const std::string caption = main->GetCocoaWindow()->GetTitle();
+    EXPECT_EQ(caption.substr(caption.size() - std::string(" - *Nocturne Op. 9").size()), " - *Nocturne Op. 9")
+        << caption;
+    Answer({3});
+    main->CmClose();
+    Shown().clear();
     // The wizard's score holds what was chosen in it: closing it asks.
     Answer({3});
     main->CmClose();
