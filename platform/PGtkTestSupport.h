@@ -35,8 +35,12 @@ struct PGtkTestEvent {
     unsigned button = 0;      // buttons 1 to 5
     unsigned heldButtons = 0; // bit n - 1 for button n held during motion
     bool modifierKey = false; // a key press or release of a modifier key
-    // Configure: the client area in GDK's coordinates (y down).
+    // Configure: the client area in GDK's coordinates (y down); Scroll:
+    // the pointer's place in the window (x, y).
     int x = 0, y = 0, width = 0, height = 0;
+    // Scroll: a smooth scroll by this delta (a touchpad's) when not 0,
+    // else one notch down.
+    double scrollDeltaY = 0;
 };
 
 // The funnel's kind for the event, made as a GDK event; false when the

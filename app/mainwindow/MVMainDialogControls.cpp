@@ -289,6 +289,10 @@ void MainDialog::EnableControls()
             CheckMenuItem(id, false);
         for (int id : {1004, 1012, 1013})
             ControlEnableCaptionButton(id, false);
+        if (nZoomPositionShown != -1) {
+            nZoomPositionShown = -1;
+            StatusBarSetText("", kMainDialogZoomStatusPart);
+        }
         EnableBeamItems(false);
         EnablePlaybackControls();
         UpdateMoreSymbols(nullptr);
@@ -471,6 +475,10 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
             nZoomPositionShown = position;
             ++nControlChanges;
             StatusBarSetZoomPosition(position, false);
+            // The read-out at the right of the status bar.
+            char text[32];
+            std::snprintf(text, sizeof text, "Zoom %d%%", position);
+            StatusBarSetText(text, kMainDialogZoomStatusPart);
         }
     }
     // 14.
