@@ -458,7 +458,7 @@ void LMainWindow::SetCaptionDefaultDocument(const char* document, bool modified)
     LMacCopyLimited(caption, sizeof caption, full.GetString());
     // Every control refresh asks; the window title changes only when the
     // text does.
-    if (GetStoredCaption() && std::strcmp(GetStoredCaption(), caption) == 0)
+    if (const PWindow* window = GetCocoaWindow(); window && std::strcmp(window->GetTitle(), caption) == 0)
         return;
     SetCaption(caption);
 }

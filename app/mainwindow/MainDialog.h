@@ -900,6 +900,7 @@ public:
     void ShowInfoBarDrumInstrumentGuide();
     void ShowNumNtnChangeInfoBar();
     void ShowInfoBarLeftRightKeys();
+    void ReplaceStickyHint();
     void ShowInfoBarRadialMenu();
     void ShowSemitoneChangeInfobar();
     void ShowInfobarStemShortcut();

@@ -25,7 +25,12 @@
 #include "library/core/LSettings.h"
 #include "mac/LAlert.h"
 #include "mac/LMainMenu.h"
+#include "library/core/LFile.h"
+#include "mac/LCocoaMenu.h"
+#include "mac/LStatusBar.h"
+#include "platform/PBundle.h"
 #include "platform/PGtkTestSupport.h"
+#include "platform/PImage.h"
 #include "platform/PMenu.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMainWindowGui.h"
@@ -45,6 +50,9 @@ protected:
 
     void SetUp() override
     {
+        // The drawn images and cursors of the build, at both scales.
+        std::strcpy(szBundleIdCurrent, "org.duveziz.test.desktop");
+        ASSERT_TRUE(PBundleRegister(szBundleIdCurrent, DUVEZIZ_BUNDLE_DATA_DIR));
         Base::SetUp();
         if (this->IsSkipped() || this->HasFatalFailure())
             return;
@@ -64,6 +72,44 @@ protected:
             PRunLoopGetMain().RunOnce(10000);
         LAlert::SetPresenter(nullptr);
         Base::TearDown();
+        PBundleUnregister(szBundleIdCurrent);
+    }
+    // A picture of the build's resources folder, or null.
+    static PImage* Resource(const std::string& name)
+    {
+        return PImageCreateFromPNGFile((std::string(DUVEZIZ_BUNDLE_DATA_DIR) + "/resources/png/" + name + ".png").c_str());
+    }
+    // Whether the picture lies in the image at whole pixels, one to one:
+    // every opaque pixel of the picture is the image's pixel there.
+    static bool Contains(const PImage* image, const PImage* picture)
+    {
+        const int w = PImageGetWidth(image), h = PImageGetHeight(image);
+        const int pw = PImageGetWidth(picture), ph = PImageGetHeight(picture);
+        std::vector<std::pair<int, int>> opaque;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw; ++x)
+                if ((PImageGetPixel(picture, x, y) >> 24) == 0xFF)
+                    opaque.emplace_back(x, y);
+        if (opaque.size() < 8)
+            return false;
+        for (int y = 0; y + ph <= h; ++y)
+            for (int x = 0; x + pw <= w; ++x) {
+                bool all = true;
+                for (const auto& [px, py] : opaque)
+                    if (PImageGetPixel(image, x + px, y + py) != PImageGetPixel(picture, px, py)) {
+                        all = false;
+                        break;
+                    }
+                if (all)
+                    return true;
+            }
+        return false;
+    }
+    static std::string Setting(const char* name)
+    {
+        char value[260];
+        LUserSettingGetString("Settings", name, "", value);
+        return value;
     }
     std::string Doc(const std::string& name) const { return m_docs + "/" + name; }
     MVScore* Focused() const { return main->pFocusedView ? main->pFocusedView->pScore : nullptr; }
@@ -223,6 +269,220 @@ protected:
         PGtkTestPutWindowEvent(main->GetCocoaWindow(), smooth);
         ASSERT_TRUE(this->Until([&] { return top() != middle; }));
         EXPECT_NEAR(middle - top(), step / 2, 2.0 * Scale);
+    }
+
+    // An unchanged MusicXML import: Save is offered, Ctrl+S asks for a
+    // native file through the chooser, the file reopens with the notes,
+    // and the next key goes to the score.
+    void AnImportedScoreIsSavedWithCtrlS()
+    {
+        const std::string xml = Doc("tune.musicxml");
+        ASSERT_TRUE(mvtest::WriteTextFile(
+            xml, mvtest::MusicXMLDocument(mvtest::MusicXMLPart(
+                     {"<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type></time>"
+                      "<clef><sign>G</sign><line>2</line></clef></attributes>" +
+                      mvtest::MusicXMLNote("E", 4, "half", 2) + mvtest::MusicXMLNote("G", 4, "half", 2)}))));
+        main->LoadMusicXML(xml.c_str(), true);
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        ASSERT_TRUE(Focused()->bUnmodified);
+        const std::string notes = mvtest::NoteListText(*Focused());
+        EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(LMainMenu::GetMenuBar(), 1004));
+        this->Shot("import-unchanged");
+        const std::string path = Doc("tune.mvd");
+        PGtkTestChooseFileInNextFileChooser(path.c_str());
+        Key("ctrl+s");
+        ASSERT_TRUE(this->Until([&] { return std::filesystem::exists(path); }));
+        this->Settle();
+        EXPECT_EQ(std::string(Focused()->szFilePath), path);
+        EXPECT_TRUE(mvtest::Alerts().shown.empty());
+        // Typing goes on in the score: "3" takes the quarter note.
+        ASSERT_TRUE(this->GiveFocus(main->GetCocoaWindow()));
+        Key("3");
+        EXPECT_TRUE(this->Until([&] { return main->pFocusedView->nToolID == static_cast<MVToolID>(14); }))
+            << int(main->pFocusedView->nToolID);
+        this->Shot("import-saved");
+        main->Command(1003, 0);
+        this->Settle();
+        ASSERT_EQ(Focused(), nullptr);
+        main->Load(path.c_str());
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        EXPECT_EQ(mvtest::NoteListText(*Focused()), notes);
+    }
+
+    // Export PDF of "Op. 48" accepted as the chooser proposes it.
+    void AnExportKeepsTheWholeTitle()
+    {
+        main->CmNew(false, MVStaffTypeStandard, nullptr);
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        Focused()->title.SetText("Op. 48");
+        PGtkTestAcceptNextFileChooser();
+        main->Command(1102, 0);
+        this->Settle();
+        EXPECT_EQ(std::string(PGtkTestLastFileChooserName()), "Op. 48.pdf");
+        EXPECT_TRUE(this->Until([&] { return std::filesystem::exists(Doc("Op. 48.pdf")); }));
+        EXPECT_FALSE(std::filesystem::exists(Doc("Op.pdf")));
+    }
+
+    // Save As to a name without an extension, with "Proceed Without An
+    // Extension": the file has the name as typed.
+    void ProceedingWithoutAnExtensionKeepsTheName()
+    {
+        main->CmNew(false, MVStaffTypeStandard, nullptr);
+        this->Settle();
+        EnterNote();
+        if (this->HasFatalFailure())
+            return;
+        mvtest::Alerts().answers = {3};
+        PGtkTestChooseFileInNextFileChooser(Doc("Plain").c_str());
+        main->Command(1005, 0);
+        this->Settle();
+        ASSERT_EQ(mvtest::Alerts().shown.size(), 1u);
+        EXPECT_EQ(mvtest::Alerts().shown[0].caption, "Selection Has No File Extension");
+        EXPECT_TRUE(std::filesystem::exists(Doc("Plain")));
+        EXPECT_FALSE(std::filesystem::exists(Doc("Plain.mvd")));
+        EXPECT_TRUE(Focused()->bUnmodified);
+        EXPECT_NE(XTitle().find(" - Plain"), std::string::npos) << XTitle();
+    }
+
+    // Hints name this desktop's keys.
+    void HintsNameTheLinuxKeys()
+    {
+        LUserSettingSetString("Settings", "ShowRadialInfobar", "1");
+        main->ShowInfoBarRadialMenu();
+        this->Settle();
+        const std::string hint = main->infoBar.GetText();
+        EXPECT_NE(hint.find("Press Alt + "), std::string::npos) << hint;
+        EXPECT_EQ(hint.find("Option"), std::string::npos) << hint;
+        this->Shot("radial-hint");
+        main->Command(1387, 0);
+        // The tab's close button and the playback strip's tips.
+        EXPECT_EQ(std::string(main->tabBar.closeButtonTooltip), "Close tab  (Ctrl+W)");
+    }
+
+    // A note dragged a step up: the status bar reads its new pitch.
+    void TheStatusBarFollowsADraggedNote()
+    {
+        auto builder = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Note(0, 0, 0, 0.5f,
+                                                                                                 MVNoteTypeQuarter, {35});
+        MVScoreWindow* window = this->Open(builder);
+        ASSERT_NE(window, nullptr);
+        MVEditorView& view = window->view;
+        MVPitch& pitch = *view.pScore->GetBar(0)->GetCell(0)->voices[0].notes.GetHead()->pitches[0];
+        // The head on the screen.
+        const MVCell& cell = *pitch.note->GetCell();
+        const MVBar& b = *cell.bar;
+        const float h = view.pScore->staveHeight;
+        int sx = 0, sy = 0;
+        ScreenPoint(cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + pitch.note->GetBarPosition()) * h,
+                    cell.pageY + MVPitchStaveHeightFromPosition(&pitch) * h, sx, sy);
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)), 0);
+        this->Settle();
+        const std::string before = main->StatusBarGetText(1);
+        EXPECT_FALSE(before.empty());
+        const int step = int(std::lround(view.mTransform.TransformPoint(0, h).y - view.mTransform.TransformPoint(0, 0).y));
+        ASSERT_EQ(this->Xdotool("mousedown 1"), 0);
+        this->Settle();
+        for (int i = 1; i <= 4; ++i) {
+            ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy - step * i / 8)), 0);
+            this->Settle();
+        }
+        ASSERT_EQ(this->Xdotool("mouseup 1"), 0);
+        this->Settle();
+        const MVPitch& moved = *view.pScore->GetBar(0)->GetCell(0)->voices[0].notes.GetHead()->pitches[0];
+        ASSERT_NE(moved.step, 35u) << "the drag moved nothing";
+        const std::string after = main->StatusBarGetText(1);
+        EXPECT_NE(after, before);
+        char expected[260] = {};
+        // What hovering the moved head shows.
+        ASSERT_EQ(this->Xdotool("mousemove --sync 5 5"), 0);
+        this->Settle();
+        int mx = 0, my = 0;
+        const MVCell& c2 = *moved.note->GetCell();
+        ScreenPoint(c2.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + moved.note->GetBarPosition()) * h,
+                    c2.pageY + MVPitchStaveHeightFromPosition(&moved) * h, mx, my);
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(mx) + " " + std::to_string(my)), 0);
+        this->Settle();
+        std::snprintf(expected, sizeof expected, "%s", main->StatusBarGetText(1));
+        EXPECT_EQ(after, std::string(expected));
+        this->Shot("dragged");
+    }
+
+    // The lyric hint goes with the lyric tool.
+    void TheLyricHintGoesWithItsTool()
+    {
+        auto builder = mvtest::ScoreBuilder().Part("Piano", {mvtest::Standard()}).Bars(2).Note(0, 0, 0, 0.5f,
+                                                                                                 MVNoteTypeQuarter, {35});
+        this->Open(builder);
+        // The radial menu's hint was up before (entering a note shows it).
+        LUserSettingSetString("Settings", "ShowRadialInfobar", "1");
+        main->ShowInfoBarRadialMenu();
+        LUserSettingSetString("Settings", "Runs", "1");
+        main->SetTool(static_cast<MVToolID>(35), 0);
+        this->Settle();
+        ASSERT_TRUE(main->bInfoBarShown);
+        EXPECT_NE(std::string(main->infoBar.GetText()).find("lyrics mode"), std::string::npos);
+        this->Shot("lyric-hint");
+        Key("3");
+        EXPECT_TRUE(this->Until([&] { return main->pFocusedView->nToolID == static_cast<MVToolID>(14); }));
+        EXPECT_FALSE(main->bInfoBarShown);
+        this->Shot("lyric-hint-gone");
+    }
+
+    // At scale 2 the cursors and the caption strip come from the @2x
+    // pictures (at scale 1 from the plain ones).
+    void PicturesAtTheScreensScale()
+    {
+        const std::string suffix = Scale == 2 ? "@2x" : "";
+        // The caption strip's Open and New buttons.
+        ASSERT_TRUE(PGtkTestHasOwnTitleBar(main->GetCocoaWindow()));
+        PImage* bar = PGtkTestCaptureTitleBar(main->GetCocoaWindow());
+        ASSERT_NE(bar, nullptr);
+        PImageWritePNGFile(bar, (this->m_shots + "/caption.png").c_str());
+        for (const char* number : {"329", "330"}) {
+            PImage* picture = Resource(number + suffix);
+            ASSERT_NE(picture, nullptr) << number << suffix;
+            EXPECT_TRUE(Contains(bar, picture)) << number << suffix;
+            PImageRelease(picture);
+        }
+        PImageRelease(bar);
+
+        // A tool's cursor over the score.
+        main->CmNew(false, MVStaffTypeStandard, nullptr);
+        this->Settle();
+        Key("3");
+        MVEditorView& view = *main->pFocusedView;
+        int x = 0, y = 0;
+        this->ControlCentre(*main, view.GetView(), x, y);
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x + 3) + " " + std::to_string(y + 3)), 0);
+        this->Settle();
+        PGtkTestCursor cursor;
+        ASSERT_TRUE(PGtkTestGetWindowCursor(main->GetCocoaWindow(), &cursor));
+        ASSERT_TRUE(cursor.set);
+        EXPECT_EQ(cursor.scale, double(Scale));
+        PImage* shown = PGtkTestCopyWindowCursorImage(main->GetCocoaWindow());
+        ASSERT_NE(shown, nullptr);
+        PImageWritePNGFile(shown, (this->m_shots + "/cursor.png").c_str());
+        // One of the tools' cursor pictures of this scale, pixel for pixel.
+        bool found = false;
+        for (int n = 682; n <= 746 && !found; ++n)
+            if (PImage* picture = Resource(std::to_string(n) + suffix)) {
+                found = PImageGetWidth(picture) == PImageGetWidth(shown) &&
+                        PImageGetHeight(picture) == PImageGetHeight(shown) && Contains(shown, picture);
+                PImageRelease(picture);
+            }
+        EXPECT_TRUE(found) << PImageGetWidth(shown) << " x " << PImageGetHeight(shown);
+        PImageRelease(shown);
+
+        // The status bar's zoom buttons of this scale.
+        LStatusBarZoomButton button(309, 310, 311, Scale);
+        PImage* picture = Resource("309" + suffix);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(PImageGetWidth(button.normalImage.GetImage()), PImageGetWidth(picture));
+        PImageRelease(picture);
     }
 
     void ZoomStepsByAFixedFactorAndFitsThePage()

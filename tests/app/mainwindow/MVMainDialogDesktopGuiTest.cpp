@@ -14,4 +14,18 @@ TEST_F(MVMainDialogDesktopScaleOne, OneNotchScrollsATenthOfThePage) { OneNotchSc
 
 TEST_F(MVMainDialogDesktopScaleOne, ZoomStepsByAFixedFactorAndFitsThePage) { ZoomStepsByAFixedFactorAndFitsThePage(); }
 
+TEST_F(MVMainDialogDesktopScaleOne, AnImportedScoreIsSavedWithCtrlS) { AnImportedScoreIsSavedWithCtrlS(); }
+
+TEST_F(MVMainDialogDesktopScaleOne, AnExportKeepsTheWholeTitle) { AnExportKeepsTheWholeTitle(); }
+
+TEST_F(MVMainDialogDesktopScaleOne, ProceedingWithoutAnExtensionKeepsTheName) { ProceedingWithoutAnExtensionKeepsTheName(); }
+
+TEST_F(MVMainDialogDesktopScaleOne, HintsNameTheLinuxKeys) { HintsNameTheLinuxKeys(); }
+
+TEST_F(MVMainDialogDesktopScaleOne, TheStatusBarFollowsADraggedNote) { TheStatusBarFollowsADraggedNote(); }
+
+TEST_F(MVMainDialogDesktopScaleOne, TheLyricHintGoesWithItsTool) { TheLyricHintGoesWithItsTool(); }
+
+TEST_F(MVMainDialogDesktopScaleOne, PicturesAtTheScreensScale) { PicturesAtTheScreensScale(); }
+
 } // namespace

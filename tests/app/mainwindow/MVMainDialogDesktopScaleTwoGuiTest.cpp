@@ -19,4 +19,18 @@ TEST_F(MVMainDialogDesktopScaleTwo, OneNotchScrollsATenthOfThePage) { OneNotchSc
 
 TEST_F(MVMainDialogDesktopScaleTwo, ZoomStepsByAFixedFactorAndFitsThePage) { ZoomStepsByAFixedFactorAndFitsThePage(); }
 
+TEST_F(MVMainDialogDesktopScaleTwo, AnImportedScoreIsSavedWithCtrlS) { AnImportedScoreIsSavedWithCtrlS(); }
+
+TEST_F(MVMainDialogDesktopScaleTwo, AnExportKeepsTheWholeTitle) { AnExportKeepsTheWholeTitle(); }
+
+TEST_F(MVMainDialogDesktopScaleTwo, ProceedingWithoutAnExtensionKeepsTheName) { ProceedingWithoutAnExtensionKeepsTheName(); }
+
+TEST_F(MVMainDialogDesktopScaleTwo, HintsNameTheLinuxKeys) { HintsNameTheLinuxKeys(); }
+
+TEST_F(MVMainDialogDesktopScaleTwo, TheStatusBarFollowsADraggedNote) { TheStatusBarFollowsADraggedNote(); }
+
+TEST_F(MVMainDialogDesktopScaleTwo, TheLyricHintGoesWithItsTool) { TheLyricHintGoesWithItsTool(); }
+
+TEST_F(MVMainDialogDesktopScaleTwo, PicturesAtTheScreensScale) { PicturesAtTheScreensScale(); }
+
 } // namespace
