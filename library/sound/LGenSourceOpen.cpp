@@ -416,6 +416,13 @@ void ProcessGenSourceGetError(LProcessInterface& process, LSoundSource& source, 
     if (std::strcmp(ext, ".wav") == 0) {
         if (code == 5)
             LGenSourceCodecText(text, path, path);
+        // PCM of no bits is a damaged header, not a missing codec.
+        LWaveFormatEx format;
+        if (code == 5 && format.Load(path) && format.GetFormatTag() == 1 && format.Get()[14] == 0 &&
+            format.Get()[15] == 0) {
+            text.Empty();
+            text.sprintf("Cannot open the file \"%s\" because it is damaged: bits per sample 0.", path);
+        }
     } else if (std::strcmp(ext, ".mp3") == 0) {
         text.Empty();
         text.sprintf("Cannot open the file \"%s\". It is possibly either corrupt or not a true layer-3 MPEG file.",
@@ -438,7 +445,7 @@ void ProcessGenSourceGetError(LProcessInterface& process, LSoundSource& source, 
         } else if (code == 5) {
             LGenSourceCodecText(text, path, tempWave);
         }
-    } else if (LGenSourceIs(ext, {".oga", ".ogg", ".flac", ".wma", ".wmv", ".act", ".rec", ".rcd", ".shn", ".mpc"})) {
+    } else if (LGenSourceIs(ext, {".oga", ".ogg", ".wma", ".wmv", ".act", ".rec", ".rcd", ".shn", ".mpc"})) {
         if (code == 5) {
             LGenSourceCodecText(text, path, tempWave);
         } else {
@@ -457,6 +464,11 @@ void ProcessGenSourceGetError(LProcessInterface& process, LSoundSource& source, 
     } else if (LGenSourceIs(ext, {".dss", ".msv", ".dvf"})) {
         text.Empty();
         text.sprintf("Cannot open the file \"%s\" because this format is not supported on this system.", path);
+    }
+    // A reader that says what is wrong is believed over every guess above.
+    if (const char* reason = source->GetErrorReason()) {
+        text.Empty();
+        text.sprintf("Cannot open the file \"%s\" because it is damaged: %s.", path, reason);
     }
     process.SetError(text.GetString());
 }
