@@ -491,7 +491,11 @@ LProcessResult ProcessGenSourceOpenSource(LSoundSource& source, const char* path
     default:
         break;
     }
-    LSoundSource system = LAudioToolBoxFile::OpenSource(path);
+    // A reader that found the file damaged (it says why) knows its format
+    // better than the libraries, which would take any bytes of a headerless
+    // format for sound.
+    LSoundSource system = tried && source->GetErrorReason() ? LSoundSource(kLSoundErrorNoSource)
+                                                            : LAudioToolBoxFile::OpenSource(path);
     if (LGenSourceWorks(system)) {
         source = system;
         return LProcessResultDone;
