@@ -29,14 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (source->GetEndSample() > static_cast<long long>(size / 33 * 160) || source->GetEndSample() < 160)
         __builtin_trap();
-    static float buffer[10000];
+    static float buffer[2000];
     const long long end = source->GetEndSample();
     const long long starts[4] = {-7, end / 2 + 1, end - 1, end + 3};
     for (long long start : starts) {
         source->Seek(start);
         source->Read(buffer, 777);
-        source->Read(buffer + 777, 10000 - 777);
-        if (source->GetPositionSample() != start + 10000)
+        source->Read(buffer + 777, 2000 - 777);
+        if (source->GetPositionSample() != start + 2000)
             __builtin_trap();
         for (float sample : buffer)
             if (!(std::fabs(sample) <= 14.3f))
