@@ -894,6 +894,7 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                     AddSoundJumps(*bar, *child, nullptr);
                 }
             }
+            ChooseMidBarClefs(s, *part, *bar);
             ++i;
             if (job.IsToStop())
                 return LProcessResultStopped;

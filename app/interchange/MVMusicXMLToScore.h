@@ -346,6 +346,9 @@ public:
     // a part all that still wait.
     void AdvanceStaveRuns(MVScore& score, MVPart& part, uint32_t bar);
     void FlushStaveRuns(MVScore& score, MVPart& part);
+    // A bar read whole whose clef changed after its notes: it takes the
+    // clef under which its notes need the fewer ledger lines.
+    void ChooseMidBarClefs(MVScore& score, MVPart& part, const MVBar& bar);
 
     // --- Notes --------------------------------------------------------
     // False when the note's length cannot be written; it is then dropped.
