@@ -580,6 +580,8 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     LowerDynamicsBelowLyrics(*score);
     score->CommitChange();
     AttachFretBoard(*score);
+    score->CommitChange();
+    KeepMarksClear(*score);
     PlaceJumpMarks(*score);
     score->CommitChange();
     FitSystemsToPages(*score);

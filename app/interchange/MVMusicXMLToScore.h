@@ -442,6 +442,11 @@ public:
     void AdjustRangemarkStaveSpacing(MVScore& score, MVCell& startCell, MVCell& endCell, int placement, float y,
                                      float x1, float x2);
     void AdjustSystemStaveSpacing(MVScore& score, MVSystem& system, uint32_t stave, float lowest);
+    // The last pass: every text, dynamic and chord symbol of a cell that
+    // meets a notehead, stem, accidental, slur or lyric of its bar, or a
+    // mark placed before it, moves out on its own side until it is clear.
+    void KeepMarksClear(MVScore& score);
+    void KeepCellMarksClear(MVScore& score, MVCell& cell);
 
     // --- Members ------------------------------------------------------
     char path[260] = {};

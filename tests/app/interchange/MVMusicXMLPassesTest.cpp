@@ -12,6 +12,7 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVSystem.h"
+#include "tests/support/MVLayoutAudit.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
 namespace {
@@ -445,3 +446,57 @@ TEST_F(MVMusicXMLPassesTest, OneFileGivesItsSlursLyricsAndDynamics)
 }
 
 } // namespace
+
+namespace {
+
+std::string Words(const char* text, const char* placement)
+{
+    return std::string("<direction placement=\"") + placement + "\"><direction-type><words>" + text +
+           "</words></direction-type></direction>";
+}
+
+std::string Dynamic(const char* type, const char* placement)
+{
+    return std::string("<direction placement=\"") + placement + "\"><direction-type><dynamics><" + type +
+           "/></dynamics></direction-type></direction>";
+}
+
+std::string SlurNote(const char* step, int octave, const char* type, int duration, const char* slur)
+{
+    return Note(step, octave, type, duration,
+                std::string("<voice>1</voice><notations><slur type=\"") + slur + "\" number=\"1\"/></notations>");
+}
+
+} // namespace
+
+// Marks the clearance rule places from their own note alone: a direction
+// text that runs over the high notes after it, dynamics under a slur,
+// words below a note that carries a lyric. The pass after them moves each out on its own side
+// until the audit finds no ink of it on the notes, stems, slurs, lyrics or
+// other marks.
+TEST(MVMusicXMLPasses, MarksMoveOutUntilTheyMeetNoInk)
+{
+    const struct {
+        const char* what;
+        std::string measure;
+    } cases[] = {
+        {"words above over the high notes after",
+         Words("Violino e Viola", "above") + Note("C", 4, "eighth", 2) + Note("C", 7, "eighth", 2) +
+             Note("A", 6, "eighth", 2) + Note("C", 7, "eighth", 2) + Note("G", 6, "eighth", 2) +
+             Note("C", 7, "eighth", 2) + Note("A", 6, "quarter", 4)},
+        {"dynamics above under a slur",
+         SlurNote("E", 5, "quarter", 4, "start") + Dynamic("f", "above") + Note("C", 4, "quarter", 4) +
+             Dynamic("ff", "above") + Note("D", 4, "quarter", 4) + SlurNote("E", 5, "quarter", 4, "stop")},
+        {"words below on a lyric",
+         Note("C", 5, "quarter", 4, Lyric(1, "Lie")) + Words("ritard.", "below") +
+             Note("D", 5, "quarter", 4, Lyric(1, "be")) + Note("E", 5, "half", 8, Lyric(1, "dich"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mvtest::MusicXMLImport imported =
+            mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({Attributes() + c.measure})));
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+        EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
+    }
+}
