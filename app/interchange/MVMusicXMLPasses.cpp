@@ -375,12 +375,28 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
         if (!marks.Add(MVMusicXMLPlacedMark{box, &t->binding.y, &t->link, box.top < middle}))
             return;
     }
+    for (MVChord* chord = cell.chords.GetHead(); chord; chord = static_cast<MVChord*>(chord->next)) {
+        // The symbol's name and chart as the scene draws them.
+        MVChordNode node(chord);
+        node.UpdateBounds();
+        const MVMusicXMLBox b = node.GetBoundingRect();
+        if (b.IsEmpty())
+            continue;
+        const float x = chord->GetBarPosition() + chord->binding.xOffset;
+        const MVMusicXMLBox box{x + b.left / mm, chord->binding.y + b.top / mm, x + b.right / mm,
+                                chord->binding.y + b.bottom / mm};
+        if (!marks.Add(MVMusicXMLPlacedMark{box, &chord->binding.y, &chord->link, box.bottom < middle + 0.01f}))
+            return;
+    }
     // Nearest the stave first, so that a mark stacked outward stays outward.
     std::stable_sort(marks.begin(), marks.end(), [](const MVMusicXMLPlacedMark& a, const MVMusicXMLPlacedMark& b) {
         return (a.above ? -a.box.bottom : a.box.top) < (b.above ? -b.box.bottom : b.box.top);
     });
     bool moved = false;
     float lowest = -1e9f;
+    float highest = 0;
+    float left = 1e9f;
+    float right = -1e9f;
     for (MVMusicXMLPlacedMark& m : marks) {
         float shift = 0;
         for (int guard = 0; guard < 64 && std::fabs(shift) < kMVMusicXMLMostMove; ++guard) {
@@ -405,14 +421,22 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
             if (!m.above)
                 lowest = std::fmax(lowest, m.box.bottom);
         }
+        if (m.above) {
+            highest = std::fmin(highest, m.box.top);
+            left = std::fmin(left, m.box.left);
+            right = std::fmax(right, m.box.right);
+        }
         // A later mark clears this one too.
         if (!ink.Add(m.box))
             break;
     }
-    if (!moved)
-        return;
-    bar.MarkChanged();
-    s.bLayoutDirty = true;
-    if (bar.system && lowest > -1e9f)
-        AdjustSystemStaveSpacing(s, *bar.system, cell.stave->index, lowest);
+    if (moved) {
+        bar.MarkChanged();
+        s.bLayoutDirty = true;
+        if (bar.system && lowest > -1e9f)
+            AdjustSystemStaveSpacing(s, *bar.system, cell.stave->index, lowest);
+    }
+    // The stave above keeps its low notes clear of the marks over this one.
+    if (highest < 0 && cell.stave->index > 0)
+        AdjustRangemarkStaveSpacing(s, cell, cell, 0, highest - kMVMusicXMLMarkGap, left, right);
 }
