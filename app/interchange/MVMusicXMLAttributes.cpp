@@ -233,6 +233,64 @@ void MVMusicXMLToScore::FlushStaveRuns(MVScore& s, MVPart& part)
     keyRuns.SetCount(0);
 }
 
+namespace {
+
+// The ledger lines a note's pitches need under a clef: one for every line
+// above or below the five.
+uint32_t MVMusicXMLLedgerLines(const MVBaseNote& note, MVClefType clef)
+{
+    uint32_t lines = 0;
+    if (note.IsRest())
+        return 0;
+    for (const MVPitch* p : note.pitches) {
+        if (!p || p->step >= kMVRestStep)
+            continue;
+        const int position = static_cast<int>(p->step) - 35 + MVClefStepOffset(clef);
+        if (position < -1)
+            lines += static_cast<uint32_t>(-position / 2);
+        else if (position > 9)
+            lines += static_cast<uint32_t>((position - 8) / 2);
+    }
+    return lines;
+}
+
+uint32_t MVMusicXMLCellLedgerLines(const MVCell& cell, MVClefType clef)
+{
+    uint32_t lines = 0;
+    for (const MVVoice& voice : cell.voices)
+        for (const MVBaseNote* n = voice.notes.GetHead(); n; n = n->next) {
+            lines += MVMusicXMLLedgerLines(*n, clef);
+            uint32_t guard = 0;
+            for (const MVBaseNote* g = n->graceNotes; g && guard++ < 64; g = g->graceNotes)
+                lines += MVMusicXMLLedgerLines(*g, clef);
+        }
+    return lines;
+}
+
+} // namespace
+
+void MVMusicXMLToScore::ChooseMidBarClefs(MVScore& s, MVPart& part, const MVBar& bar)
+{
+    for (uint32_t k = 0; k < part.staveCount && k < clefRuns.GetCount(); ++k) {
+        MVMusicXMLStaveRun& run = clefRuns[k];
+        if (!run.pending || !run.deferred || run.from != bar.index + 1)
+            continue;
+        const MVCell* cell = bar.GetCell(part.staves[k]->index);
+        if (!cell || cell->clef == run.value)
+            continue;
+        const uint32_t before = MVMusicXMLCellLedgerLines(*cell, cell->clef);
+        const uint32_t after = MVMusicXMLCellLedgerLines(*cell, static_cast<MVClefType>(run.value));
+        if (after < before) {
+            // The bar's notes are read under the new clef from its start.
+            run.from = bar.index;
+            WriteStaveRun(s, *part.staves[k], run, bar.index + 1, true);
+        }
+        // Decided: the last bar no longer shows the change regardless.
+        if (after != before)
+            run.deferred = false;
+    }
+}
+
 void MVMusicXMLToScore::SetKeySignature(MVScore& s, MVPart& part, MVBar& bar, const LXMLElement& attributes)
 {
     // A key with a "number" belongs to that stave alone (a piano part may

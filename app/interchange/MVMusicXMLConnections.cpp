@@ -149,9 +149,11 @@ bool MVMusicXMLSlurBefore(const MVMusicXMLSlurEnd& a, const MVMusicXMLSlurEnd& b
     return a.bar != b.bar ? a.bar < b.bar : MVMusicXMLSlurTime(a) < MVMusicXMLSlurTime(b);
 }
 
+// A voice is the part's: its notes may cross to the other stave and keep
+// their slurs.
 bool MVMusicXMLSlurSameVoice(const MVMusicXMLSlurEnd& a, const MVMusicXMLSlurEnd& b)
 {
-    return a.staff == b.staff && a.voice == b.voice;
+    return a.voice == b.voice;
 }
 
 } // namespace

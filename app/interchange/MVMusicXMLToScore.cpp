@@ -580,6 +580,8 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     LowerDynamicsBelowLyrics(*score);
     score->CommitChange();
     AttachFretBoard(*score);
+    score->CommitChange();
+    KeepMarksClear(*score);
     PlaceJumpMarks(*score);
     score->CommitChange();
     FitSystemsToPages(*score);
@@ -894,6 +896,7 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                     AddSoundJumps(*bar, *child, nullptr);
                 }
             }
+            ChooseMidBarClefs(s, *part, *bar);
             ++i;
             if (job.IsToStop())
                 return LProcessResultStopped;

@@ -348,6 +348,9 @@ public:
     // a part all that still wait.
     void AdvanceStaveRuns(MVScore& score, MVPart& part, uint32_t bar);
     void FlushStaveRuns(MVScore& score, MVPart& part);
+    // A bar read whole whose clef changed after its notes: it takes the
+    // clef under which its notes need the fewer ledger lines.
+    void ChooseMidBarClefs(MVScore& score, MVPart& part, const MVBar& bar);
 
     // --- Notes --------------------------------------------------------
     // False when the note's length cannot be written; it is then dropped.
@@ -441,6 +444,11 @@ public:
     void AdjustRangemarkStaveSpacing(MVScore& score, MVCell& startCell, MVCell& endCell, int placement, float y,
                                      float x1, float x2);
     void AdjustSystemStaveSpacing(MVScore& score, MVSystem& system, uint32_t stave, float lowest);
+    // The last pass: every text, dynamic and chord symbol of a cell that
+    // meets a notehead, stem, accidental, slur or lyric of its bar, or a
+    // mark placed before it, moves out on its own side until it is clear.
+    void KeepMarksClear(MVScore& score);
+    void KeepCellMarksClear(MVScore& score, MVCell& cell);
 
     // --- Members ------------------------------------------------------
     char path[260] = {};

@@ -313,6 +313,93 @@ void MVCurveFitPieces(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacl
     }
 }
 
+namespace {
+
+// The point of the curve deepest inside a box it passes through: its
+// parameter and how far it must move up (negative) or down to clear it; 0
+// when it passes through none. Points along it are looked at, so a steep
+// curve that crosses a box through its top and bottom is found as well.
+constexpr float kMVTieSlurCrossMargin = 0.12f;
+
+float MVTieSlurDeepestCut(const LVector<MVCurveObstacle>& obstacles, const MVSystem* system, bool below,
+                          const LPointTemplate<float>& p0, const LPointTemplate<float>& p1,
+                          const LPointTemplate<float>& p2, const LPointTemplate<float>& p3, float& at)
+{
+    constexpr int kSamples = 240;
+    float lift = 0;
+    at = 0.5f;
+    for (int i = 1; i < kSamples; ++i) {
+        const float t = static_cast<float>(i) / kSamples;
+        const float u = 1 - t;
+        const float x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+        const float y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+        for (const MVCurveObstacle& o : obstacles) {
+            // The curve's own thickness and a little air.
+            const float m = kMVTieSlurCrossMargin;
+            if (o.system != system ||
+                !(x > o.box.left - m && x < o.box.right + m && y > o.box.top - m && y < o.box.bottom + m))
+                continue;
+            const float need = below ? o.box.bottom + m - y : o.box.top - m - y;
+            if (std::fabs(need) > std::fabs(lift)) {
+                lift = need;
+                at = t;
+            }
+        }
+    }
+    return lift;
+}
+
+} // namespace
+
+void MVCurveFitAcrossStaves(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacle>& obstacles, bool below)
+{
+    // Raised (or lowered) over the notes of both staves by its inner
+    // control points alone: the ends stay at their notes, however far
+    // apart the staves are.
+    constexpr int kSteps = 24;
+    constexpr float kMost = 12.0f;
+    for (uint64_t piece = 0; piece < points.GetCount() / 2; ++piece) {
+        MVSlurPoint& a = points[2 * piece];
+        MVSlurPoint& b = points[2 * piece + 1];
+        const LPointTemplate<float> p0{a.x, a.y};
+        const LPointTemplate<float> p3{b.x, b.y};
+        const float cx = p3.x - p0.x;
+        const float cy = p3.y - p0.y;
+        const float len = std::sqrt(cx * cx + cy * cy);
+        if (!(len > 0))
+            continue;
+        // The arc bulges up or down, not along a steep chord's normal.
+        const float side = below ? std::fmin(0.6f, len / 3) : -std::fmin(0.6f, len / 3);
+        LPointTemplate<float> c1{p0.x + 0.25f * cx, p0.y + 0.25f * cy + side};
+        LPointTemplate<float> c2{p3.x - 0.25f * cx, p3.y - 0.25f * cy + side};
+        for (int step = 0; step < kSteps; ++step) {
+            float t = 0.5f;
+            const float lift = MVTieSlurDeepestCut(obstacles, a.system, below, p0, c1, c2, p3, t);
+            if (std::fabs(lift) < kMVTieSlurTolerance)
+                break;
+            // The control points move by their weights at the cut, so that
+            // the curve's point there moves by the lift and a little more.
+            const float u = 1 - t;
+            const float w1 = 3 * u * u * t;
+            const float w2 = 3 * u * t * t;
+            const float by = lift + (below ? 0.02f : -0.02f);
+            c1.y += by * w1 / (w1 * w1 + w2 * w2);
+            c2.y += by * w2 / (w1 * w1 + w2 * w2);
+            if (std::fabs(c1.y - p0.y) > kMost || std::fabs(c2.y - p3.y) > kMost)
+                break;
+        }
+        // Back into the chord's frame, in which the points are kept.
+        const float nx = cy / len;
+        const float ny = -cx / len;
+        const float v1x = c1.x - p0.x, v1y = c1.y - p0.y;
+        const float v2x = c2.x - p3.x, v2y = c2.y - p3.y;
+        a.dx = (v1x * cx + v1y * cy) / (len * len);
+        a.dy = v1x * nx + v1y * ny;
+        b.dx = (v2x * cx + v2y * cy) / (len * len);
+        b.dy = v2x * nx + v2y * ny;
+    }
+}
+
 // --- Ties --------------------------------------------------------------------------------
 
 void MVScore::ComputeTieLayout(MVNote* note)
@@ -680,12 +767,12 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
 
     // The notes between the ends are in the way.
     LVector<MVCurveObstacle> obstacles;
-    for (uint64_t i = 1; i + 1 < range.GetCount(); ++i) {
-        const MVBaseNote* n = range[i];
+    // False when the note is not laid out (the slur keeps what it had) or
+    // memory ran out.
+    auto addObstacles = [&](const MVBaseNote* n) -> bool {
         const MVBar* bar = MVTieSlurLaidOutBar(*this, n);
-        // A note not laid out: the slur keeps what it had.
         if (!bar)
-            return;
+            return false;
         LBoundingBox2T<float> box;
         bool have = false;
         for (const MVPitch* p : n->pitches) {
@@ -695,7 +782,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
             MVCurveObstacleGrow(box, have, head);
         }
         if (!have || n->pitches.IsEmpty())
-            continue;
+            return true;
         const bool numbered = MVTieSlurNumbered(*n);
         const bool stemmed = n->noteType > MVNoteTypeWhole && (!n->IsRest() || numbered);
         if (stemmed) {
@@ -712,7 +799,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         const float dx = ComputeNoteOffsetHInSystem(n);
         const float dy = ComputeNoteOffsetVInSystem(n);
         if (!obstacles.Add(MVCurveObstacle{bar->system, {box.left + dx, box.top + dy, box.right + dx, box.bottom + dy}}))
-            return;
+            return false;
         for (const MVPitch* p : n->pitches) {
             if (!p || p->accidental == MVAccidentalNone || p->velocity == 0)
                 continue;
@@ -723,11 +810,43 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
             const float hy = p->ComputeNoteheadPositionRelative().y;
             if (!obstacles.Add(MVCurveObstacle{bar->system, {acc.left + dx, acc.top + hy + dy, acc.right + dx,
                                                       acc.bottom + hy + dy}}))
-                return;
+                return false;
+        }
+        return true;
+    };
+    for (uint64_t i = 1; i + 1 < range.GetCount(); ++i)
+        if (!addObstacles(range[i]))
+            return;
+    // Between the staves of a part: the notes of the ends' voices on both
+    // staves that sound after the start and before the end.
+    const bool across = startCell->stave != endCell->stave;
+    if (across) {
+        const MVCell* ends[2] = {startCell, endCell};
+        const MVBaseNote* voices[2] = {slur->start, slur->end};
+        const float from = slur->start->GetBarPosition();
+        const float to = slur->end->GetBarPosition();
+        for (int k = 0; k < 2; ++k) {
+            const uint32_t staveIndex = ends[k]->stave->index;
+            const MVVoice* voice = voices[k]->GetVoice();
+            const uint32_t v = voice ? voice->index % MVCell::kVoiceCount : 0;
+            for (uint32_t b = startCell->bar->index; b <= endCell->bar->index && b < barCount; ++b) {
+                const MVCell* cell = bars[b]->GetCell(staveIndex);
+                if (!cell)
+                    continue;
+                for (const MVNote* n = cell->voices[v].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+                    const bool after = b > startCell->bar->index || n->position > from + 0.01f;
+                    const bool before = b < endCell->bar->index || n->position < to - 0.01f;
+                    if (after && before && n != slur->start && n != slur->end && !addObstacles(n))
+                        return;
+                }
+            }
         }
     }
 
-    MVCurveFitPieces(points, obstacles, e == MVOrientationDown);
+    if (across)
+        MVCurveFitAcrossStaves(points, obstacles, e == MVOrientationDown);
+    else
+        MVCurveFitPieces(points, obstacles, e == MVOrientationDown);
 
     // The records are kept where they exist; the scene makes its links
     // again when their number changes.

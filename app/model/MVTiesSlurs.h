@@ -57,6 +57,9 @@ float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSys
 // a third of the chord up to 0.6 stave heights, then lifts it clear of the
 // obstacles: half by a higher arc, half by moving the ends.
 void MVCurveFitPieces(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacle>& obstacles, bool below);
+// The same for a curve between two staves: its ends stay where they are
+// and its inner control points move out until it clears the obstacles.
+void MVCurveFitAcrossStaves(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacle>& obstacles, bool below);
 
 // The model's end of destruction: a pitch or note that goes leaves every
 // tie and slur it is part of, and the mark leaves its other end too, so

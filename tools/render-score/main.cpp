@@ -8,6 +8,7 @@
 //   render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--format EXT]
 //                [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] [--paths DIR]
 //   render-score FILE --note-list
+//   render-score FILE --audit
 //   render-score FILE --midi OUT.mid [--bars A-B] [--stave N] [--no-repeats] [--tempo-scale P]
 //   render-score FILE --wav OUT.wav [the same options]
 //
@@ -23,6 +24,11 @@
 // --play plays the same song instead of writing it: through the software
 // synthesizer, or with --device N through the Nth writable port of the ALSA
 // sequencer (from 1).
+//
+// --audit prints the layout audit of the laid-out pages
+// (tests/support/MVLayoutAudit.h): overlapping marks, bars wider than twice
+// their contents need and one-bar systems, one line each, then the totals;
+// with --png or --pdf the pages are written too.
 //
 // --note-list prints the score's notes, one per line as
 // "<part> <stave> <onset> <midi> <duration>" (tests/support/MVNoteList.h),
@@ -73,6 +79,7 @@
 #include "platform/PImage.h"
 #include "tests/support/EngravingImage.h"
 #include "tests/support/MVBarList.h"
+#include "tests/support/MVLayoutAudit.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVToolFixtures.h"
 
@@ -81,7 +88,7 @@ namespace {
 const char kRenderScoreUsage[] =
     "usage: render-score [--fixture small|every-staff-type|three-page|engraving|connections|marks|spanners|generated] [--bars N] "
     "[--staves N] [--seed N] [--png DIR] [--format EXT] [--pdf FILE] [--save FILE.mvd] [--dpi N] [--pages N] "
-    "[--paths DIR]\n"
+    "[--paths DIR] [--audit]\n"
     "       render-score FILE.musicxml|FILE.xml|FILE.mxl|FILE.mid|FILE.mvd [--png DIR] [--format EXT] [--pdf FILE] "
     "[--save FILE.mvd] "
     "[--dpi N] [--pages N] [--paths DIR]\n"
@@ -330,6 +337,7 @@ int main(int argc, char** argv)
     bool fixtureGiven = false;
     bool noteList = false;
     bool barList = false;
+    bool audit = false;
     unsigned long quantization = 0;
     bool quantizationGiven = false;
     MidiOptions midi;
@@ -341,6 +349,11 @@ int main(int argc, char** argv)
         }
         if (!std::strcmp(option, "--note-list")) {
             noteList = true;
+            --i;
+            continue;
+        }
+        if (!std::strcmp(option, "--audit")) {
+            audit = true;
             --i;
             continue;
         }
@@ -466,7 +479,7 @@ int main(int argc, char** argv)
             nullptr);
     if ((midi.play ? 1 : 0) + (midi.out ? 1 : 0) + (midi.wav ? 1 : 0) > 1)
         return RenderScoreUsage("only one of --play, --midi and --wav", nullptr);
-    if (!png && !pdf && !save && !noteList && !barList && !midi.out && !midi.wav && !midi.play)
+    if (!png && !pdf && !save && !audit && !noteList && !barList && !midi.out && !midi.wav && !midi.play)
         return RenderScoreUsage("nothing to write: give --png DIR, --pdf FILE or --save FILE.mvd", nullptr);
     // The import lays the score out, which measures glyphs.
     if (!mvtest::LoadToolGlyphs(paths, DUVEZIZ_SOURCE_DIR)) {
@@ -519,11 +532,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "render-score: cannot write %s\n", save);
         return 1;
     }
-    if (!png && !pdf)
+    if (!png && !pdf && !audit)
         return 0;
     MVRootSceneNode root;
     score->UpdateScene(&root);
     root.UpdateHierarchyBounds();
+    if (audit) {
+        std::fputs(mvtest::MVLayoutAudit(*score, root).Text().c_str(), stdout);
+        if (std::fflush(stdout) != 0)
+            return 1;
+    }
     if (png && !RenderScorePNG(*score, root, png, format, dpi, pageLimit))
         return 1;
     if (pdf && !RenderScorePDF(*score, root, pdf))

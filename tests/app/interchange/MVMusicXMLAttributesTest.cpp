@@ -307,7 +307,8 @@ TEST(MVMusicXMLAttributes, EndingsOfEveryPartMakeOneBracket)
 }
 
 // 46c-Midmeasure-Clef: a cell holds one clef, so a change after notes of
-// the bar starts with the next bar, never in front of those notes.
+// the bar either starts with the next bar or, when the bar's notes need
+// fewer ledger lines under it, with the bar itself.
 TEST(MVMusicXMLAttributes, ClefChangeAfterNotesStartsWithTheNextBar)
 {
     const std::string half = MusicXMLNote("C", 5, "half", 2);
@@ -318,14 +319,45 @@ TEST(MVMusicXMLAttributes, ClefChangeAfterNotesStartsWithTheNextBar)
     auto s = ImportMeasures({kDivisions + clef("G", 2) + half + clef("C", 3) + half, half + half,
                              clef("F", 4) + half + half, half + clef("F", 4) + half, half + clef("G", 2) + half,
                              half + half, half + clef("C", 4) + half});
-    EXPECT_EQ(s->bars[0]->GetCell(0)->clef, MVClefTreble) << "the notes before the change keep their clef";
+    EXPECT_EQ(s->bars[0]->GetCell(0)->clef, MVClefTreble) << "C5 needs no ledger line in treble, one in alto";
     EXPECT_EQ(s->bars[1]->GetCell(0)->clef, MVClefAlto);
     EXPECT_EQ(s->bars[2]->GetCell(0)->clef, MVClefBass) << "a clef before the bar's notes is the bar's";
     EXPECT_EQ(s->bars[3]->GetCell(0)->clef, MVClefBass) << "the same clef again changes nothing";
-    EXPECT_EQ(s->bars[4]->GetCell(0)->clef, MVClefBass);
+    EXPECT_EQ(s->bars[4]->GetCell(0)->clef, MVClefTreble) << "C5 needs four ledger lines in bass";
     EXPECT_EQ(s->bars[5]->GetCell(0)->clef, MVClefTreble);
     ASSERT_EQ(s->barCount, 7u);
-    EXPECT_EQ(s->bars[6]->GetCell(0)->clef, MVClefTenor) << "the last bar has no next one: it shows the change";
+    EXPECT_EQ(s->bars[6]->GetCell(0)->clef, MVClefTreble) << "tenor would give the last bar's C5s two ledger lines";
+}
+
+// A song's bar 2: the piano's upper stave turns to bass for its low notes
+// after one high note; the bar is drawn in bass, never with the low notes
+// on ledger lines far under a treble stave. Where both need as many, the
+// change waits for the next bar.
+TEST(MVMusicXMLAttributes, MidBarClefChoosesTheClefWithFewerLedgerLines)
+{
+    auto clef = [](const char* sign, int line) {
+        return std::string("<attributes><clef><sign>") + sign + "</sign><line>" + std::to_string(line) +
+               "</line></clef></attributes>";
+    };
+    const std::string quarterG4 = MusicXMLNote("G", 4, "quarter", 1);
+    const std::string low = MusicXMLNote("C", 3, "quarter", 1) + MusicXMLNote("E", 3, "quarter", 1) +
+                            MusicXMLNote("G", 2, "quarter", 1);
+    const std::string rest = "<note><rest/><duration>2</duration><voice>1</voice><type>half</type></note>";
+    auto s = ImportMeasures({kDivisions + clef("G", 2) + MusicXMLNote("C", 5, "whole", 4),
+                             quarterG4 + clef("F", 4) + low, MusicXMLNote("C", 3, "whole", 4),
+                             rest + clef("G", 2) + rest, MusicXMLNote("C", 5, "whole", 4)});
+    ASSERT_EQ(s->barCount, 5u);
+    EXPECT_EQ(s->bars[0]->GetCell(0)->clef, MVClefTreble);
+    EXPECT_EQ(s->bars[1]->GetCell(0)->clef, MVClefBass)
+        << "C3, E3 and G2 need 13 ledger lines in treble, G4 three in bass";
+    EXPECT_EQ(s->bars[2]->GetCell(0)->clef, MVClefBass);
+    EXPECT_EQ(s->bars[3]->GetCell(0)->clef, MVClefBass) << "rests need no ledger line: the change waits";
+    EXPECT_EQ(s->bars[4]->GetCell(0)->clef, MVClefTreble);
+    // The notes stay the pitches the file gives, only their place changes.
+    const MVNote* c3 = s->bars[1]->GetCell(0)->voices[0].notes.GetHead();
+    ASSERT_NE(c3, nullptr);
+    ASSERT_NE(c3->next, nullptr);
+    EXPECT_EQ(static_cast<const MVNote*>(c3->next)->pitches[0]->step, 28u) << "C3";
 }
 
 // 43c-MultiStaff-DifferentKeysAfterBackup: a key with a number belongs to its

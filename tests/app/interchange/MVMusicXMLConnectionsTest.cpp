@@ -164,6 +164,14 @@ TEST_F(MVMusicXMLConnectionsTest, SlursPairByTimeAndVoice)
           VoiceQuarter("F", 1, 1) + backup + VoiceQuarter("G", 5, 2, Slur("start")) + VoiceQuarter("A", 5, 2) +
           VoiceQuarter("B", 5, 2) + VoiceQuarter("C", 5, 2)},
          "GD"},
+        // Voice 1 runs up from the lower stave into the upper one and back:
+        // each slur closes where the voice's next stop of its number is.
+        {"one voice crossing the staves",
+         {twoStaves + VoiceQuarter("C", 1, 2, Slur("start")) + VoiceQuarter("D", 1, 2) + VoiceQuarter("E", 1, 1) +
+              VoiceQuarter("F", 1, 1, Slur("stop")),
+          VoiceQuarter("G", 1, 1, Slur("start")) + VoiceQuarter("A", 1, 1) + VoiceQuarter("B", 1, 2) +
+              VoiceQuarter("C", 1, 2, Slur("stop"))},
+         "CF GC"},
         {"nested numbers in one voice",
          {VoiceQuarter("C", 1, 1, Slur("start", "1")) + VoiceQuarter("D", 1, 1, Slur("start", "2")) +
           VoiceQuarter("E", 1, 1, Slur("stop", "2")) + VoiceQuarter("F", 1, 1, Slur("stop", "1"))},

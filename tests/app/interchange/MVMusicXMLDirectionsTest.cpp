@@ -489,8 +489,9 @@ TEST_F(MVMusicXMLDirectionsTest, WordsStackOverTheirNote)
     EXPECT_EQ(rit->font.style, LFontAttributes::kBold);
     EXPECT_NEAR(rit->font.size, 12.0f / 72.0f * 25.4f, 1e-4);
     EXPECT_NEAR(dolce->font.size, 3.528f, 1e-4);
-    // The first read sits lowest; the second one line of its font above.
-    EXPECT_NEAR(rit->binding.y, dolce->binding.y - (dolce->font.size / s.staveHeight + 0.125f), 1e-4);
+    // The first read sits lowest; the second one line of its font above, or
+    // further up where its larger letters would still touch what is below.
+    EXPECT_LE(rit->binding.y, dolce->binding.y - (dolce->font.size / s.staveHeight + 0.125f) + 1e-4);
     EXPECT_LE(dolce->binding.y, -1.5f);
 }
 

@@ -12,6 +12,7 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVSystem.h"
+#include "tests/support/MVLayoutAudit.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
 namespace {
@@ -445,3 +446,86 @@ TEST_F(MVMusicXMLPassesTest, OneFileGivesItsSlursLyricsAndDynamics)
 }
 
 } // namespace
+
+namespace {
+
+std::string Words(const char* text, const char* placement)
+{
+    return std::string("<direction placement=\"") + placement + "\"><direction-type><words>" + text +
+           "</words></direction-type></direction>";
+}
+
+std::string Dynamic(const char* type, const char* placement)
+{
+    return std::string("<direction placement=\"") + placement + "\"><direction-type><dynamics><" + type +
+           "/></dynamics></direction-type></direction>";
+}
+
+std::string SlurNote(const char* step, int octave, const char* type, int duration, const char* slur)
+{
+    return Note(step, octave, type, duration,
+                std::string("<voice>1</voice><notations><slur type=\"") + slur + "\" number=\"1\"/></notations>");
+}
+
+} // namespace
+
+// Marks the clearance rule places from their own note alone: a direction
+// text that runs over the high notes after it, dynamics under a slur,
+// words below a note that carries a lyric, chord symbols of a lower stave
+// under the stave above. The pass after them moves each out on its own side
+// until the audit finds no ink of it on the notes, stems, slurs, lyrics or
+// other marks.
+TEST(MVMusicXMLPasses, MarksMoveOutUntilTheyMeetNoInk)
+{
+    const struct {
+        const char* what;
+        std::string measure;
+    } cases[] = {
+        {"words above over the high notes after",
+         Words("Violino e Viola", "above") + Note("C", 4, "eighth", 2) + Note("C", 7, "eighth", 2) +
+             Note("A", 6, "eighth", 2) + Note("C", 7, "eighth", 2) + Note("G", 6, "eighth", 2) +
+             Note("C", 7, "eighth", 2) + Note("A", 6, "quarter", 4)},
+        {"dynamics above under a slur",
+         SlurNote("E", 5, "quarter", 4, "start") + Dynamic("f", "above") + Note("C", 4, "quarter", 4) +
+             Dynamic("ff", "above") + Note("D", 4, "quarter", 4) + SlurNote("E", 5, "quarter", 4, "stop")},
+        {"words below on a lyric",
+         Note("C", 5, "quarter", 4, Lyric(1, "Lie")) + Words("ritard.", "below") +
+             Note("D", 5, "quarter", 4, Lyric(1, "be")) + Note("E", 5, "half", 8, Lyric(1, "dich"))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mvtest::MusicXMLImport imported =
+            mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({Attributes() + c.measure})));
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+        EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
+    }
+
+    // 71d: chord symbols with charts over the lower stave of a piano part,
+    // under the upper stave's low notes: the staves move apart.
+    const std::string staves =
+        "<attributes><divisions>4</divisions><time><beats>4</beats><beat-type>4</beat-type></time><staves>2</staves>"
+        "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line>"
+        "</clef></attributes>";
+    auto quarter = [](const char* step, int octave, int staff) {
+        return Note(step, octave, "quarter", 4,
+                    std::string("<voice>") + (staff == 1 ? "1" : "5") + "</voice><stem>down</stem><staff>" +
+                        std::to_string(staff) + "</staff>");
+    };
+    auto harmony = [](const char* root) {
+        return std::string("<harmony><root><root-step>") + root +
+               "</root-step></root><kind>major</kind><frame><frame-strings>6</frame-strings><frame-frets>4"
+               "</frame-frets><frame-note><string>5</string><fret>3</fret></frame-note></frame><staff>2</staff>"
+               "</harmony>";
+    };
+    std::string measure = staves;
+    for (const char* step : {"C", "D", "E", "F"})
+        measure += quarter(step, 4, 1);
+    measure += "<backup><duration>16</duration></backup>";
+    for (const char* step : {"C", "F", "G", "C"})
+        measure += harmony(step) + quarter(step, 3, 2);
+    mvtest::MusicXMLImport piano = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+    ASSERT_EQ(piano.result, LProcessResultDone) << piano.errorText;
+    const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*piano.score);
+    EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
+}

@@ -391,6 +391,77 @@ TEST(MVSlurLayout, LiftedOverTheNotesItPasses)
     }
 }
 
+// A slur between the two staves of a piano part, as a file gives it: the
+// voice runs from one stave into the other. Sampled along its curve it
+// passes by every notehead and stem of both staves between its ends, and
+// its ends stay at their notes.
+TEST(MVSlurLayout, AcrossTheStavesClearsTheNotesOfBoth)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    struct Step {
+        unsigned stave;
+        unsigned step;
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> notes;
+    } cases[] = {
+        {"rising from the lower stave", {{1, 21}, {1, 25}, {1, 28}, {0, 30}, {0, 32}, {0, 35}, {0, 37}, {0, 39}}},
+        {"falling into the lower stave", {{0, 42}, {0, 39}, {0, 37}, {0, 35}, {0, 32}, {1, 30}, {1, 28}, {1, 25}}},
+        {"over a high note of the upper stave", {{1, 25}, {1, 28}, {1, 32}, {0, 37}, {0, 47}, {0, 40}, {0, 42}, {0, 39}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mvtest::ScoreBuilder builder;
+        builder.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(1).Clef(0, 1, MVClefBass);
+        for (size_t i = 0; i < c.notes.size(); ++i)
+            builder.Note(0, c.notes[i].stave, 0, 0.5f + 1.2f * static_cast<float>(i), MVNoteTypeEighth,
+                         {c.notes[i].step});
+        auto score = builder.Build();
+        auto noteAt = [&](size_t i) {
+            unsigned index = 0;
+            for (size_t k = 0; k < i; ++k)
+                index += c.notes[k].stave == c.notes[i].stave ? 1 : 0;
+            return mvtest::NoteAt(*score, 0, c.notes[i].stave, 0, index);
+        };
+        MVNote* a = noteAt(0);
+        MVNote* b = noteAt(c.notes.size() - 1);
+        ASSERT_TRUE(a && b);
+        MVSlur* slur = mvtest::AttachTestSlur(*score, a, b);
+        score->CommitChange();
+        ASSERT_EQ(slur->curves.GetCount(), 2u);
+        const MVOrientation side = slur->placement;
+        EXPECT_NEAR(slur->curves[0]->y, score->ComputeSlurHeightInSystem(a, side), 1e-3) << "the start stays";
+        EXPECT_NEAR(slur->curves[1]->y, score->ComputeSlurHeightInSystem(b, side), 1e-3) << "the end stays";
+        LPointTemplate<float> curve[4];
+        MVSlurCurveNode::ComputePieceCurve(*slur->curves[0], *slur->curves[1], 1.0f, curve);
+        for (size_t i = 1; i + 1 < c.notes.size(); ++i) {
+            const MVNote* n = noteAt(i);
+            ASSERT_NE(n, nullptr);
+            LBoundingBox2T<float> box;
+            n->pitches[0]->ComputeNoteheadPositionRelative(&box);
+            const float y = n->pitches[0]->ComputeNoteheadPositionRelative().y;
+            if (n->GetStemOrientation() == MVOrientationDown)
+                box.bottom = y + n->GetStemLength();
+            else
+                box.top = y - n->GetStemLength();
+            const float dx = score->ComputeNoteOffsetHInSystem(n);
+            const float dy = score->ComputeNoteOffsetVInSystem(n);
+            for (int k = 0; k <= 400; ++k) {
+                const float t = static_cast<float>(k) / 400, u = 1 - t;
+                const float px = u * u * u * curve[0].x + 3 * u * u * t * curve[1].x + 3 * u * t * t * curve[2].x +
+                                 t * t * t * curve[3].x;
+                const float py = u * u * u * curve[0].y + 3 * u * u * t * curve[1].y + 3 * u * t * t * curve[2].y +
+                                 t * t * t * curve[3].y;
+                // The curve's ink is about 0.05 thick.
+                const bool inside = px > box.left + dx - 0.05f && px < box.right + dx + 0.05f &&
+                                    py > box.top + dy - 0.05f && py < box.bottom + dy + 0.05f;
+                ASSERT_FALSE(inside) << "note " << i << " at t " << t << " (" << px << ", " << py << ")";
+            }
+        }
+    }
+}
+
 TEST(MVSlurLayout, AcrossThreeSystemsWithItsPointsPerSystem)
 {
     auto score = mvtest::ScoreBuilder()
