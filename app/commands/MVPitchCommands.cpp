@@ -20,9 +20,12 @@ void MVPitchCommandMarkChanged(MVScore* score, MVPitch* pitch)
     MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], pitch->note);
     if (!pitch->note)
         return;
-    if (MVVoice* voice = pitch->note->GetVoice())
+    MVVoice* voice = pitch->note->GetVoice();
+    if (score && voice)
+        score->MarkVoiceLayoutDirty(voice);
+    else if (voice)
         voice->MarkChanged();
-    if (score)
+    else if (score)
         score->bLayoutDirty = true;
 }
 

@@ -219,8 +219,9 @@ void MVMoveRangeMarkCommand<T>::Flip()
         last = m_mark->GetEnd();
     }
     first->binding = m_start;
+    // A move within its cells changes no bar.
     if (first->cell)
-        m_score->bLayoutDirty = true;
+        m_score->MarkLayoutDirtyIn(nullptr);
     // The pieces of the former layout take the new heights until the
     // layout makes them again.
     const uint64_t n = m_mark->points.GetCount();

@@ -2,6 +2,7 @@
 // points each), the openings of broken hairpins, and the small operations
 // that keep marks in place when bars are squeezed or re-spaced.
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <type_traits>
@@ -275,12 +276,13 @@ struct MVRangeMarkLayoutWindow {
 };
 
 // Every bar within span of a bar picked, in runs in score order; false
-// without memory.
+// without memory. Only the candidates (in score order) can be picked.
 template <class F>
-bool MVRangeMarkLayoutWindows(const MVScore& score, uint32_t span, F picked, LVector<MVRangeMarkLayoutWindow>& out)
+bool MVRangeMarkLayoutWindows(const MVScore& score, uint32_t span, F picked, const LVector<uint32_t>& candidates,
+                              LVector<MVRangeMarkLayoutWindow>& out)
 {
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        if (!picked(b))
+    for (uint32_t b : candidates) {
+        if (b >= score.barCount || !picked(b))
             continue;
         MVRangeMarkLayoutWindow w;
         w.first = b > span ? b - span : 0;
@@ -294,6 +296,40 @@ bool MVRangeMarkLayoutWindows(const MVScore& score, uint32_t span, F picked, LVe
         }
         if (!out.Add(w))
             return false;
+    }
+    return true;
+}
+
+// The bars a window's pick can be true for: those the layout touched,
+// those stamped after since, and with systemsAfter the bars of the
+// systems changed after it; in score order, each once. False when every
+// bar must be looked at.
+bool MVRangeMarkLayoutCandidates(const MVScore& score, uint64_t since, const uint64_t* systemsAfter,
+                                 LVector<uint32_t>& out)
+{
+    if (!score.BarStampsListed(since) || !score.GetBarStampsSince(since, out))
+        return false;
+    const uint64_t logged = out.GetCount();
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        if (score.connectionTouched[b + 1] != score.connectionTouched[b] && !out.Add(b))
+            return false;
+    if (systemsAfter)
+        for (uint32_t j = 0; j < score.systemCount && j < score.systemCapacity && j < score.systemStamps.GetCount();
+             ++j) {
+            if (score.systemStamps[j] <= *systemsAfter)
+                continue;
+            const MVSystem* system = score.systems[j];
+            for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b)
+                if (!out.Add(b))
+                    return false;
+        }
+    if (out.GetCount() > logged) {
+        std::sort(out.begin(), out.end());
+        uint64_t kept = 0;
+        for (uint64_t i = 0; i < out.GetCount(); ++i)
+            if (kept == 0 || out[kept - 1] != out[i])
+                out[kept++] = out[i];
+        out.SetCount(kept);
     }
     return true;
 }
@@ -446,9 +482,11 @@ void MVScore::ComputeRangeMarksLayout()
     if (connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bRangeMarkSpanKnown) {
         const uint64_t since = layoutTick;
         LVector<MVRangeMarkLayoutWindow> windows;
-        if (MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since](uint32_t b) {
+        LVector<uint32_t> candidates;
+        if (MVRangeMarkLayoutCandidates(*this, since, nullptr, candidates) &&
+            MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since](uint32_t b) {
                 return connectionTouched[b + 1] != connectionTouched[b] || bars[b]->sceneStamp > since;
-            }, windows)) {
+            }, candidates, windows)) {
             bRangeMarkWalkNarrow = true;
             MVRangeMarkLayoutEachKindNear(*this, windows, [this](auto& mark) { MVRangeMarkLayoutOne(*this, mark, nullptr); });
             return;
@@ -471,14 +509,17 @@ void MVScore::MarkRangeMarkScenes(uint64_t tick)
         // system, or with cells laid out or edited.
         const uint64_t since = layoutTick;
         LVector<MVRangeMarkLayoutWindow> windows;
-        if (MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since, tick](uint32_t b) {
+        LVector<uint32_t> candidates;
+        // A bar's layout stamp goes with a stamp for the scene, logged.
+        if (MVRangeMarkLayoutCandidates(*this, since < tick ? since : tick, &tick, candidates) &&
+            MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since, tick](uint32_t b) {
                 const MVBar* bar = bars[b];
                 if (connectionTouched[b + 1] != connectionTouched[b] || bar->layoutStamp > tick ||
                     bar->sceneStamp > since)
                     return true;
                 const MVSystem* s = bar->system;
                 return s && s->index < systemStamps.GetCount() && systemStamps[s->index] > tick;
-            }, windows)) {
+            }, candidates, windows)) {
             MVRangeMarkLayoutEachKindNear(*this, windows,
                                           [this, tick](auto& mark) { MVRangeMarkLayoutMarkOne(*this, mark, tick); });
             return;

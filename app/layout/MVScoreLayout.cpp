@@ -446,10 +446,10 @@ bool MVScoreLayoutChangedVoice(MVScore& score, MVVoice& voice)
 // hidden in a system included). Ties and range marks join here. Only bars
 // told of a changed voice are looked into; a bar keeps the mark while a
 // hidden stave still holds one.
-void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
+bool MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
 {
     if (!bar->bVoicesChanged)
-        return;
+        return false;
     bool pending = false;
     // Every voice laid out here, connections and all.
     bool whole = true;
@@ -481,20 +481,23 @@ void MVScoreLayoutNotePassBar(MVScore& score, MVBar* bar)
     if (whole)
         bar->connectionSerial = score.connectionSerial;
     bar->bVoicesChanged = pending;
+    return pending;
 }
 
 // Over the bars told of a changed voice: all of them, or the list the
-// planning found.
-void MVScoreLayoutNotePass(MVScore& score, const LVector<uint32_t>* bars)
+// planning found. Whether a bar kept changed voices.
+bool MVScoreLayoutNotePass(MVScore& score, const LVector<uint32_t>* bars)
 {
+    bool pending = false;
     if (!bars) {
         for (uint32_t b = 0; b < score.barCount; ++b)
-            MVScoreLayoutNotePassBar(score, score.bars[b]);
-        return;
+            pending = MVScoreLayoutNotePassBar(score, score.bars[b]) || pending;
+        return pending;
     }
     for (uint32_t b : *bars)
         if (b < score.barCount)
-            MVScoreLayoutNotePassBar(score, score.bars[b]);
+            pending = MVScoreLayoutNotePassBar(score, score.bars[b]) || pending;
+    return pending;
 }
 
 // Millimetres on the page of every bar and of its cells; cells of staves
@@ -793,6 +796,7 @@ void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged, MVScore
     if (within) {
         bar.sceneMoveStamp = MVNodeLink::Tick();
         bar.layoutStamp = bar.sceneMoveStamp;
+        MVScore::LogBarStamp(&bar, bar.sceneMoveStamp);
         return;
     }
     bar.MarkSceneChanged();
@@ -826,6 +830,9 @@ void MVScoreLayoutMarkBars(MVScore& score, const MVScoreLayoutRange& range, cons
 // stay in the pools for the next layout.
 void MVScoreLayoutRelease(MVScore& score, uint32_t oldPages, uint32_t oldSystems)
 {
+    // The nodes of bars below them go too, stamped or not.
+    if (score.pageCount < oldPages || score.systemCount < oldSystems)
+        MVScore::LogUnlistedBarStamp();
     for (uint32_t i = score.pageCount; i < oldPages && i < score.pageCapacity; ++i)
         score.pages[i]->link.Clear();
     for (uint32_t i = score.systemCount; i < oldSystems && i < score.systemCapacity; ++i) {
@@ -902,6 +909,53 @@ struct MVScoreLayoutPlan {
     LVector<uint32_t> voiceBars;
 };
 
+// One bar of the plan; false when only a whole breaking will do.
+bool MVScoreLayoutPlanBar(MVScore& score, uint32_t b, uint64_t headerSettings, MVScoreLayoutPlan& plan)
+{
+    MVBar* bar = score.bars[b];
+    const MVSystem* system = bar->system;
+    if (score.layoutBars[b].bar != bar || !system || system->index >= score.systemCount ||
+        score.systems[system->index] != system || !system->page)
+        return false;
+    if (bar->bVoicesChanged && !plan.voiceBars.Add(b))
+        return false;
+    const float extra = bar->extraWidth;
+    MVScoreLayoutBarHeader(score, *bar, b > 0 ? score.bars[b - 1] : nullptr, system->firstBar == b,
+                           system->page->firstSystem == system->index, headerSettings);
+    bar->extraWidth = extra;
+    if (MVScoreLayoutSameRecord(score.layoutBars[b], *bar))
+        return true;
+    if (!plan.changed)
+        plan.firstChanged = b;
+    plan.changed = true;
+    plan.lastChanged = b;
+    return true;
+}
+
+// After a change to the voices and marks of named bars only: the bars
+// named and the bar after each (its header reads the bar before), in score
+// order. False when every bar must be looked at.
+bool MVScoreLayoutPlanNarrow(MVScore& score, uint64_t headerSettings, MVScoreLayoutPlan& plan)
+{
+    LVector<uint32_t> bars;
+    for (uint32_t b : score.layoutNarrowBars) {
+        if (b >= score.barCount || !bars.Add(b))
+            return false;
+        if (b + 1 < score.barCount && !bars.Add(b + 1))
+            return false;
+    }
+    for (uint64_t i = 1; i < bars.GetCount(); ++i)
+        for (uint64_t j = i; j > 0 && bars[j - 1] > bars[j]; --j) {
+            const uint32_t t = bars[j - 1];
+            bars[j - 1] = bars[j];
+            bars[j] = t;
+        }
+    for (uint64_t i = 0; i < bars.GetCount(); ++i)
+        if ((i == 0 || bars[i] != bars[i - 1]) && !MVScoreLayoutPlanBar(score, bars[i], headerSettings, plan))
+            return false;
+    return true;
+}
+
 // False when only a whole breaking will do.
 bool MVScoreLayoutPlanEdit(MVScore& score, uint64_t settings, MVScoreLayoutPlan& plan)
 {
@@ -909,25 +963,15 @@ bool MVScoreLayoutPlanEdit(MVScore& score, uint64_t settings, MVScoreLayoutPlan&
         score.systemCount == 0 || score.pageCount == 0)
         return false;
     const uint64_t headerSettings = MVScoreLayoutHeaderSettings(score);
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        MVBar* bar = score.bars[b];
-        const MVSystem* system = bar->system;
-        if (score.layoutBars[b].bar != bar || !system || system->index >= score.systemCount ||
-            score.systems[system->index] != system || !system->page)
-            return false;
-        if (bar->bVoicesChanged && !plan.voiceBars.Add(b))
-            return false;
-        const float extra = bar->extraWidth;
-        MVScoreLayoutBarHeader(score, *bar, b > 0 ? score.bars[b - 1] : nullptr, system->firstBar == b,
-                               system->page->firstSystem == system->index, headerSettings);
-        bar->extraWidth = extra;
-        if (MVScoreLayoutSameRecord(score.layoutBars[b], *bar))
-            continue;
-        if (!plan.changed)
-            plan.firstChanged = b;
-        plan.changed = true;
-        plan.lastChanged = b;
+    if (score.bLayoutDirty.IsNarrow() && !score.bLayoutVoicesPending) {
+        if (MVScoreLayoutPlanNarrow(score, headerSettings, plan))
+            return true;
+        plan.changed = false;
+        plan.voiceBars.SetCount(0);
     }
+    for (uint32_t b = 0; b < score.barCount; ++b)
+        if (!MVScoreLayoutPlanBar(score, b, headerSettings, plan))
+            return false;
     return true;
 }
 
@@ -1207,7 +1251,9 @@ void MVScore::ComputeLayout()
         MVScoreLayoutForgetReach(*this);
     connectionTouched.SetCount(0);
     bConnectionBarsListed = false;
-    MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
+    // The plan listed every bar with changed voices (a narrow one only
+    // while none was left pending).
+    bLayoutVoicesPending = MVScoreLayoutNotePass(*this, whole ? nullptr : &plan.voiceBars);
     MVScoreLayoutTouchedBars(*this, range, whole, !plan.changed, plan.voiceBars);
     MVScoreLayoutConnectionBars(*this);
     ComputeTiesLayout();
@@ -1244,6 +1290,7 @@ void MVScore::ComputeLayout()
     bConnectionBarsListed = false;
     layoutSettings = settings;
     bLayoutWhole = false;
+    layoutNarrowBars.SetCount(0);
     layoutTick = MVNodeLink::Now();
 }
 

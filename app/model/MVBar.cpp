@@ -95,4 +95,18 @@ void MVBar::DetachFromScene()
 {
     for (MVNodeLink& link : links)
         link.Clear();
+    // Without a stamp: the scans over the stamped bars cannot tell.
+    MVScore::LogUnlistedBarStamp();
+}
+
+void MVBar::MarkSceneChanged()
+{
+    sceneStamp = MVNodeLink::Tick();
+    MVScore::LogBarStamp(this, sceneStamp);
+}
+
+void MVBar::MarkCellHeadersChanged()
+{
+    cellHeaderStamp = MVNodeLink::Tick();
+    MVScore::LogBarStamp(this, cellHeaderStamp);
 }

@@ -277,10 +277,10 @@ public:
     void MarkChanged();
     // The scene update visits the bar's contents again: something in it
     // changed. Only needed where no link was marked dirty outside a layout.
-    void MarkSceneChanged() { sceneStamp = MVNodeLink::Tick(); }
+    void MarkSceneChanged();
     // Only the cells' own nodes (clef and key signature) changed: the scene
     // update looks at the cells, not at their notes.
-    void MarkCellHeadersChanged() { cellHeaderStamp = MVNodeLink::Tick(); }
+    void MarkCellHeadersChanged();
     // The bar's nodes leave the scene.
     void DetachFromScene();
     // Every cell on a stave that is not percussion has the key; the bar

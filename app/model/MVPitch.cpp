@@ -104,10 +104,8 @@ void MVPitchRemove(LVector<MVPitch*>& pitches, const MVPitch* pitch)
 
 void MVPitchMarkVoice(MVBaseNote* note, MVScore& score)
 {
-    if (MVVoice* voice = note ? note->GetVoice() : nullptr) {
-        voice->MarkChanged();
-        score.bLayoutDirty = true;
-    }
+    if (MVVoice* voice = note ? note->GetVoice() : nullptr)
+        score.MarkVoiceLayoutDirty(voice);
 }
 
 } // namespace
@@ -490,6 +488,7 @@ void MVScore::SetPitchValue(MVPitch* pitch, uint32_t step)
         note->pitches.Add(pitch);
         MVPitchSortLast(*this, *note);
         MVPitchMarkVoice(note, *this);
+        return;
     }
     bLayoutDirty = true;
 }

@@ -119,6 +119,30 @@ void MVScore::CommitChange()
         bUnmodified = false;
 }
 
+void MVScore::MarkLayoutDirtyIn(const MVBar* bar)
+{
+    if (!bLayoutDirty)
+        layoutNarrowBars.SetCount(0);
+    bLayoutDirty.MarkNarrow();
+    if (!bar || !bLayoutDirty.IsNarrow())
+        return;
+    // A bar the score does not hold where it says, or no room to name it:
+    // the layout looks at every bar.
+    if (bar->index >= barCount || bars[bar->index] != bar || !layoutNarrowBars.Add(bar->index))
+        bLayoutDirty = true;
+}
+
+void MVScore::MarkVoiceLayoutDirty(MVVoice* voice)
+{
+    if (!voice)
+        return;
+    voice->MarkChanged();
+    if (voice->cell && voice->cell->bar)
+        MarkLayoutDirtyIn(voice->cell->bar);
+    else
+        bLayoutDirty = true;
+}
+
 void MVScore::DestroyPitch(MVPitch* pitch)
 {
     if (!pitch || pitch->note)

@@ -46,6 +46,33 @@ struct MVGraceNotePair {
     MVGraceNote* rightmost = nullptr;
 };
 
+// Whether the next commit must lay out. Set to true by an edit that may
+// change anything; MarkNarrow by one that changes only the voices and
+// marks of the bars it names to the score (MVScore::MarkLayoutDirtyIn):
+// while every change since the last layout was of that kind, the layout
+// looks for changed bars among those named only.
+class MVLayoutDirtyFlag {
+public:
+    MVLayoutDirtyFlag& operator=(bool dirty)
+    {
+        m_dirty = dirty;
+        m_narrow = false;
+        return *this;
+    }
+    operator bool() const { return m_dirty; }
+    void MarkNarrow()
+    {
+        if (!m_dirty)
+            m_narrow = true;
+        m_dirty = true;
+    }
+    bool IsNarrow() const { return m_dirty && m_narrow; }
+
+private:
+    bool m_dirty = false;
+    bool m_narrow = false;
+};
+
 // The score document: owns every element of one score, the page and
 // engraving settings, the score texts and the flags that drive the layout.
 //
@@ -918,7 +945,18 @@ public:
     float dynamicsScale = 1.0f;
     uint32_t tempo = 120;
     uint32_t tempoBeatUnit = 64;
-    bool bLayoutDirty = false;
+    MVLayoutDirtyFlag bLayoutDirty;
+    // A change to the voices of the bar (when given) or to marks that
+    // leaves every bar's time, bar lines, breaks and place alone; the
+    // caller has marked the voices changed.
+    void MarkLayoutDirtyIn(const MVBar* bar);
+    // The voice is marked changed, and the layout told of its bar.
+    void MarkVoiceLayoutDirty(MVVoice* voice);
+    // The bars named since the layout became narrowly dirty.
+    LVector<uint32_t> layoutNarrowBars;
+    // A bar kept changed voices after a layout (on a hidden stave): the
+    // layout after a narrow change cannot leave it out.
+    bool bLayoutVoicesPending = false;
     bool bPartsDirty = false;
     bool bUnmodified = true;
     // Previews under way (MVScorePreview): their commits lay out what the
@@ -1050,6 +1088,30 @@ public:
     // them.
     LVector<uint64_t> systemStamps;
     LVector<uint64_t> pageStamps;
+    // The bars stamped for the scene (sceneStamp, cellHeaderStamp,
+    // sceneMoveStamp) after barStampFloor, in the order stamped, so that a
+    // scan since a tick need not look at every bar. A stamp the score
+    // cannot be found from, or bars renumbered, leave the log short for
+    // every scan since (BarStampsListed is false for those).
+    struct BarStamp {
+        uint32_t index = 0;
+        const MVBar* bar = nullptr;
+        uint64_t tick = 0;
+    };
+    LVector<BarStamp> barStamps;
+    uint64_t barStampFloor = 0;
+    static void LogBarStamp(const MVBar* bar, uint64_t tick);
+    static void LogUnlistedBarStamp();
+    // The log holds from now on.
+    void ForgetBarStamps();
+    bool BarStampsListed(uint64_t since) const;
+    // The bars logged after since, in score order, each once; false (out
+    // unspecified) without memory.
+    bool GetBarStampsSince(uint64_t since, LVector<uint32_t>& out) const;
+    // Entries no scan will ask for again: those at or before upTo.
+    void TrimBarStamps(uint64_t upTo);
+    static inline thread_local uint64_t s_unlistedBarStamp = 0;
+    static constexpr uint64_t kBarStampLogLimit = 8192;
     struct SceneRootState {
         const MVSceneNode* root = nullptr;
         uint64_t seen = 0;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <new>
 
 #include "app/model/MVArrayUtil.h"
@@ -84,8 +85,87 @@ MVBar* MVScore::CreateBar(unsigned cellCount)
     return bar;
 }
 
+void MVScore::LogBarStamp(const MVBar* bar, uint64_t tick)
+{
+    MVScore* score = bar && bar->system && bar->system->page ? bar->system->page->score : nullptr;
+    if (!score || bar->index >= score->barCount || score->bars[bar->index] != bar) {
+        s_unlistedBarStamp = tick;
+        return;
+    }
+    LVector<BarStamp>& log = score->barStamps;
+    if (!log.IsEmpty() && log[log.GetCount() - 1].bar == bar) {
+        log[log.GetCount() - 1].tick = tick;
+        return;
+    }
+    if (log.GetCount() >= kBarStampLogLimit || !log.Add(BarStamp{bar->index, bar, tick})) {
+        // Full: the log starts again after this stamp.
+        log.SetCount(0);
+        score->barStampFloor = tick;
+    }
+}
+
+void MVScore::LogUnlistedBarStamp()
+{
+    s_unlistedBarStamp = MVNodeLink::Tick();
+}
+
+void MVScore::ForgetBarStamps()
+{
+    barStamps.SetCount(0);
+    barStampFloor = MVNodeLink::Tick();
+}
+
+bool MVScore::BarStampsListed(uint64_t since) const
+{
+    return since >= barStampFloor && s_unlistedBarStamp <= since;
+}
+
+bool MVScore::GetBarStampsSince(uint64_t since, LVector<uint32_t>& out) const
+{
+    // Entries are in tick order: those after since are a tail.
+    uint64_t lo = 0, hi = barStamps.GetCount();
+    while (lo < hi) {
+        const uint64_t mid = (lo + hi) / 2;
+        if (barStamps[mid].tick <= since)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const uint64_t first = out.GetCount();
+    for (uint64_t i = lo; i < barStamps.GetCount(); ++i) {
+        const BarStamp& s = barStamps[i];
+        // A bar gone since, or another at its index: the scan that follows
+        // a change of the bars looks at all of them anyway.
+        if (s.index < barCount && bars[s.index] == s.bar && !out.Add(s.index))
+            return false;
+    }
+    std::sort(out.begin() + first, out.end());
+    uint64_t kept = first;
+    for (uint64_t i = first; i < out.GetCount(); ++i)
+        if (kept == first || out[kept - 1] != out[i])
+            out[kept++] = out[i];
+    out.SetCount(kept);
+    return true;
+}
+
+void MVScore::TrimBarStamps(uint64_t upTo)
+{
+    uint64_t drop = 0;
+    while (drop < barStamps.GetCount() && barStamps[drop].tick <= upTo)
+        ++drop;
+    if (drop == 0)
+        return;
+    for (uint64_t i = drop; i < barStamps.GetCount(); ++i)
+        barStamps[i - drop] = barStamps[i];
+    barStamps.SetCount(barStamps.GetCount() - drop);
+    if (upTo > barStampFloor)
+        barStampFloor = upTo;
+}
+
 void MVScore::RenumberBars(uint32_t from)
 {
+    // Logged indices may be those of other bars now.
+    ForgetBarStamps();
     // Bars that moved lengthen or shorten the range marks across them.
     ForgetRangeMarkSpan();
     if (from >= barCount)

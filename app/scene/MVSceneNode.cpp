@@ -13,6 +13,30 @@ bool MVSceneNodeBoxesMeet(const LBoundingBox2T<float>& a, const LBoundingBox2T<f
     return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
 }
 
+// std::fmin and std::fmax without the library call: a NaN operand gives
+// the other.
+float MVSceneNodeMin(float a, float b)
+{
+    return (b < a || a != a) ? b : a;
+}
+
+float MVSceneNodeMax(float a, float b)
+{
+    return (b > a || a != a) ? b : a;
+}
+
+void MVSceneNodeUnite(LBoundingBox2T<float>& u, const LBoundingBox2T<float>& r)
+{
+    if (u.IsEmpty()) {
+        u = r;
+        return;
+    }
+    u.left = MVSceneNodeMin(u.left, r.left);
+    u.top = MVSceneNodeMin(u.top, r.top);
+    u.right = MVSceneNodeMax(u.right, r.right);
+    u.bottom = MVSceneNodeMax(u.bottom, r.bottom);
+}
+
 } // namespace
 
 LBoundingBox2T<float> MVTransformCorners(const LMatrix<float>& matrix, const LBoundingBox2T<float>& box)
@@ -67,32 +91,132 @@ void MVSceneNode::Draw(MVPainter& painter, const LMatrix<float>& matrix, const L
             node->Draw(painter, GetChildMatrix(*node, matrix), clip);
 }
 
+bool MVSceneNode::GetChildContribution(const MVSceneNode& node, LBoundingBox2T<float>& r) const
+{
+    r = node.m_hierarchyBounds;
+    if (r.IsEmpty())
+        return false;
+    const float dx = node.GetPositionX() - GetPositionX();
+    const float dy = node.GetPositionY() - GetPositionY();
+    r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+    return true;
+}
+
 void MVSceneNode::UpdateHierarchyBounds()
 {
     // A subtree nothing in which changed keeps its cache.
     if (!IsBoundsChanged() && !IsChildBoundsChanged())
         return;
+    if (!GetParent())
+        if (MVRootSceneNode* top = dynamic_cast<MVRootSceneNode*>(this)) {
+            top->UpdateTopBounds();
+            return;
+        }
     m_hierarchyBounds = GetBoundingRect();
     for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
         MVSceneNode* node = MVSceneNode::From(child);
         if (!node)
             continue;
         node->UpdateHierarchyBounds();
-        LBoundingBox2T<float> r = node->m_hierarchyBounds;
-        if (r.IsEmpty())
-            continue;
-        const float dx = node->GetPositionX() - GetPositionX();
-        const float dy = node->GetPositionY() - GetPositionY();
-        r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-        if (m_hierarchyBounds.IsEmpty()) {
-            m_hierarchyBounds = r;
-            continue;
-        }
-        m_hierarchyBounds.left = std::fmin(m_hierarchyBounds.left, r.left);
-        m_hierarchyBounds.top = std::fmin(m_hierarchyBounds.top, r.top);
-        m_hierarchyBounds.right = std::fmax(m_hierarchyBounds.right, r.right);
-        m_hierarchyBounds.bottom = std::fmax(m_hierarchyBounds.bottom, r.bottom);
+        LBoundingBox2T<float> r;
+        if (GetChildContribution(*node, r))
+            MVSceneNodeUnite(m_hierarchyBounds, r);
     }
+    ClearBoundsChanged();
+}
+
+struct MVRootSceneNode::ChildBounds {
+    LSceneNode* child = nullptr;
+    // Null for a child that is no notation node.
+    MVSceneNode* node = nullptr;
+    LBoundingBox2T<float> r;
+    bool adds = false;
+};
+
+MVRootSceneNode::~MVRootSceneNode()
+{
+    delete m_children;
+}
+
+void MVRootSceneNode::UpdateTopBounds()
+{
+    // The list stands for the children while none was taken away (that
+    // marks this node) and none added at either end (the only places a
+    // child goes in).
+    LVector<ChildBounds>* kept = m_children;
+    bool same = kept && !IsBoundsChanged();
+    if (same) {
+        const uint64_t n = kept->GetCount();
+        same = n == 0 ? !GetFirstChild()
+                      : (*kept)[0].child == GetFirstChild() && !(*kept)[n - 1].child->GetNextSibling();
+    }
+    if (same) {
+        // The union grows by the new contributions while every edge of it
+        // that a changed child's old one reached is reached again by the
+        // new one; else it is taken over the list again.
+        LBoundingBox2T<float> u = m_hierarchyBounds;
+        bool grows = !u.IsEmpty();
+        for (ChildBounds& c : *kept) {
+            if (!c.node || (!c.node->IsBoundsChanged() && !c.node->IsChildBoundsChanged()))
+                continue;
+            const LBoundingBox2T<float> old = c.r;
+            const bool added = c.adds;
+            c.node->UpdateHierarchyBounds();
+            c.adds = GetChildContribution(*c.node, c.r);
+            if (!grows)
+                continue;
+            const LBoundingBox2T<float>& r = c.r;
+            if (added && !(old.left > u.left || (c.adds && r.left <= old.left)))
+                grows = false;
+            else if (added && !(old.top > u.top || (c.adds && r.top <= old.top)))
+                grows = false;
+            else if (added && !(old.right < u.right || (c.adds && r.right >= old.right)))
+                grows = false;
+            else if (added && !(old.bottom < u.bottom || (c.adds && r.bottom >= old.bottom)))
+                grows = false;
+            else if (c.adds)
+                MVSceneNodeUnite(u, r);
+        }
+        if (grows) {
+            m_hierarchyBounds = u;
+            ClearBoundsChanged();
+            return;
+        }
+    } else {
+        if (!kept)
+            kept = m_children = new (std::nothrow) LVector<ChildBounds>;
+        if (kept)
+            kept->SetCount(0);
+        for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
+            ChildBounds c;
+            c.child = child;
+            c.node = MVSceneNode::From(child);
+            if (c.node) {
+                c.node->UpdateHierarchyBounds();
+                c.adds = GetChildContribution(*c.node, c.r);
+            }
+            if (kept && !kept->Add(c)) {
+                delete kept;
+                kept = m_children = nullptr;
+            }
+        }
+        if (!kept) {
+            // Without memory: the walk of any node.
+            m_hierarchyBounds = GetBoundingRect();
+            for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling())
+                if (MVSceneNode* node = MVSceneNode::From(child)) {
+                    LBoundingBox2T<float> r;
+                    if (GetChildContribution(*node, r))
+                        MVSceneNodeUnite(m_hierarchyBounds, r);
+                }
+            ClearBoundsChanged();
+            return;
+        }
+    }
+    m_hierarchyBounds = GetBoundingRect();
+    for (const ChildBounds& c : *kept)
+        if (c.adds)
+            MVSceneNodeUnite(m_hierarchyBounds, c.r);
     ClearBoundsChanged();
 }
 

@@ -57,6 +57,11 @@ public:
 private:
     friend class MVNodeLink;
     friend class MVNodeLink::Item;
+    friend class MVRootSceneNode;
+
+    // The child's cached bounds in this node's coordinates; false when they
+    // are empty and add nothing.
+    bool GetChildContribution(const MVSceneNode& node, LBoundingBox2T<float>& r) const;
 
     LBoundingBox2T<float> m_hierarchyBounds;
 };
@@ -66,6 +71,10 @@ private:
 // (the base destructors do both).
 class MVRootSceneNode : public MVSceneNode {
 public:
+    MVRootSceneNode() = default;
+    MVRootSceneNode(const MVRootSceneNode&) = delete;
+    MVRootSceneNode& operator=(const MVRootSceneNode&) = delete;
+    ~MVRootSceneNode() override;
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     void SetBoundingRect(const LBoundingBox2T<float>& rect)
     {
@@ -74,7 +83,16 @@ public:
     }
 
 private:
+    friend class MVSceneNode;
+    struct ChildBounds;
+    // UpdateHierarchyBounds of a tree's top: the children's contributions
+    // are kept in a list beside them, so that after an edit only the
+    // children marked are looked into and the union is taken over the
+    // list, instead of a walk over thousands of page nodes.
+    void UpdateTopBounds();
+
     LBoundingBox2T<float> m_rect;
+    LVector<ChildBounds>* m_children = nullptr;
 };
 
 // A colour at full opacity.

@@ -132,7 +132,7 @@ void MVScore::UpdateScene(MVSceneNode* root)
     LVector<uint32_t> headers;
     // Bars only moved in their systems: their own nodes carry the rest.
     LVector<uint32_t> moved;
-    for (uint32_t b = 0; b < barCount && !all; ++b) {
+    auto pick = [&](uint32_t b) {
         if (visit(bars[b])) {
             if (!visited.Add(b))
                 // Out of memory: a walk over everything needs no list.
@@ -143,15 +143,26 @@ void MVScore::UpdateScene(MVSceneNode* root)
             if (bars[b]->sceneMoveStamp > seen && !moved.Add(b))
                 all = true;
         }
+    };
+    // A bar not stamped since the root saw it kept its nodes there: only
+    // the bars stamped since are looked at, while the score listed them.
+    LVector<uint32_t> stamped;
+    if (!all && BarStampsListed(seen) && GetBarStampsSince(seen, stamped)) {
+        for (uint32_t b : stamped)
+            if (!all)
+                pick(b);
+    } else {
+        for (uint32_t b = 0; b < barCount && !all; ++b)
+            pick(b);
     }
     // Pages and systems the layout did not change since this root saw
     // them keep their nodes; a page or system without a stamp has never
     // been changed by a layout, which a root that saw nothing visits.
-    auto stamped = [&](const LVector<uint64_t>& stamps, uint32_t i) {
+    auto changedSince = [&](const LVector<uint64_t>& stamps, uint32_t i) {
         return all || i >= stamps.GetCount() || stamps[i] > seen;
     };
     for (uint32_t i = 0; i < pageCount && i < pageCapacity; ++i)
-        if (pages[i] && stamped(pageStamps, i))
+        if (pages[i] && changedSince(pageStamps, i))
             pages[i]->UpdateScene(root);
     // Title first: the composer and lyricist read its height.
     title.UpdateScene(root);
@@ -159,7 +170,7 @@ void MVScore::UpdateScene(MVSceneNode* root)
     lyricistText.UpdateScene(root);
     copyrightText.UpdateScene(root);
     for (uint32_t i = 0; i < systemCount && i < systemCapacity; ++i)
-        if (systems[i] && stamped(systemStamps, i))
+        if (systems[i] && changedSince(systemStamps, i))
             systems[i]->UpdateScene(root);
     if (!all)
         for (uint32_t b : moved)
@@ -270,4 +281,10 @@ void MVScore::UpdateScene(MVSceneNode* root)
         bracket->UpdateScene(root);
     if (state)
         state->seen = MVNodeLink::Now();
+    // What every root has seen, and the layout has read, no scan asks for.
+    uint64_t oldest = layoutTick;
+    for (const SceneRootState& s : sceneRoots)
+        if (s.seen < oldest)
+            oldest = s.seen;
+    TrimBarStamps(oldest);
 }

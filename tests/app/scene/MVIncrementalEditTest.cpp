@@ -919,18 +919,23 @@ public:
     }
     bool IsReady() const { return m_view != nullptr; }
 
-    void Check(const MVIncrementalEdit& edit)
+    void Check(const MVIncrementalEdit& edit) { Check(std::vector<MVIncrementalEdit>{edit}); }
+
+    // The edits in turn, then one commit for all of them.
+    void Check(const std::vector<MVIncrementalEdit>& edits)
     {
-        SCOPED_TRACE("edit " + std::to_string(edit.kind));
-        const uint64_t unplaced = MVNodeLink::GetLastUnplacedDirty();
-        MVIncrementalApply(*m_edited, edit);
-        // A command says where it marked, so that the update visits only there.
-        // A stave attached or detached marks every system for the next
-        // layout, which is then whole.
-        if (edit.kind >= kMVIncrementalAllKinds && edit.kind != kMVIncrementalPartsKind) {
-            EXPECT_EQ(MVNodeLink::GetLastUnplacedDirty(), unplaced) << "marked outside a placed scope";
+        for (const MVIncrementalEdit& edit : edits) {
+            SCOPED_TRACE("edit " + std::to_string(edit.kind));
+            const uint64_t unplaced = MVNodeLink::GetLastUnplacedDirty();
+            MVIncrementalApply(*m_edited, edit);
+            // A command says where it marked, so that the update visits only
+            // there. A stave attached or detached marks every system for the
+            // next layout, which is then whole.
+            if (edit.kind >= kMVIncrementalAllKinds && edit.kind != kMVIncrementalPartsKind) {
+                EXPECT_EQ(MVNodeLink::GetLastUnplacedDirty(), unplaced) << "marked outside a placed scope";
+            }
+            MVIncrementalApply(*m_reference, edit);
         }
-        MVIncrementalApply(*m_reference, edit);
         m_edited->CommitChange();
         m_edited->UpdateScene(&m_root);
         m_root.UpdateHierarchyBounds();
@@ -1120,6 +1125,47 @@ TEST(MVIncrementalEdit, AHairpinMoveLaysOutOnlyWhatReachesItsBars)
 
     MVIncrementalRunEdits(MVIncrementalGenerated(30, 2, 9, true),
                           {{28, 0, 1, 1, 3}, {28, 1, 0, 2, 1}, {28, 2, 1, 0, 5}, {28, 0, 0, 1, 6}, {28, 3, 1, 2, 2}});
+}
+
+// Pitches and hairpins edited through their commands on a score of many
+// systems, where the layout looks only at the bars the commands named: far
+// from any hairpin, slur or syllable line and inside them, undone at once
+// now and then, and in one commit with an edit of the bars themselves
+// (their widths, times, bar lines, bars added and taken away), which the
+// layout must then look for everywhere.
+TEST(MVIncrementalEdit, NarrowEditsOnALongConnectedScoreGiveWhatAFullRebuildGives)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    MVIncrementalPair pair(MVIncrementalGenerated(72, 2, 31, true));
+    ASSERT_TRUE(pair.IsReady());
+    // The pitch command undoes itself when its last number is a multiple
+    // of 5, the hairpin command too; bar 0 is far from the last hairpins.
+    const std::vector<std::vector<MVIncrementalEdit>> commits = {
+        {{19, 70, 0, 1, 3}},
+        {{19, 0, 1, 0, 4}},
+        {{19, 36, 0, 2, 10}},
+        {{0, 37, 1, 1, 8}},
+        {{28, 0, 1, 1, 3}},
+        {{28, 20, 0, 2, 1}},
+        {{28, 20, 0, 2, 5}},
+        {{19, 45, 1, 0, 7}, {19, 3, 0, 1, 9}},
+        {{19, 12, 0, 0, 2}, {29, 40, 0, 0, 1}},
+        {{28, 5, 1, 0, 2}, {29, 61, 0, 0, 3}},
+        {{19, 30, 1, 1, 6}, {6, 50, 0, 0, 1}},
+        {{19, 8, 0, 2, 4}, {25, 9, 0, 0, 2}},
+        {{0, 66, 1, 2, 3}, {7, 22, 0, 0, 1}},
+        {{19, 60, 0, 1, 3}},
+        {{19, 10, 1, 0, 9}, {8, 11, 0, 0, 0}},
+        {{28, 9, 0, 1, 4}},
+        {{29, 2, 0, 0, 1}, {19, 2, 0, 0, 3}},
+        {{19, 71, 1, 1, 5}},
+    };
+    for (size_t i = 0; i < commits.size(); ++i) {
+        SCOPED_TRACE("commit " + std::to_string(i));
+        pair.Check(commits[i]);
+        if (testing::Test::HasFailure())
+            return;
+    }
 }
 
 // The bar widths made even and undone again on imported pieces.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,89 @@ TEST(MVSceneNode, HierarchyBoundsUniteTheSubtreeInOwnCoordinates)
     s.root.SetBoundingRect({-2, -1, 1, 1});
     s.root.UpdateHierarchyBounds();
     EXPECT_EQ(s.root.GetHierarchyBounds(), (LBoundingBox2T<float>{-2, -1, 19, 5}));
+}
+
+// A root keeps its children's bounds beside them: after every change below
+// it, its bounds are those a plain node over the same children works out.
+TEST(MVSceneNode, ARootsKeptChildBoundsFollowEveryChange)
+{
+    MVRootSceneNode root;
+    auto fresh = [&root] {
+        // The same union, from the children as they stand now.
+        LBoundingBox2T<float> u = root.GetBoundingRect();
+        for (LSceneNode* c = root.GetFirstChild(); c; c = c->GetNextSibling()) {
+            MVSceneNode* n = MVSceneNode::From(c);
+            n->UpdateHierarchyBounds();
+            LBoundingBox2T<float> r = n->GetHierarchyBounds();
+            if (r.IsEmpty())
+                continue;
+            r = {r.left + n->GetPositionX() - root.GetPositionX(), r.top + n->GetPositionY() - root.GetPositionY(),
+                 r.right + n->GetPositionX() - root.GetPositionX(),
+                 r.bottom + n->GetPositionY() - root.GetPositionY()};
+            if (u.IsEmpty()) {
+                u = r;
+                continue;
+            }
+            u = {std::fmin(u.left, r.left), std::fmin(u.top, r.top), std::fmax(u.right, r.right),
+                 std::fmax(u.bottom, r.bottom)};
+        }
+        return u;
+    };
+    // Pages side by side, each holding one mark.
+    std::vector<MVSceneNode*> pages;
+    std::vector<MVSceneNodeTestMark*> marks;
+    for (int i = 0; i < 4; ++i) {
+        MVSceneNode* page = new MVSceneNode;
+        MVSceneNodeTestMark* mark = new MVSceneNodeTestMark({0, 0, 10, 20});
+        root.AddNodeTop(page);
+        page->SetPositionAbsolute(12.0f * i, 0);
+        page->AddNodeTop(mark);
+        page->SetChildLocalPosition(mark, 0, 0);
+        pages.push_back(page);
+        marks.push_back(mark);
+    }
+    root.UpdateHierarchyBounds();
+    ASSERT_EQ(root.GetHierarchyBounds(), (LBoundingBox2T<float>{0, 0, 46, 20}));
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const std::vector<Step> steps = {
+        {"the last page's mark shrinks from the right edge",
+         [&] { marks[3]->rect = {0, 0, 4, 20}, marks[3]->Update(); }},
+        {"an inner mark grows past the bottom", [&] { marks[1]->rect = {0, 0, 10, 31}, marks[1]->Update(); }},
+        {"it shrinks back, and the top one with it",
+         [&] {
+             marks[1]->rect = {0, 2, 10, 20}, marks[1]->Update();
+             marks[0]->rect = {0, 1, 10, 20}, marks[0]->Update();
+         }},
+        {"the first mark goes empty", [&] { marks[0]->rect = {0, 0, 0, 0}, marks[0]->Update(); }},
+        {"a page moves left of all", [&] { pages[2]->TranslateSubtree(-40, 3); }},
+        {"a page is added at the top", [&] {
+             MVSceneNode* page = new MVSceneNode;
+             root.AddNodeTop(page);
+             page->SetPositionAbsolute(100, 100);
+             MVSceneNodeTestMark* mark = new MVSceneNodeTestMark({0, 0, 1, 1});
+             page->AddNodeTop(mark);
+             page->SetChildLocalPosition(mark, 0, 0);
+         }},
+        {"a page is added at the bottom", [&] {
+             MVSceneNode* page = new MVSceneNode;
+             root.AddNodeBottom(page);
+             page->SetPositionAbsolute(-100, -50);
+             MVSceneNodeTestMark* mark = new MVSceneNodeTestMark({0, 0, 1, 1});
+             page->AddNodeTop(mark);
+             page->SetChildLocalPosition(mark, 0, 0);
+         }},
+        {"the page moved left is taken away", [&] { root.DeleteNode(pages[2]); }},
+        {"the root's own rectangle is given", [&] { root.SetBoundingRect({-500, 0, 1, 1}); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        root.UpdateHierarchyBounds();
+        EXPECT_EQ(root.GetHierarchyBounds(), fresh());
+    }
 }
 
 TEST(MVSceneNode, DrawingCullsByTheClipAndDrawsParentsBeforeChildren)
