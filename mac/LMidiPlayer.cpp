@@ -181,29 +181,6 @@ void LSRCMidiSynth::RenderSpan(float* out, long long frames)
     m_position += frames;
 }
 
-// Instant attack, so that no frame goes past full scale, and a release of
-// about 50 ms back to unity.
-void LSRCMidiSynth::Limit(float* stereo, long long frames)
-{
-    const float release = 1.0f / (0.05f * static_cast<float>(GetSampleRate()));
-    float gain = m_limitGain;
-    for (long long i = 0; i < frames; ++i) {
-        float* frame = stereo + 2 * i;
-        const float peak = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
-        if (peak * gain > kLSoundPeakPCM)
-            gain = kLSoundPeakPCM / peak;
-        if (gain < 1.0f) {
-            // Clamped too: the product may round just past full scale.
-            frame[0] = std::clamp(frame[0] * gain, -kLSoundPeakPCM, kLSoundPeakPCM);
-            frame[1] = std::clamp(frame[1] * gain, -kLSoundPeakPCM, kLSoundPeakPCM);
-            gain += (1.0f - gain) * release;
-            if (gain > 0.99999f)
-                gain = 1.0f;
-        }
-    }
-    m_limitGain = gain;
-}
-
 void LSRCMidiSynth::Read(float* buffer, long long frames)
 {
     if (frames <= 0)
@@ -247,7 +224,6 @@ void LSRCMidiSynth::Read(float* buffer, long long frames)
             RenderSpan(out, span);
             out += 2 * span;
         }
-        Limit(m_stereo, n);
         std::memcpy(buffer, m_stereo, static_cast<size_t>(n) * 2 * sizeof(float));
         buffer += 2 * n;
         frames -= n;

@@ -98,7 +98,6 @@ private:
     };
     long long FrameOf(int64_t due) const;
     void RenderSpan(float* out, long long frames);
-    void Limit(float* stereo, long long frames);
 
     PSynthRender* m_render;
     float* m_stereo = nullptr; // 2 x 8,192
@@ -109,7 +108,6 @@ private:
     bool m_anchored = false;
     int64_t m_pace = 0;
     long long m_position = 0;
-    float m_limitGain = 1.0f;
 };
 
 // The "Software Synthesizer" device: a synthesizer source played by a

@@ -5,6 +5,8 @@
 #include <fluidsynth.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -62,7 +64,7 @@ PSynthRender* PSynthRender::Create(const char* soundFont, const uint8_t* midi, s
         SetError(error, errorSize, "no MIDI file");
         return nullptr;
     }
-    PSynthRender* render = new PSynthRender;
+    PSynthRender* render = new PSynthRender(rate);
     if (!PSynthRenderMakeSynth(soundFont, rate, gain, render->m_settings, render->m_synth, error, errorSize)) {
         delete render;
         return nullptr;
@@ -80,7 +82,7 @@ PSynthRender* PSynthRender::Create(const char* soundFont, const uint8_t* midi, s
 PSynthRender* PSynthRender::CreateLive(const char* soundFont, int rate, double gain, char* error, size_t errorSize)
 {
     SetError(error, errorSize, "");
-    PSynthRender* render = new PSynthRender;
+    PSynthRender* render = new PSynthRender(rate);
     if (!PSynthRenderMakeSynth(soundFont, rate, gain, render->m_settings, render->m_synth, error, errorSize)) {
         delete render;
         return nullptr;
@@ -101,6 +103,14 @@ PSynthRender::~PSynthRender()
 }
 
 bool PSynthRender::Render(float* stereo, int frames)
+{
+    if (!RenderRaw(stereo, frames))
+        return false;
+    Limit(stereo, frames);
+    return true;
+}
+
+bool PSynthRender::RenderRaw(float* stereo, int frames)
 {
     // Always in whole periods of the command line renderer (64 frames),
     // whatever the callers' sizes: the player is timed per write, so other
@@ -127,6 +137,26 @@ bool PSynthRender::Render(float* stereo, int frames)
         }
     }
     return true;
+}
+
+void PSynthRender::Limit(float* stereo, int frames)
+{
+    float gain = m_limitGain;
+    for (int i = 0; i < frames; ++i) {
+        float* frame = stereo + 2 * i;
+        const float peak = std::max(std::fabs(frame[0]), std::fabs(frame[1]));
+        if (peak * gain > kCeiling)
+            gain = kCeiling / peak;
+        if (gain < 1.0f) {
+            // Clamped too: the product may round just past the ceiling.
+            frame[0] = std::clamp(frame[0] * gain, -kCeiling, kCeiling);
+            frame[1] = std::clamp(frame[1] * gain, -kCeiling, kCeiling);
+            gain += (1.0f - gain) * m_release;
+            if (gain > 0.99999f)
+                gain = 1.0f;
+        }
+    }
+    m_limitGain = gain;
 }
 
 bool PSynthRender::SeekTick(int tick)

@@ -19,8 +19,13 @@ public:
     PSynthRender(const PSynthRender&) = delete;
     PSynthRender& operator=(const PSynthRender&) = delete;
 
-    // The next frames as interleaved stereo floats.
+    // The next frames as interleaved stereo floats, never above
+    // kCeiling: a peak past it turns the level down at once, and the
+    // level comes back over about kReleaseSeconds.
     bool Render(float* stereo, int frames);
+    // -1 dBFS: room for an MP3 encoder's overshoot.
+    static constexpr float kCeiling = 0.8912509f;
+    static constexpr float kReleaseSeconds = 0.1f;
     // Whether the file's player still plays: to the end of its events and
     // then until every voice has died away, as its command line renders.
     bool IsPlaying() const;
@@ -36,8 +41,12 @@ public:
     void SetGain(double gain);
 
 private:
-    PSynthRender() = default;
+    explicit PSynthRender(int rate) : m_release(1.0f / (kReleaseSeconds * static_cast<float>(rate))) {}
+    bool RenderRaw(float* stereo, int frames);
+    void Limit(float* stereo, int frames);
     static constexpr int kPeriod = 64;
+    float m_release;
+    float m_limitGain = 1.0f;
     // The rest of a period rendered whole for a read that ended inside it.
     float m_carry[2 * kPeriod] = {};
     int m_carryAt = kPeriod;

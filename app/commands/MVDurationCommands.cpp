@@ -559,8 +559,10 @@ bool MVGiveWayDelete(MVScore& score, MVGroupCommand& group, MVNote& rest)
     return true;
 }
 
-// Rests for the time, shortest first, from x on towards end.
-void MVGiveWayRests(MVScore& score, MVGroupCommand& group, MVVoice& voice, uint32_t time, float x, float end)
+// Rests for the time, shortest first, from x on towards end; hidden ones
+// where the rests they stand for were all hidden.
+void MVGiveWayRests(MVScore& score, MVGroupCommand& group, MVVoice& voice, uint32_t time, float x, float end,
+                    bool hidden)
 {
     LVector<MVNoteType> types;
     MVGetRestNoteType(time, types);
@@ -571,6 +573,7 @@ void MVGiveWayRests(MVScore& score, MVGroupCommand& group, MVVoice& voice, uint3
         if (!rest)
             return;
         rest->noteType = types[i];
+        rest->bInvisible = hidden;
         score.SetNotePosition(rest, x + step * static_cast<float>(i + 1));
         score.AttachNote(rest, &voice);
         voice.MarkChanged();
@@ -601,10 +604,14 @@ MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note)
 
     // A whole-bar rest says the bar is empty: the note takes its place.
     bool barRest = false;
+    bool hidden = true;
     for (MVNote* n = voice->notes.GetHead(); n;) {
         MVNote* next = static_cast<MVNote*>(n->next);
-        if (n != &note && MVIsWholeBarRest(*n) && MVGiveWayRest(*n) && MVGiveWayDelete(score, *group, *n))
+        const bool invisible = n->IsInvisibleRest();
+        if (n != &note && MVIsWholeBarRest(*n) && MVGiveWayRest(*n) && MVGiveWayDelete(score, *group, *n)) {
             barRest = true;
+            hidden = hidden && invisible;
+        }
         n = next;
     }
     int64_t total = 0;
@@ -621,7 +628,8 @@ MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note)
     if (barRest) {
         const MVNote* last = order.GetCount() ? order[order.GetCount() - 1] : nullptr;
         if (length - total > int64_t(kMVFullVoiceSlack) && last)
-            MVGiveWayRests(score, *group, *voice, static_cast<uint32_t>(length - total), last->position, end);
+            MVGiveWayRests(score, *group, *voice, static_cast<uint32_t>(length - total), last->position, end,
+                           hidden);
     } else if (total - length > int64_t(kMVFullVoiceSlack) && at < order.GetCount()) {
         const int64_t excess = total - length;
         // The rests that cover the excess, nearest the note first.
@@ -645,12 +653,14 @@ MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note)
                 if (gone)
                     after = static_cast<MVNote*>(after->next);
             }
-            for (MVNote* rest : taken)
+            for (MVNote* rest : taken) {
+                hidden = hidden && rest->IsInvisibleRest();
                 MVGiveWayDelete(score, *group, *rest);
+            }
             if (freed - excess > int64_t(kMVFullVoiceSlack)) {
                 const float limit = after ? after->position : end;
                 MVGiveWayRests(score, *group, *voice, static_cast<uint32_t>(freed - excess), x - kMVAddedNoteGap,
-                               limit > x ? limit : x + kMVAddedNoteGap);
+                               limit > x ? limit : x + kMVAddedNoteGap, hidden);
             }
         }
     }

@@ -228,6 +228,8 @@ void MVInsertLinkedStaveCommand::CopyNotes(unsigned newIndex, unsigned sourceInd
                         copy->pitches[0]->staffPosition = note->pitches[0]->staffPosition;
                         copy->pitches[0]->tabPosition = -1;
                     }
+                    if (copy)
+                        copy->bInvisible = note->bInvisible;
                 } else {
                     copy = MVScore::CreateNote();
                     if (copy)

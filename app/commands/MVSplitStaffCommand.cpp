@@ -114,6 +114,8 @@ MVSplitStaffData* MVSplitStaffCommand::AddRest(const MVNote& note, MVVoice* voic
     rest->noteType = note.noteType;
     rest->dots = note.dots;
     rest->position = note.position;
+    // A hidden rest's copy stays hidden; the rest left for a note is shown.
+    rest->bInvisible = note.IsInvisibleRest();
     record->note = rest;
     record->voice = voice;
     return record;

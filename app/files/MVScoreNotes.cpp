@@ -32,6 +32,9 @@ enum : uint16_t {
     kMVNoteBeam = 0x2412,
     kMVNoteBeamBreak = 0x2413,
     kMVNoteTremolo = 0x2414,
+    // Later than the records above: readers before it pass it over and
+    // show the rest.
+    kMVNoteInvisible = 0x2415,
     kMVNoteArticulation = 0x3483,
     kMVNotePauseMark = 0x24B0,
     kMVNoteArpeggio = 0x24B1,
@@ -421,6 +424,12 @@ MVNote* MVReadNoteRecord(MVScore& score, LSDFReader<S>& reader, LSDFReaderChunk<
             if (MVReadIntField(field, v))
                 note->beamBreak = v;
             break;
+        case kMVNoteInvisible: {
+            bool b = false;
+            if (MVReadBoolField(field, b))
+                note->bInvisible = b;
+            break;
+        }
         case kMVNoteLyrics:
             MVReadLyrics(score, reader, field, lyrics);
             break;
@@ -623,6 +632,8 @@ void MVWriteNote(const MVNote* note, Writer& writer, int32_t voice, int32_t stav
         writer.WriteInt(kMVNoteBeam, beam);
     if (note->beamBreak)
         writer.WriteInt(kMVNoteBeamBreak, note->beamBreak);
+    if (note->IsInvisibleRest())
+        writer.WriteBool(kMVNoteInvisible, true);
     MVWritePitches(*note, writer);
     writer.StartContainer(kMVNoteLyrics);
     for (const MVLyric* lyric = note->lyrics.GetHead(); lyric; lyric = lyric->next)

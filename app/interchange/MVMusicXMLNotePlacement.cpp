@@ -344,6 +344,7 @@ void MVMusicXMLToScore::AddRest(MVScore& s, MVVoice& voice, const MVMusicXMLNote
         return;
     rest->noteType = static_cast<MVNoteType>(note.noteType);
     rest->dots = static_cast<uint32_t>(note.dots);
+    rest->bInvisible = note.hiddenRest;
     MVMusicXMLAppendRest(s, *bar, voice, *rest);
     BindPlacedRest(s, *rest, note);
     lastNote = rest;
@@ -630,7 +631,8 @@ void MVMusicXMLToScore::FillVoice(MVScore& s, MVVoice& voice, MVMusicXMLVoiceTim
         return;
     // Rests of plain values, longest first; a whole rest would fill the
     // bar, so a half is the longest. What no value holds (a tuplet's
-    // remainder) stays a gap.
+    // remainder) stays a gap. The file draws nothing there: the rests keep
+    // the time but are not printed.
     for (int guard = 0; guard < 64; ++guard) {
         const double gap = onset - time.end;
         int type = MVNoteTypeHalf;
@@ -642,6 +644,7 @@ void MVMusicXMLToScore::FillVoice(MVScore& s, MVVoice& voice, MVMusicXMLVoiceTim
         if (!rest)
             return;
         rest->noteType = static_cast<MVNoteType>(type);
+        rest->bInvisible = true;
         // Beside another voice, off the middle of the stave and clear of
         // its heads: up for the first and third voices, down for the others.
         bool shared = false;
@@ -803,6 +806,7 @@ void MVMusicXMLToScore::TieOnPieces(MVScore& s, MVNote& first, const MVMusicXMLN
         piece->noteType = static_cast<MVNoteType>(type);
         piece->dots = static_cast<uint32_t>(dots);
         if (rest) {
+            piece->bInvisible = first.bInvisible;
             MVMusicXMLAppendRest(s, *bar, voice, *piece);
         } else {
             const MVNote* previous = lastPieces.IsEmpty() ? &first : lastPieces[lastPieces.GetCount() - 1];

@@ -190,6 +190,7 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
     if (const LXMLElement* rest = element.GetElement("rest")) {
         note.kind = MVMusicXMLKindRest;
         note.measureRest = MVMusicXMLIs(MVMusicXMLAttribute(*rest, "measure", ""), "yes");
+        note.hiddenRest = MVMusicXMLIs(MVMusicXMLAttribute(element, "print-object", ""), "no");
     }
     else if (element.GetElement("grace"))
         note.kind = MVMusicXMLKindGrace;

@@ -134,6 +134,8 @@ struct MVMusicXMLNote {
     int timeNormalDots = 0;
     // A rest that fills its bar ("measure" "yes", or as long as the bar).
     bool measureRest = false;
+    // A rest the file does not print ("print-object" "no").
+    bool hiddenRest = false;
     // Sounding time beyond the written value that tied values carry (set
     // when placing a value longer than the model's longest).
     double tiedUnits = 0;

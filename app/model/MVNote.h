@@ -211,8 +211,13 @@ public:
     // not in the list.
     MVLyric* RemoveLyric(MVLyric* lyric);
 
+    // A rest that keeps its time but is not printed (a gap the source
+    // left open); only a rest reads it.
+    bool IsInvisibleRest() const { return bInvisible && IsRest(); }
+
     float position = 0;
     MVOrientation beamOrientation = MVOrientationAuto;
+    bool bInvisible = false;
     MVTuplet* tuplet = nullptr;
     MVVoice* voice = nullptr;
     LList<MVLyric> lyrics;

@@ -81,6 +81,13 @@ float MVNoteNodesUnit(MVBaseNote* note)
     return score ? score->staveHeight : kMVNoteNodesDefaultUnit;
 }
 
+// A rest kept for its time only: left out of print, grey on screen so
+// that it can still be picked and replaced.
+bool MVNoteNodesHiddenRest(const MVBaseNote* note)
+{
+    return note && note->GetNoteClassType() == MVNoteClassNote && static_cast<const MVNote*>(note)->IsInvisibleRest();
+}
+
 // A note whose stave cannot be reached is drawn as on a standard stave.
 MVStaffType MVNoteNodesStaffType(const MVBaseNote* note)
 {
@@ -378,12 +385,13 @@ LGuiColor MVNoteHeadNode::ComputeColor(bool output)
     input.voice = MVSceneVoiceIndex(m_pitch->note);
     input.voiceColors = score ? score->voiceColors : nullptr;
     input.state = GetState();
-    return MVComputeNoteHeadColor(input);
+    const LGuiColor colour = MVComputeNoteHeadColor(input);
+    return MVNoteNodesHiddenRest(m_pitch->note) ? GetInvisibleColor(colour) : colour;
 }
 
 void MVNoteHeadNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
-    if (!m_pitch || !m_pitch->note || !IsVisible())
+    if (!m_pitch || !m_pitch->note || !IsVisible() || (painter.IsOutput() && MVNoteNodesHiddenRest(m_pitch->note)))
         return;
     MVBaseNote* note = m_pitch->note;
     const MVCell* cell = note->GetCell();
@@ -633,9 +641,10 @@ LBoundingBox2T<float> MVStemNode::GetBoundingRect()
 
 void MVStemNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
-    if (!m_note || !MVSceneVoiceDrawn(*this, m_note))
+    const bool hidden = MVNoteNodesHiddenRest(m_note);
+    if (!m_note || !MVSceneVoiceDrawn(*this, m_note) || (hidden && painter.IsOutput()))
         return;
-    const LGuiColorAlpha black = MVNoteNodesOpaque(LGuiColor{});
+    const LGuiColorAlpha black = MVNoteNodesOpaque(hidden ? GetInvisibleColor(LGuiColor{}) : LGuiColor{});
     const bool numbered = MVNoteNodesStaffType(m_note) == MVStaffTypeNumbered;
     if (!numbered) {
         painter.TransformReset(matrix);
@@ -792,10 +801,11 @@ MVPickable* MVDotsNode::IntersectPoint(float x, float y, const LMatrix<float>& m
 
 void MVDotsNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
 {
-    if (!m_note || !MVSceneVoiceDrawn(*this, m_note))
+    const bool hidden = MVNoteNodesHiddenRest(m_note);
+    if (!m_note || !MVSceneVoiceDrawn(*this, m_note) || (hidden && painter.IsOutput()))
         return;
     painter.TransformReset(matrix);
-    painter.FillPath(MVNoteNodesOpaque(GetColor()), m_path.ToPath());
+    painter.FillPath(MVNoteNodesOpaque(hidden ? GetInvisibleColor(GetColor()) : GetColor()), m_path.ToPath());
 }
 
 bool MVDotsNode::CanSelect() const

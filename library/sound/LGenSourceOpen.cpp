@@ -416,6 +416,16 @@ void ProcessGenSourceGetError(LProcessInterface& process, LSoundSource& source, 
     if (std::strcmp(ext, ".wav") == 0) {
         if (code == 5)
             LGenSourceCodecText(text, path, path);
+        LWaveFormatEx format;
+        if (code == 3 && format.Load(path) && format.GetFormatTag() == 1 && format.GetBitsPerSample() == 0)
+            text.Append(" Its format says bits per sample 0.");
+        // Which reader had the file: ours refused it, and so did the
+        // media libraries.
+        if (code == 5 || code == 7)
+            text.Append(" Duveziz reads WAV files of 8- and 16-bit PCM, A-law, mu-law, mono IMA ADPCM, GSM 6.10 and "
+                        "MPEG layer 3 itself; 24- and 32-bit PCM, floating point, IMA ADPCM of two or more channels "
+                        "and every other codec go to the system's media libraries, which could not decode this "
+                        "file.");
     } else if (std::strcmp(ext, ".mp3") == 0) {
         text.Empty();
         text.sprintf("Cannot open the file \"%s\". It is possibly either corrupt or not a true layer-3 MPEG file.",

@@ -7,9 +7,11 @@
 #include "library/core/LProcess.h"
 #include "library/sound/LSoundSource.h"
 
-// The synthesizer's own default level: a render then equals what its
-// command line writes for the same file.
-constexpr double kLMIDIFileRenderGain = 0.2;
+// The synthesizer's gain, live and in every export: General MIDI scores
+// come out as loud as other music (about -15 to -22 dB RMS), 28 dB above
+// the synthesizer's own default of 0.2; its limiter keeps the peaks of
+// dense scores at -1 dBFS.
+constexpr double kLMIDIFileRenderGain = 5.0;
 constexpr int kLMIDIFileRenderRate = 44100;
 
 class LMIDIFile {

@@ -61,6 +61,7 @@ struct LLameDLLMP3Encoder::Functions {
     int (*encode)(void*, const float*, int, unsigned char*, int);
     int (*flush)(void*, unsigned char*, int);
     int (*close)(void*);
+    size_t (*lameTag)(void*, unsigned char*, size_t); // null in a library without it
 };
 
 namespace {
@@ -113,6 +114,8 @@ bool LLameDLLMP3Encoder::Init()
         look("lame_encode_buffer_interleaved_ieee_float"));
     f->flush = reinterpret_cast<int (*)(void*, unsigned char*, int)>(look("lame_encode_flush"));
     f->close = reinterpret_cast<int (*)(void*)>(look("lame_close"));
+    f->lameTag =
+        reinterpret_cast<size_t (*)(void*, unsigned char*, size_t)>(dlsym(m_library, "lame_get_lametag_frame"));
     if (ok)
         m_lame = f->init();
     if (!ok || !m_lame) {
@@ -184,6 +187,14 @@ int LLameDLLMP3Encoder::EncodeFloatIEEEInterleaved(const float* stereo, int fram
     return m_lame ? m_functions->encode(m_lame, stereo, frames, out, size) : -1;
 }
 int LLameDLLMP3Encoder::Flush(unsigned char* out, int size) { return m_lame ? m_functions->flush(m_lame, out, size) : -1; }
+
+int LLameDLLMP3Encoder::GetLameTagFrame(unsigned char* out, int size)
+{
+    if (!m_lame || !m_functions->lameTag || size <= 0)
+        return 0;
+    const size_t n = m_functions->lameTag(m_lame, out, static_cast<size_t>(size));
+    return n <= static_cast<size_t>(size) ? static_cast<int>(n) : 0;
+}
 
 // --- Sink ---
 
@@ -270,6 +281,12 @@ LMp3EncodeSinkDLL::~LMp3EncodeSinkDLL()
         const int n = m_encoder.Flush(m_output, kOutputSize);
         if (n > 0)
             Store(m_output, n);
+        // The tag over the first frame the encoder kept for it: the frame
+        // count, the encoder delay and the padding, for the length and the
+        // gapless start every decoder reads.
+        const int tag = m_hasPath && m_fd >= 0 ? m_encoder.GetLameTagFrame(m_output, kOutputSize) : 0;
+        if (tag > 0 && pwrite(m_fd, m_output, static_cast<size_t>(tag), 0) != tag)
+            SetFailed();
     }
     if (m_fd >= 0)
         ::close(m_fd);

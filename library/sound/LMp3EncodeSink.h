@@ -45,6 +45,9 @@ public:
     // Interleaved stereo floats in; bytes out, negative on error.
     int EncodeFloatIEEEInterleaved(const float* stereo, int frames, unsigned char* out, int size);
     int Flush(unsigned char* out, int size);
+    // After the flush: the encoder's tag frame, written over the stream's
+    // first frame; 0 bytes when the library has none to give.
+    int GetLameTagFrame(unsigned char* out, int size);
     void Close();
 
 private:

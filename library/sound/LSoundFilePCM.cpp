@@ -757,7 +757,11 @@ LSoundSource LWaveFile::OpenSource(const char* path)
             }
             if (tag == 34 || tag == 69)
                 return LSoundSource(kLSoundErrorEncoding);
-            if (tag != 1 || bits > 16 || bits == 0)
+            // A PCM file with no bits per sample is damaged, not of a
+            // codec the system might have.
+            if (tag == 1 && bits == 0)
+                return LSoundSource(kLSoundErrorFormat);
+            if (tag != 1 || bits > 16)
                 return LSoundSource(kLSoundErrorNoCodec);
             const int bytesPerSample = bits <= 8 ? 1 : 2;
             const int bytesPerFrame = bytesPerSample * int(channels);
@@ -825,6 +829,7 @@ void LWaveFormatEx::Destroy()
 uint16_t LWaveFormatEx::GetFormatTag() const { return m_format ? PCMLoadU16(m_format) : 0; }
 uint16_t LWaveFormatEx::GetChannels() const { return m_format ? PCMLoadU16(m_format + 2) : 0; }
 uint32_t LWaveFormatEx::GetSampleRate() const { return m_format ? PCMLoadU32(m_format + 4) : 0; }
+uint16_t LWaveFormatEx::GetBitsPerSample() const { return m_format ? PCMLoadU16(m_format + 14) : 0; }
 
 bool LWaveFormatEx::Load(const char* path)
 {

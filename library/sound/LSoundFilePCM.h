@@ -243,6 +243,7 @@ public:
     uint16_t GetFormatTag() const;
     uint16_t GetChannels() const;
     uint32_t GetSampleRate() const;
+    uint16_t GetBitsPerSample() const;
 
 private:
     unsigned char* m_format = nullptr;

@@ -103,9 +103,10 @@ TEST(LSRCMidiSynth, LateMessagesSoundAtTheNextReadAndDroppedOnesNever)
     }
 }
 
-// Below full scale the output is the renderer's own, frame for frame (no
-// delay); a chord far too loud stays within full scale and is still loud.
-TEST(LSRCMidiSynth, TheOutputStaysWithinFullScaleWithoutDelay)
+// The output is the renderer's own, frame for frame (no delay, no limiter
+// of its own); the renderer keeps a chord far too loud at its ceiling,
+// still loud, and leaves a soft note alone.
+TEST(LSRCMidiSynth, TheOutputIsTheRenderersWithinItsCeilingWithoutDelay)
 {
     struct Case {
         const char* what;
@@ -134,19 +135,15 @@ TEST(LSRCMidiSynth, TheOutputStaysWithinFullScaleWithoutDelay)
         std::vector<float> reference(out.size());
         ASSERT_TRUE(plain->Render(reference.data(), 22050));
         delete plain;
-        float peak = 0, referencePeak = 0;
-        for (size_t i = 0; i < out.size(); ++i) {
-            peak = std::max(peak, std::fabs(out[i]));
-            referencePeak = std::max(referencePeak, std::fabs(reference[i]));
-        }
-        EXPECT_LE(peak, kLSoundPeakPCM) << c.what;
-        if (c.limited) {
-            EXPECT_GT(referencePeak, 1.5f) << c.what << ": the chord is not loud enough to show the limit";
-            EXPECT_GT(peak, 0.9f) << c.what;
-        } else {
-            EXPECT_LT(referencePeak, kLSoundPeakPCM) << c.what;
-            EXPECT_EQ(out, reference) << c.what;
-        }
+        EXPECT_EQ(out, reference) << c.what;
+        float peak = 0;
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+        EXPECT_LE(peak, PSynthRender::kCeiling) << c.what;
+        if (c.limited)
+            EXPECT_GT(peak, 0.99f * PSynthRender::kCeiling) << c.what;
+        else
+            EXPECT_LT(peak, 0.5f * PSynthRender::kCeiling) << c.what;
     }
 }
 

@@ -142,7 +142,7 @@ inline std::string DumpVoiceNotes(const MVVoice& v, ObjectIds& ids)
     for (const MVNote* n = v.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
         o << "   note " << ids.Id(n) << " voice=" << ids.Id(n->voice) << " pos=" << DumpFloat(n->position) << " ";
         o << DumpNoteValue(*n, ids);
-        o << " tuplet=" << ids.Id(n->tuplet) << "\n";
+        o << " tuplet=" << ids.Id(n->tuplet) << (n->bInvisible ? " invisible" : "") << "\n";
         o << DumpGraceNotes(*n, ids);
     }
     return o.str();

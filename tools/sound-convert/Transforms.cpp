@@ -62,7 +62,7 @@ struct ClickRecipe {
     signed char level;
 };
 
-const ClickRecipe kClicks[3] = {{"accent", 1760, -1}, {"beat", 1320, -3}, {"subbeat", 880, -7}};
+const ClickRecipe kClicks[3] = {{"accent", 1760, 0}, {"beat", 1320, -2}, {"subbeat", 880, -6}};
 
 // A 40 ms burst of the tone source, starting at its crest and decaying.
 std::vector<float> MakeClick(const ClickRecipe& recipe, int rate)

@@ -131,6 +131,7 @@ TEST_P(LinkedStaveTest, CopiesTheMusicAndLinksBothWaysUndoneAndRedone)
     for (bool endUndone : {false, true}) {
         SCOPED_TRACE(endUndone ? "deleted undone" : "deleted done");
         auto score = MakeScore();
+        NoteAt(*score, 1, c.source, 0, 1)->bInvisible = true;
         MVStave* source = score->GetStave(c.source);
         MVPart* part = source->part;
         const unsigned partStaves = part->staveCount;
@@ -182,6 +183,8 @@ TEST_P(LinkedStaveTest, CopiesTheMusicAndLinksBothWaysUndoneAndRedone)
                 EXPECT_TRUE(rest->IsRest());
                 EXPECT_EQ(rest->noteType, MVNoteTypeQuarter);
                 EXPECT_EQ(rest->dots, 1u);
+                EXPECT_TRUE(rest->IsInvisibleRest()) << "a hidden rest's copy stays hidden";
+                EXPECT_FALSE(NoteAt(s, 0, c.source + 1, 0, 3)->bInvisible);
                 MVNote* chord = NoteAt(s, 1, c.source + 1, 0, 0);
                 ASSERT_NE(chord, nullptr);
                 EXPECT_EQ(chord->dots, 1u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/commands/MVSplitStaffCommand.h"
@@ -44,6 +45,8 @@ std::unique_ptr<MVScore> MakeScore()
     s.AttachTuplet(triplet, first, last, parent);
     MVNote* rest = AddRest(s, 0, 0, 0, 3.0f, MVNoteTypeQuarter);
     rest->dots = 1;
+    // Hidden: its copy on the new stave is too.
+    rest->bInvisible = true;
     // Nothing below: a dotted half keeps all, the new stave rests.
     AddNote(s, 1, 0, 0, 0.5f, MVNoteTypeHalf, {{37}}, 1);
     // A second voice, and a flat B below C that moves.
@@ -116,6 +119,15 @@ TEST(SplitStaffTest, PitchesBelowMoveToANewStaveAndRestsKeepTheTime)
                              {true, MVNoteTypeEighth, 0, {}},
                              {false, MVNoteTypeEighth, 0, {33}},
                              {true, MVNoteTypeQuarter, 1, {}}});
+                // The hidden rest and its copy hidden, the rests left for
+                // the notes that went shown.
+                for (unsigned stave : {0u, 1u}) {
+                    std::string hidden;
+                    for (const MVNote* n = s.GetCell(0, stave)->voices[0].notes.GetHead(); n;
+                         n = static_cast<const MVNote*>(n->next))
+                        hidden += n->IsInvisibleRest() ? "i" : n->IsRest() ? "r" : "n";
+                    EXPECT_EQ(hidden, stave == 0 ? "nrnri" : "nnrni") << stave;
+                }
                 ExpectVoice(s, 1, 0, 0, {{false, MVNoteTypeHalf, 1, {37}}});
                 ExpectVoice(s, 1, 1, 0, {{true, MVNoteTypeHalf, 1, {}}});
                 ExpectVoice(s, 1, 0, 1, {{false, MVNoteTypeWhole, 0, {35}}});

@@ -104,7 +104,8 @@ std::string DumpElement(const MVBaseNote& n)
           << (marks.slideOut ? "/" + std::to_string(marks.slideOut->lineType) : "") << " trem="
           << (marks.tremolo && marks.tremolo->note == &n ? std::to_string(marks.tremolo->type) : "-")
           << " stem=" << (n.bStemFixed ? std::to_string(n.fixedStemOrientation) : "auto")
-          << " beam=" << note.GetBeamOrientation() << " break=" << n.beamBreak;
+          << " beam=" << note.GetBeamOrientation() << " break=" << n.beamBreak
+          << (note.bInvisible ? " invisible" : "");
     } else {
         o << " grace=" << static_cast<const MVGraceNote&>(n).graceType;
     }
@@ -413,6 +414,66 @@ TEST(MVScoreNotes, RichRoundTrip)
     EXPECT_EQ(third->pitches[0]->Marks().bend, nullptr);
     // Written again, the file is the same.
     EXPECT_EQ(NotesFile(*loaded), bytes);
+}
+
+// A rest kept only for its time carries a field of its own, written only
+// for it: files without the field (older ones) load their rests shown, and
+// the field on a note or of another type changes nothing.
+TEST(MVScoreNotes, InvisibleRestsRoundTrip)
+{
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard()})
+                     .Bars(1)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {35})
+                     .Rest(0, 0, 0, 1.5f, MVNoteTypeQuarter)
+                     .Rest(0, 0, 0, 2.5f, MVNoteTypeQuarter)
+                     .Note(0, 0, 0, 3.5f, MVNoteTypeQuarter, {37})
+                     .Build();
+    std::vector<MVNote*> notes;
+    for (MVNote* n = score->GetCell(0, 0)->voices[0].notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+        notes.push_back(n);
+    ASSERT_EQ(notes.size(), 4u);
+    notes[1]->bInvisible = true;
+    notes[3]->bInvisible = true;
+
+    const Bytes bytes = NotesFile(*score);
+    const std::vector<Walked> records = NoteRecords(bytes);
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(Ids(records[1]), (std::vector<uint16_t>{0x2402, 0x2403, 0x2404, 0x2405, 0x2406, 0x2415, 0x2500, 0x1370}));
+    EXPECT_TRUE(BoolField(bytes, records[1], 0x2415));
+    for (size_t i : {0, 2, 3})
+        EXPECT_FALSE(HasField(records[i], 0x2415)) << "record " << i;
+
+    // The whole file there and back, and written again the same.
+    const Bytes file = Save(*score);
+    Folder folder;
+    MVScore loaded;
+    ASSERT_EQ(LoadBytes(folder, file, loaded), 1);
+    loaded.CommitChange();
+    const MVNote* rest = static_cast<const MVNote*>(loaded.GetCell(0, 0)->voices[0].notes.GetHead()->next);
+    ASSERT_TRUE(rest && rest->IsRest());
+    EXPECT_TRUE(rest->IsInvisibleRest());
+    EXPECT_FALSE(static_cast<const MVNote*>(rest->next)->bInvisible);
+    EXPECT_FALSE(static_cast<const MVNote*>(rest->next->next)->bInvisible);
+    loaded.szFilePath[0] = 0;
+    const Bytes again = Save(loaded);
+    EXPECT_TRUE(again == file) << FirstDifference(again, file);
+
+    // Crafted: the field on a pitched note, and an int in its place.
+    auto record = [](float x, uint32_t velocity, Chunk flag) {
+        return Record(0x2401, {Int(0x2402, 0), Int(0x2403, 0), Int(0x2404, 1), Float(0x2405, x), flag,
+                               Record(0x2500, {Record(0x2501, {Int(0x2503, 36), Int(0x2506, int32_t(velocity))})})});
+    };
+    const Bytes crafted = File({Record(0x2400, {record(0.5f, 78, Bool(0x2415, true)),
+                                                record(1.5f, 0, Int(0x2415, 1))})});
+    auto target = TwoPartBuilder().Build();
+    LVector<MVLoadedNote> entries;
+    LoadNotes(folder, crafted, *target, entries);
+    MVDestroyUnplacedNotes(*target, entries);
+    const MVNote* note = target->GetCell(0, 0)->voices[1].notes.GetHead();
+    ASSERT_TRUE(note && note->next);
+    EXPECT_FALSE(note->IsInvisibleRest()) << "a note is never hidden";
+    EXPECT_FALSE(static_cast<const MVNote*>(note->next)->bInvisible) << "only a bool sets it";
 }
 
 TEST(MVScoreNotes, TablatureChordFollowsItsStrings)

@@ -303,6 +303,72 @@ TEST(MVMusicXMLNotePlacement, NotesStandAtTheirTimeInTheBar)
     }
 }
 
+// The voice's elements in order: n a note, r a rest the file writes, i a
+// rest kept only for its time, with the value (w h q 8) after it.
+std::string VoiceShape(const MVScore& s, uint32_t bar, uint32_t stave, uint32_t voice)
+{
+    std::string out;
+    for (const MVNote* n : Notes(s, bar, stave, voice)) {
+        out += out.empty() ? "" : " ";
+        out += !n->IsRest() ? 'n' : n->IsInvisibleRest() ? 'i' : 'r';
+        const char* values[] = {"w", "h", "q", "8", "16", "32", "64"};
+        out += n->noteType >= MVNoteTypeWhole && n->noteType <= MVNoteTypeSixtyFourth ? values[n->noteType] : "?";
+    }
+    return out;
+}
+
+// A "forward" with notes after it in its voice leaves a rest that keeps the
+// time but is not printed; one after the voice's last note leaves nothing
+// while another voice fills the bar, and keeps the bar's length hidden when
+// none does. The file's own rests stay printed unless it says otherwise.
+TEST(MVMusicXMLNotePlacement, ForwardGapsBecomeInvisibleRests)
+{
+    const std::string one = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                            "</time></attributes>";
+    const auto forward = [](int duration, int voice) {
+        return "<forward><duration>" + std::to_string(duration) + "</duration><voice>" + std::to_string(voice) +
+               "</voice><staff>1</staff></forward>";
+    };
+    const auto rest = [](int duration, const char* type, int voice, const char* attributes = "") {
+        return std::string("<note") + attributes + "><rest/><duration>" + std::to_string(duration) +
+               "</duration><voice>" + std::to_string(voice) + "</voice><type>" + type + "</type><staff>1</staff></note>";
+    };
+    const struct {
+        const char* what;
+        std::string measure;
+        std::string voice1;
+        std::string voice2;
+        std::string list;
+    } cases[] = {
+        {"forward then notes",
+         one + Voiced("C", 5, "quarter", 2, 1, 1) + forward(2, 1) + Voiced("D", 5, "half", 4, 1, 1), "nq iq nh", "",
+         "0 0 0.0000 72 1.0000\n0 0 2.0000 74 2.0000\n"},
+        {"forward at the end beside a full voice",
+         one + Voiced("C", 5, "whole", 8, 1, 1) + Backup(8) + Voiced("E", 4, "quarter", 2, 2, 1) + forward(6, 2),
+         "nw", "nq", "0 0 0.0000 64 1.0000\n0 0 0.0000 72 4.0000\n"},
+        {"forward at the end of the only voice",
+         one + Voiced("C", 5, "half", 4, 1, 1) + forward(4, 1), "nh ih", "", "0 0 0.0000 72 2.0000\n"},
+        {"forwards across a backup in two voices",
+         one + Voiced("C", 5, "whole", 8, 1, 1) + Backup(8) + forward(2, 2) + Voiced("E", 4, "quarter", 2, 2, 1) +
+             forward(1, 2) + Voiced("F", 4, "eighth", 1, 2, 1) + Voiced("G", 4, "quarter", 2, 2, 1),
+         "nw", "iq nq i8 n8 nq",
+         "0 0 0.0000 72 4.0000\n0 0 1.0000 64 1.0000\n0 0 2.5000 65 0.5000\n0 0 3.0000 67 1.0000\n"},
+        {"the file's own rests, one of them not printed",
+         one + rest(2, "quarter", 1) + Voiced("C", 5, "quarter", 2, 1, 1) + rest(4, "half", 1, " print-object=\"no\""),
+         "rq nq ih", "", "0 0 1.0000 72 1.0000\n"},
+    };
+    for (const auto& c : cases) {
+        auto s = Import({c.measure, MusicXMLNote("B", 4, "whole", 8, "<staff>1</staff>")});
+        EXPECT_EQ(VoiceShape(*s, 0, 0, 0), c.voice1) << c.what;
+        EXPECT_EQ(VoiceShape(*s, 0, 0, 1), c.voice2) << c.what;
+        std::string list = mvtest::NoteListText(*s);
+        const std::string next = "0 0 4.0000 71 4.0000\n";
+        ASSERT_NE(list.find(next), std::string::npos) << c.what << ": the bar keeps its meter\n" << list;
+        list.erase(list.find(next), next.size());
+        EXPECT_EQ(list, c.list) << c.what;
+    }
+}
+
 // The rests that bring a voice to its note's time stand clear of the
 // other voice's heads; five voices on one stave at once leave the fifth
 // without a place, counted, and no voice holds more than its bar.

@@ -38,6 +38,8 @@
 #include "platform/PApplication.h"
 #include "platform/PRunLoop.h"
 #include "platform/PWindow.h"
+#include "library/sound/LMIDIFileToWav.h"
+#include "tests/support/LimitedRender.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
@@ -406,6 +408,14 @@ double SoxiNumber(const char* option, const std::string& file)
     return std::atof(testsupport::RunProgram({"soxi", option, file}).output.c_str());
 }
 
+// sox's overall level of a file in dBFS, "RMS lev dB" or "Pk lev dB".
+double SoxLevel(const std::string& file, const std::string& what)
+{
+    const std::string out = testsupport::RunProgram({"sox", file, "-n", "stats"}).output;
+    const size_t at = out.find(what);
+    return at == std::string::npos ? 1e9 : std::atof(out.c_str() + at + what.size());
+}
+
 // 16-bit samples of a WAV file, through sox.
 std::vector<int16_t> Samples(const std::string& wav, const std::string& raw)
 {
@@ -478,34 +488,36 @@ TEST_F(MVMainDialogExport, AudioFilesHoldTheScoreAsOutsideProgramsReadThem)
     const size_t rms = stat.output.find("RMS     amplitude:");
     ASSERT_NE(rms, std::string::npos) << stat.output;
     EXPECT_GT(std::atof(stat.output.c_str() + rms + 18), 0.001) << stat.output;
-    const std::string ref = m_out / "ref.wav";
-    ASSERT_EQ(testsupport::RunProgram({"fluidsynth", "-ni", "-F", ref, "-r", "44100", "-o", "synth.reverb.active=0",
+    // The command line at the export's gain, in floats that never clip.
+    const std::string ref = m_out / "ref.f32";
+    ASSERT_EQ(testsupport::RunProgram({"fluidsynth", "-ni", "-g", std::to_string(kLMIDIFileRenderGain), "-O",
+                                       "float", "-T", "raw", "-F", ref, "-r", "44100", "-o", "synth.reverb.active=0",
                                        "-o", "synth.chorus.active=0", kExportSoundFont, mid})
                   .status,
               0);
+    const std::vector<int16_t> a = Samples(wav, m_out / "a.raw");
+    const std::vector<float> b = testsupport::ReadFloatFile(ref);
     // The song and the release of its last notes, as the command line
     // renders them, to a render block.
-    EXPECT_NEAR(length, SoxiNumber("-D", ref), 8192.0 / 44100);
-    const std::vector<int16_t> a = Samples(wav, m_out / "a.raw"), b = Samples(ref, m_out / "b.raw");
+    EXPECT_NEAR(length, b.size() / 2 / 44100.0, 8192.0 / 44100);
     ASSERT_GT(a.size(), 44100u);
-    const size_t n = std::min(a.size(), b.size());
-    double ab = 0, aa = 0, bb = 0;
-    int worst = 0;
-    for (size_t i = 0; i < n; ++i) {
-        worst = std::max(worst, std::abs(a[i] - b[i]));
-        ab += double(a[i]) * b[i];
-        aa += double(a[i]) * a[i];
-        bb += double(b[i]) * b[i];
-    }
-    // The same synthesizer on the same file: equal to rounding.
-    EXPECT_LE(worst, 2);
-    EXPECT_GT(ab / std::sqrt(aa * bb), 0.9999);
+    // The same synthesizer on the same file: equal to rounding until its
+    // limiter first holds a peak at the ceiling, never louder after.
+    const testsupport::LimitedRender r = testsupport::CompareLimitedRender(a, b);
+    EXPECT_GT(r.firstOver, 1000u);
+    EXPECT_LE(r.worstBefore, 2);
+    EXPECT_EQ(r.louder, 0u);
+    EXPECT_LE(r.peak, r.ceiling + 1);
 
     // The MP3 with the default settings: 224 kbit/s, constant.
     const std::string mp3 = m_out / "song.MP3";
     ASSERT_EQ(main.ExportAudio(mp3.c_str()), 0);
     EXPECT_EQ(testsupport::RunProgram({"mpg123", "-q", "-w", m_out / "decoded.wav", mp3}).status, 0);
-    EXPECT_NEAR(SoxiNumber("-D", m_out / "decoded.wav"), length, 0.1);
+    // The encoder's tag cuts its delay and padding: the WAV's length.
+    EXPECT_NEAR(SoxiNumber("-D", m_out / "decoded.wav"), length, 1.0 / 44100);
+    // As loud as the WAV, and never clipped by the encoding.
+    EXPECT_NEAR(SoxLevel(m_out / "decoded.wav", "RMS lev dB"), SoxLevel(wav, "RMS lev dB"), 0.5);
+    EXPECT_LE(SoxLevel(m_out / "decoded.wav", "Pk lev dB"), -0.1);
     const std::string rate = testsupport::RunProgram({"ffprobe", "-v", "error", "-select_streams", "a:0",
                                                       "-show_entries", "stream=bit_rate", "-of", "csv=p=0", mp3})
                                  .output;
@@ -1120,6 +1132,48 @@ TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
     EXPECT_EQ(gAlerts[0].caption, "Error in exporting file");
     EXPECT_EQ(gAlerts[0].text, "The specified file format is not recognized.");
     EXPECT_EQ(gAlerts[0].kind, kLAlertError);
+}
+
+// Every export panel proposes the whole title: a dot in it is no
+// extension, and only what a file name cannot hold goes.
+TEST_F(MVMainDialogExport, ExportPanelsProposeTheWholeTitle)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    const struct {
+        const char* title;
+        int command;
+        const char* proposed;
+    } cases[] = {
+        {"DICHTERLIEBE, Op. 48", 1102, "DICHTERLIEBE, Op. 48.pdf"},
+        {"Op. 48", 1102, "Op. 48.pdf"},
+        {"Op. 48", 1007, "Op. 48.mid"},
+        {"Op. 48", 1105, "Op. 48.wav"},
+        {"No. 1 a/b", 1006, "No. 1 ab.png"},
+        {"v1.2", 1106, "v1.2.mid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        score.title.SetText(c.title);
+        LUserSettingSetString("Settings", "DefaultCodec", "8");
+        LUserSettingSetString("Settings", "ExportFormat", "mid");
+        panelName.clear();
+        PFilePanelSetNullResponder([this](PFilePanel& panel) {
+            panelName = panel.GetNameFieldValue();
+            return PFilePanelCancel;
+        });
+        main.Command(c.command, 0);
+        EXPECT_EQ(panelName, c.proposed) << c.command;
+    }
+    // Taken as proposed, the file has that name.
+    score.title.SetText("Op. 48");
+    PFilePanelSetNullResponder([this](PFilePanel& panel) {
+        const std::string name = panel.GetNameFieldValue();
+        PFilePanelChoosePaths(panel, {m_out / name.c_str()});
+        return PFilePanelOK;
+    });
+    main.Command(1102, 0);
+    EXPECT_TRUE(Exists(m_out / "Op. 48.pdf"));
+    EXPECT_FALSE(Exists(m_out / "Op.pdf"));
 }
 
 TEST_F(MVMainDialogExport, GenericExportRemembersTheFormatItWrote)

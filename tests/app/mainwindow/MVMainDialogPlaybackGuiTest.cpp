@@ -3,9 +3,10 @@
 // home), so the synthesizer's output and the metronome's clicks land in
 // files. A two-system score with a repeat plays through: mid-play the
 // notes are lit and the view is on system two; Space stops and clears.
-// The synthesizer's capture is held against the synthesizer's own command
-// line renderer on the score's exported MIDI, and the clicks against the
-// beat times python3-mido reads from that file.
+// The synthesizer's capture is held against the audio export's renderer on
+// the score's exported MIDI (the same level, never clipped), and the clicks
+// against the beat times python3-mido reads from that file and against the
+// music's peak.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "library/core/LProcess.h"
 #include "library/core/LSettings.h"
 #include "library/midi/LMidiFile.h"
+#include "library/sound/LMIDIFileToWav.h"
 #include "library/sound/LSoundPlayDeviceList.h"
 #include "platform/PAudioOutput.h"
 #include "platform/PMainQueue.h"
@@ -83,6 +85,10 @@ print('onsets', len(oa), len(ob))
 print('last_ms', abs((oa[-1] - oa[0]) - (ob[-1] - ob[0])) * 10)
 # Loudness of what played against the renderer, in dB.
 print('level_db', 20 * np.log10(a[oa[0]:oa[0] + n].mean() / b[ob[0]:ob[0] + n].mean()))
+def peak_db(p):
+    return 20 * np.log10(np.abs(np.fromfile(p, dtype='<i4').astype(np.float64)).max() / 2.0**31)
+print('music_peak_db', peak_db(cap))
+print('click_peak_db', peak_db(clk))
 f = mido.MidiFile(mid)
 ticks = []
 for track in f.tracks:
@@ -124,8 +130,8 @@ protected:
     MVMainDialogPlaybackGuiTest() : MainWindowGui("MVMainDialogPlaybackGui") {}
     void SetUp() override
     {
-        if (!Exists(kSoundFont) || !Exists("/usr/bin/fluidsynth"))
-            GTEST_SKIP() << "no SoundFont or no fluidsynth";
+        if (!Exists(kSoundFont))
+            GTEST_SKIP() << "no SoundFont";
         MainWindowGui::SetUp();
     }
     void PressControl(int id)
@@ -243,10 +249,13 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
             EXPECT_FALSE(n->pitches[0]->bHot) << bar;
     EXPECT_FALSE(main->metronomeSound.IsPlaying());
 
-    ASSERT_EQ(std::system(("fluidsynth -ni -q -R 0 -C 0 -r 44100 -F '" + ref + "' '" + kSoundFont + "' '" + mid +
-                           "' > /dev/null 2>&1")
-                              .c_str()),
-              0);
+    // The audio export's render of the same song.
+    {
+        LProcessInterfaceVoid process;
+        char rendered[260] = {};
+        ASSERT_EQ(LMIDIFileRenderWav(process, mid.c_str(), rendered), LProcessResultDone);
+        ASSERT_EQ(std::rename(rendered, ref.c_str()), 0) << rendered;
+    }
     const std::string script = root + "/analysis.py", report = root + "/analysis.txt";
     std::ofstream(script) << kAnalysis;
     ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + capturedSynth + "' '" + ref + "' '" + mid + "' '" +
@@ -268,8 +277,12 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
     EXPECT_EQ(std::system(keep.c_str()), 0);
     EXPECT_GT(values["correlation"], 0.9);
     EXPECT_LT(values["last_ms"], 100.0);
-    // As loud as the renderer, which the audio export also is.
-    EXPECT_NEAR(values["level_db"], 0.0, 1.5);
+    // As loud as the audio export, and never clipped.
+    EXPECT_NEAR(values["level_db"], 0.0, 1.0);
+    EXPECT_LE(values["music_peak_db"], -0.1);
+    EXPECT_GT(values["music_peak_db"], -12.0);
+    // The clicks heard against the music: within 6 dB of its peak.
+    EXPECT_NEAR(values["click_peak_db"], values["music_peak_db"], 6.0);
     EXPECT_LT(values["click_ms"], 10.0);
     EXPECT_GE(values["beats"], 24.0);
 }

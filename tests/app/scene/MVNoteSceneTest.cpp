@@ -243,6 +243,88 @@ TEST(MVNoteScene, HiddenVoiceInAViewButNotInPrint)
     EXPECT_EQ(Pick(screen, Centre(first)), first);
 }
 
+// A rest kept only for its time (an imported gap) leaves no ink in print,
+// PDF and images, neither its glyph nor its dots nor a numbered stave's
+// digit and bar; everything else on the page is drawn as before. On screen
+// it is drawn in the grey of hidden objects and can be picked.
+TEST(MVNoteScene, InvisibleRestsLeaveNoInkInOutput)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    auto score = mvtest::ScoreBuilder()
+                     .Part("A", {mvtest::Standard(), mvtest::Numbered()})
+                     .Bars(1)
+                     .Systems(1)
+                     .Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {37})
+                     .Rest(0, 0, 0, 1.5f, MVNoteTypeEighth)
+                     .Note(0, 0, 0, 2.5f, MVNoteTypeQuarter, {39})
+                     .Note(0, 1, 0, 0.5f, MVNoteTypeQuarter, {37})
+                     .Rest(0, 1, 0, 1.5f, MVNoteTypeEighth)
+                     .Build();
+    std::vector<MVNote*> rests;
+    for (unsigned stave = 0; stave < 2; ++stave) {
+        MVNote* rest = static_cast<MVNote*>(FirstNote(*score, 0, stave)->next);
+        ASSERT_TRUE(rest && rest->IsRest());
+        rest->dots = 1;
+        rests.push_back(rest);
+    }
+    score->bLayoutDirty = true;
+    score->CommitChange();
+
+    // The page's ink, and that of the rests' own nodes.
+    struct Ink {
+        size_t page = 0;
+        size_t rests = 0;
+        std::vector<std::string> restRecords;
+        bool picked = true;
+    };
+    auto draw = [&](bool output) {
+        MVRootSceneNode root;
+        score->UpdateScene(&root);
+        root.UpdateHierarchyBounds();
+        Ink ink;
+        RecordingPainter page(output);
+        root.Draw(page, LMatrix<float>(), LBoundingBox2T<float>{-1e9f, -1e9f, 1e9f, 1e9f});
+        ink.page = page.marks.size();
+        for (MVNote* rest : rests) {
+            MVNoteHeadNode* head = HeadOf(rest, &root);
+            ink.picked = ink.picked && head && Pick(root, Centre(head)) == head;
+            for (const MVNodeLink* link : {&rest->pitches[0]->links[MVPitch::kNoteHeadLink],
+                                           &rest->links[MVBaseNote::kDotsLink], &rest->links[MVBaseNote::kStemLink]}) {
+                MVSceneNode* node = NodeOf<MVSceneNode>(*link, &root);
+                if (!node)
+                    continue;
+                RecordingPainter own(output);
+                node->EvDraw(own, LMatrix<float>());
+                ink.rests += own.marks.size();
+                for (const auto& mark : own.marks)
+                    ink.restRecords.push_back(mark.record);
+            }
+        }
+        return ink;
+    };
+    const Ink shownPrint = draw(true);
+    const Ink shownScreen = draw(false);
+    ASSERT_GE(shownPrint.rests, 5u) << "two glyphs or digits, two dots, the numbered eighth's bar";
+
+    for (MVNote* rest : rests)
+        rest->bInvisible = true;
+    const Ink hiddenPrint = draw(true);
+    EXPECT_EQ(hiddenPrint.rests, 0u);
+    EXPECT_EQ(hiddenPrint.page, shownPrint.page - shownPrint.rests) << "only the rests' ink goes";
+
+    const Ink hiddenScreen = draw(false);
+    EXPECT_EQ(hiddenScreen.page, shownScreen.page);
+    EXPECT_EQ(hiddenScreen.rests, shownScreen.rests);
+    for (const std::string& record : hiddenScreen.restRecords)
+        EXPECT_NE(record.find("#808080ff"), std::string::npos) << "in the hidden objects' grey: " << record;
+    EXPECT_TRUE(hiddenScreen.picked) << "picked on screen, to be replaced";
+
+    // A note never reads the flag.
+    MVNote* note = FirstNote(*score, 0, 0);
+    note->bInvisible = true;
+    EXPECT_EQ(draw(true).page, hiddenPrint.page);
+}
+
 TEST(MVNoteScene, EditsRefreshOnlyWhatChanged)
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());

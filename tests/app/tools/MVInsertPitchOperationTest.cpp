@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/editor/MVEditorView.h"
@@ -181,6 +182,46 @@ TEST_F(MVInsertPitch, RestToolEntersARest)
     const MVNote* rest = Cell(1, 0).voices[0].notes.GetHead();
     EXPECT_TRUE(rest->IsRest());
     EXPECT_EQ(rest->noteType, MVNoteTypeHalf);
+}
+
+// A note entered where a hidden rest keeps the time takes that rest's place
+// as it would a printed one's: what is left of the rest stays hidden, and
+// the undo brings the hidden rest back.
+TEST_F(MVInsertPitch, ANoteTakesTheTimeOfAHiddenRest)
+{
+    MVVoice& voice = Cell(1, 0).voices[0];
+    auto add = [&](MVNote* note, float x, MVNoteType type) {
+        note->noteType = type;
+        Score().SetNotePosition(note, x);
+        Score().AttachNote(note, &voice);
+        return note;
+    };
+    Score().AttachPitch(MVScore::CreatePitch(35, MVAccidentalNone, 78),
+                        add(MVScore::CreateNote(), 0.5f, MVNoteTypeQuarter));
+    MVNote* hidden = add(MVScore::CreateRest(), 1.5f, MVNoteTypeHalf);
+    hidden->bInvisible = true;
+    Score().AttachPitch(MVScore::CreatePitch(35, MVAccidentalNone, 78),
+                        add(MVScore::CreateNote(), 3.5f, MVNoteTypeQuarter));
+    Score().CommitChange();
+    view->UpdateScene();
+    auto shape = [&]() {
+        std::string out;
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+            out += std::string(out.empty() ? "" : " ") + (!n->IsRest() ? "n" : n->IsInvisibleRest() ? "i" : "r") +
+                   std::to_string(n->noteType);
+        return out;
+    };
+    ASSERT_EQ(shape(), "n2 i1 n2");
+
+    m_main.SetTool(10 + 2 * MVNoteTypeQuarter, 0);
+    Move(Over(1, 0, 2.5f, 0.5f));
+    Click(Over(1, 0, 2.5f, 0.5f));
+    EXPECT_EQ(shape(), "n2 i2 n2 n2") << "a quarter of the hidden half is left, hidden";
+    EXPECT_EQ(Score().GetTotalNoteTime(&voice), 256.0f);
+
+    view->Undo();
+    EXPECT_EQ(shape(), "n2 i1 n2");
+    EXPECT_EQ(static_cast<MVNote*>(voice.notes.GetHead()->next), hidden);
 }
 
 // A pitch clicked into a chord places the chord's accidentals at once, as

@@ -4,10 +4,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -186,6 +188,52 @@ TEST_F(Mp3, Mpg123DecodesAChord)
         }
     }
     EXPECT_GE(10 * std::log10(signal / noise), 20.0);
+}
+
+// The encoder's tag frame tells decoders the length and the encoder delay:
+// ffprobe's duration and mpg123's decoded samples are the source's, also
+// for a variable bit rate.
+TEST_F(Mp3, DecodersKnowTheLengthFromTheEncodersTag)
+{
+    struct Case {
+        bool constant;
+        int cbr, vbrMax, rate, channels;
+    } cases[] = {
+        {true, 224, 320, 44100, 2}, {true, 128, 320, 22050, 2}, {true, 96, 320, 48000, 1},
+        {true, 128, 320, 24000, 1}, {false, 224, 320, 48000, 2}, {false, 224, 160, 22050, 1},
+        {false, 224, 320, 32000, 2}, {false, 224, 320, 44100, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.constant ? "CBR " : "VBR ") + std::to_string(c.rate) + " Hz, " +
+                     std::to_string(c.channels) + " channels");
+        LMp3EncodeSettings s{LMp3EncodeSettings::Defaults{}};
+        s.constantBitRate = c.constant;
+        s.cbrBitRate = static_cast<uint16_t>(c.cbr);
+        s.vbrMaxBitRate = static_cast<uint16_t>(c.vbrMax);
+        const std::string path = m_dir + "/out.mp3", raw = m_dir + "/out.raw";
+        // Not a whole number of frames.
+        const std::vector<float> source = Chord(c.rate, c.channels, 2.5 + 333.0 / c.rate);
+        const long long frames = static_cast<long long>(source.size()) / c.channels;
+        int sinkRate = 0;
+        Encode(path, s, c.rate, c.channels, source, &sinkRate);
+        ASSERT_EQ(sinkRate, c.rate);
+        // ffprobe counts the frames from the tag and starts after the
+        // encoder delay (its start time); what is left over is the padding
+        // of the last frame.
+        const std::string probe = Capture({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                           "stream=start_time,duration", "-of", "default=nw=1", path});
+        const size_t start = probe.find("start_time="), length = probe.find("duration=");
+        ASSERT_TRUE(start != std::string::npos && length != std::string::npos) << probe;
+        const double seconds = std::atof(probe.c_str() + length + 9) - std::atof(probe.c_str() + start + 11);
+        EXPECT_NEAR(seconds, static_cast<double>(frames) / c.rate, 0.030) << probe;
+        unlink(raw.c_str());
+        Capture({"mpg123", "-q", "-e", "s16", "-O", raw, path});
+        struct stat st {};
+        ASSERT_EQ(stat(raw.c_str(), &st), 0);
+        const long long decoded = st.st_size / (2 * c.channels);
+        const long long frameSamples = c.rate >= 32000 ? 1152 : 576;
+        EXPECT_LE(std::llabs(decoded - frames), frameSamples) << decoded << " decoded of " << frames;
+    }
 }
 
 TEST_F(Mp3, AFileThatCannotBeLockedFails)
