@@ -67,6 +67,19 @@ echo "test.sh: free space at the start: $(df -Ph . | awk 'NR == 2 { print $4 }')
 
 JOBS=${JOBS:-$(nproc)}
 export FONTCONFIG_FILE="$ROOT/tests/fonts.conf"
+# Every process the run starts inherits this mark, so that the end of the
+# run can find what a test left behind (an X server, the program, a bus).
+export DUVEZIZ_TEST_RUN="$$.$RANDOM"
+left_behind() {
+  local environ pid
+  for environ in /proc/[0-9]*/environ; do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [ "$pid" = "$$" ] || [ "$pid" = "$BASHPID" ] && continue
+    grep -qzx "DUVEZIZ_TEST_RUN=$DUVEZIZ_TEST_RUN" "$environ" 2>/dev/null && echo "$pid"
+  done
+  return 0
+}
 
 phase "build asan" configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_SANITIZE=ON
 phase "build release" configure_and_build build/release -DCMAKE_BUILD_TYPE=Release \
@@ -95,6 +108,18 @@ test_phase "headless tests (tsan)" build/tsan ctest --test-dir build/tsan -LE gu
 test_phase "fuzz targets" build/fuzz ctest --test-dir build/fuzz -L fuzz --output-on-failure -j "$JOBS"
 # The headless tests last, so that their summary closes the output.
 test_phase "headless tests (asan)" build/asan ctest --test-dir build/asan -LE gui --output-on-failure -j "$JOBS"
+# No process of the run may outlive it: what is left is named, ended, and
+# fails the run.
+sleep 2
+leftovers=$(left_behind)
+if [ -n "$leftovers" ]; then
+  status=1
+  for pid in $leftovers; do
+    failed+=("process check: pid $pid left running: $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-200)")
+    why+=("")
+  done
+  kill $leftovers 2>/dev/null || true
+fi
 for i in "${!failed[@]}"; do
   printf 'test.sh: why %s\n%s\n' "${failed[$i]}" "${why[$i]:-}"
 done

@@ -45,7 +45,7 @@ void MVPrintFileSuggestion(const MVScore& score, char* path)
     // Without a folder, the name alone: never the spool, which goes when
     // the run ends.
     if (!folder[0] || !LFile::_MakeFilePath(path, folder, name, ".pdf"))
-        std::snprintf(path, 260, "%s.pdf", name);
+        std::snprintf(path, 260, "%.*s.pdf", 255, name); // the extension always fits
 }
 
 // Halves away from zero, as the sizes the printer reports are compared.

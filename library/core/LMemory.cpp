@@ -1,3 +1,4 @@
+#include <new>
 #include "library/core/LMemory.h"
 
 #include <cstdio>
@@ -166,15 +167,17 @@ void LSmallObjectPool::Free(void* block, size_t size) noexcept
 
 void* LMemorySmallNew(size_t size) noexcept
 {
+    // The global allocator, not malloc: the tools see every block, and a test
+    // that replaces it can fail these allocations like any other.
     if constexpr (kLMemoryPoolBypass)
-        return std::malloc(size ? size : 1);
+        return ::operator new(size ? size : 1, std::nothrow);
     return LMemoryProcessPool().Allocate(size);
 }
 
 void LMemorySmallDelete(void* block, size_t size) noexcept
 {
     if constexpr (kLMemoryPoolBypass) {
-        std::free(block);
+        ::operator delete(block);
         return;
     }
     LMemoryProcessPool().Free(block, size);

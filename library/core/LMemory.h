@@ -74,7 +74,8 @@ private:
 };
 
 // The process's pool. Under the address and thread sanitizers these go
-// straight to malloc and free, so that those tools still see every block.
+// straight to the global operator new and delete, so that those tools still
+// see every block.
 void* LMemorySmallNew(size_t size) noexcept;
 void LMemorySmallDelete(void* block, size_t size) noexcept;
 

@@ -55,11 +55,17 @@ protected:
     }
     // Turns the main loop until the condition holds, a bounded number of
     // times.
+    // By the clock: a turn ends at every event, and under load a count of
+    // turns ran out before the window was mapped and configured.
     bool Until(const std::function<bool()>& condition)
     {
-        for (int turn = 0; turn < 300 && !condition(); ++turn)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return condition();
             PRunLoopGetMain().RunOnce(10000);
-        return condition();
+        }
+        return true;
     }
     PGtkTestWindowState StateOf(const PWindow* window)
     {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,13 +75,28 @@ protected:
         m_backend.Reset();
         PApplication::Get().Reset();
     }
-    // Turns the main loop until the condition holds, waiting at most 10 ms
-    // a turn and 2000 turns in all.
+    // Turns the main loop until the condition holds, at most 30 s by the
+    // clock: a turn ends at every event, so under load a count of turns runs
+    // out long before the window system has answered.
     static bool Until(const std::function<bool()>& condition)
     {
-        for (int turn = 0; turn < 2000 && !condition(); ++turn)
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return condition();
             PRunLoopGetMain().RunOnce(10000);
-        return condition();
+        }
+        return true;
+    }
+    // Lets what is pending happen (repaints, timers due now, the events of
+    // a pointer move): at least 30 turns, then until three turns in a row
+    // found nothing to do, at most 2 s.
+    static void Settle()
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        int quiet = 0;
+        for (int turn = 0; (turn < 30 || quiet < 3) && std::chrono::steady_clock::now() < end; ++turn)
+            quiet = PRunLoopGetMain().RunOnce(10000) == 0 ? quiet + 1 : 0;
     }
     static PGtkTestWindowState StateOf(const PWindow* window)
     {

@@ -77,11 +77,6 @@ protected:
         Settle();
         return w;
     }
-    void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
-    }
     void ScreenPoint(MVEditorView& view, float x, float y, int& sx, int& sy)
     {
         const LPointTemplate<float> p = view.mTransform.TransformPoint(x, y);
@@ -208,11 +203,6 @@ protected:
         EXPECT_TRUE(Until([&] { return w->view.GetWidth() > 0; }));
         Settle();
         return w;
-    }
-    static void Settle()
-    {
-        for (int i = 0; i < 30; ++i)
-            PRunLoopGetMain().RunOnce(10000);
     }
     void Click(int x, int y)
     {

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,10 +15,13 @@
 // keyboard or the screens touches no other test. The server reports its
 // display on a pipe once it takes connections; it ends by itself when its
 // last client leaves (-terminate), so that a test that dies leaves none
-// behind. Start it before the first connection of the process: GDK opens
-// the display of DISPLAY once.
+// behind. A server no client ever took would wait for ever, so it also ends
+// with the test process. Start it before the first connection of the
+// process: GDK opens the display of DISPLAY once.
 class PrivateXServer {
 public:
+    ~PrivateXServer() { Stop(); }
+
     // Extra arguments after the server's own ("-screen 0 1440x900x24"...).
     // False with the reason when the server is missing or does not start
     // within the limit.
@@ -36,12 +40,21 @@ public:
         argv.push_back(fd);
         m_pid = fork();
         if (m_pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (getppid() == 1)
+                _exit(127);
             close(fds[0]);
             const int null = open("/dev/null", O_RDWR);
             if (null >= 0) {
                 dup2(null, 1);
                 dup2(null, 2);
             }
+            // The server must not hold the test's descriptors (CTest's
+            // output pipe among them) past the test.
+            const int keep = fds[1];
+            for (int d = 3; d < 1024; ++d)
+                if (d != keep)
+                    close(d);
             std::vector<char*> raw;
             for (std::string& a : argv)
                 raw.push_back(a.data());

@@ -351,8 +351,9 @@ TEST(SignatureCommands, AClefInAFullSystemKeepsTheSystemsBars)
                 EXPECT_EQ(x.GetCell(0)->clef, b >= bar ? MVClefBass : MVClefTreble);
                 // Within a system, what one bar gains the others give.
                 const bool last = b + 1 == d.barCount || d.bars[b + 1]->system != x.system;
-                if (!last && b != bar)
+                if (!last && b != bar) {
                     EXPECT_NEAR(BarWidth(x), widths[b] + x.clefWidth - clefs[b], 0.0001f) << "bar " << b;
+                }
             }
             EXPECT_LE(BarWidth(*d.bars[bar]), widths[bar] + d.bars[bar]->clefWidth - clefs[bar] + 0.0001f);
             for (uint32_t i = 0; i < d.systemCount; ++i) {

@@ -220,8 +220,9 @@ TEST_F(MVBarRestEntry, EveryWayIntoAnEmptyBarReplacesItsWholeBarRest)
             return;
         EXPECT_EQ(Content(c.bar), c.content);
         EXPECT_FALSE(MVCellHasBarRestBesideNotes(Cell(c.bar)));
-        if (c.keepsLater)
+        if (c.keepsLater) {
             EXPECT_EQ(Later(), later) << "the bars after it moved";
+        }
         // Undo brings the empty bar back.
         while (view->commandStack.CanUndo() && Content(c.bar) != "W")
             view->Undo();

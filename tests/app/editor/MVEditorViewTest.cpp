@@ -446,8 +446,9 @@ TEST_F(MVEditorViewState, CommandsTellTheEditorWhatTheyChanged)
             else
                 view->DoCommand(c.make());
             // Undo clears the selection by itself; only the command's part is looked at then.
-            if (!undo)
+            if (!undo) {
                 EXPECT_EQ(view->nBarSelectionStart < 0, c.deselects);
+            }
             EXPECT_EQ(m_main.Count("tool 3") > 0, c.selectionTool);
             EXPECT_EQ(m_main.Count("stop") > 0, c.stops);
             EXPECT_EQ(settings.refreshes > 0, c.refreshes);

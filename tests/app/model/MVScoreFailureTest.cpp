@@ -101,19 +101,32 @@ TEST(MVScore, OutOfMemoryLeavesBarsConsistent)
     for (MVBar* bar : bars)
         EXPECT_TRUE(score->DestroyBar(bar));
 
-    // Building a bar either gives a whole bar or nothing, without a leak.
-    for (long n = 0; n < 20; ++n) {
+    // Building a bar either gives a whole bar or nothing, without a leak; the
+    // walk reaches the bar, its cell array and every cell (pooled objects
+    // included), and then the clone's copies of them.
+    long createFailures = 0;
+    long cloneFailures = 0;
+    bool built = false;
+    for (long n = 0; n < 1000 && !built; ++n) {
         gMVScoreFailureCountdown = n;
         MVBar* bar = score->CreateBar(2.0f);
-        MVBar* clone = score->CloneBar(*score->bars[1]);
+        MVBar* clone = bar ? score->CloneBar(*score->bars[1]) : nullptr;
         gMVScoreFailureCountdown = -1;
         if (bar) {
             EXPECT_EQ(bar->cellCount, score->staveCount);
+        } else {
+            ++createFailures;
         }
         if (clone) {
             EXPECT_EQ(clone->cellCount, score->staveCount);
+            built = true;
+        } else if (bar) {
+            ++cloneFailures;
         }
         score->DestroyBar(bar);
         score->DestroyBar(clone);
     }
+    EXPECT_TRUE(built);
+    EXPECT_GE(createFailures, 2 + static_cast<long>(score->staveCount));
+    EXPECT_GE(cloneFailures, 2 + static_cast<long>(score->staveCount));
 }

@@ -236,7 +236,7 @@ TEST_F(MVMTTFFTWindowTest, LevelsBandsAndHighlightsTakeTheirColours)
 
 TEST_F(MVMTTFFTWindowTest, SpectralPeaksAreLinesOrFillsByLevelAndGain)
 {
-    TestRoll& r = Open(700, 100, MusicTranscriberVertical);
+    Open(700, 100, MusicTranscriberVertical);
     // u = 8, 148 and 390.
     SetPeaks(engine.buffers, {{65.41f, 32768}, {130.81f, 65535}, {440.0f, 16384}});
     const Rgb black{0, 0, 0}, white{255, 255, 255}, grey{127, 127, 127};
@@ -425,7 +425,7 @@ TEST_F(MVMTTFFTWindowTest, TheHorizontalLayoutRunsTimeRightwardAndPitchUpward)
 
 TEST_F(MVMTTFFTWindowTest, WithoutAWorkingSourceOnlyThePlaceholderShows)
 {
-    TestRoll& r = Open(700, 100, MusicTranscriberVertical);
+    Open(700, 100, MusicTranscriberVertical);
     SetPeaks(engine.buffers, {{130.81f, 65535}});
     engine.source = LSoundSource(kLSoundErrorFormat);
     PImage* image = Paint();
@@ -566,7 +566,7 @@ TEST_F(MVMTTFFTWindowTest, LoopMarkersSetFromTheMenuPoint)
 
 TEST_F(MVMTTFFTWindowTest, MarkersAreLinesWithTabsAboveThem)
 {
-    TestRoll& r = Open(700, 600, MusicTranscriberVertical);
+    Open(700, 600, MusicTranscriberVertical);
     RightClick(300, 600 - 100, kMVMTCommandSetLoopStart);
     RightClick(300, 600 - 200, kMVMTCommandSetLoopEnd);
     // Tabs 54 wide and 12 high: the start's at the left edge, the end's at

@@ -277,8 +277,9 @@ TEST_F(LImageRasterSave, EveryAnymapVariantReadsBackAsItsKind)
         std::string file;
         ASSERT_EQ(SaveToMemory(image, kPNM, file, &settings), LProcessResultDone);
         EXPECT_EQ(file.substr(0, c.header.size()), c.header);
-        if (c.variant == 3)
+        if (c.variant == 3) {
             EXPECT_EQ(file.size(), c.header.size() + 2 * height); // two bytes a row
+        }
         std::vector<LPixelColour> expected;
         for (LPixelColour p : pixels) {
             const uint32_t grey = (76 * ((p >> 16) & 0xFF) + 155 * ((p >> 8) & 0xFF) + 25 * (p & 0xFF)) >> 8;

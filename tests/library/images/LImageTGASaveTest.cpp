@@ -176,7 +176,7 @@ TEST_F(LImageTGASave, EachKindOfPictureTakesItsSmallestFormAndReadsBack)
     // 300 colours without alpha: 24-bit true colour, uncompressed.
     std::vector<LPixelColour> three00;
     for (uint32_t i = 0; i < 300; ++i)
-        three00.push_back(0xFF000000 | (i * 0x10101) ^ 0x00A000);
+        three00.push_back(0xFF000000 | ((i * 0x10101) ^ 0x00A000));
     LImageBuffer image;
     Fill(image, kLPFB8G8R8A8, 20, 15, three00);
     std::string file;

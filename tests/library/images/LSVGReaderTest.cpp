@@ -626,7 +626,7 @@ TEST(LSVGReaderText, WhiteSpaceIsCollapsed)
         {"<![CDATA[ x  <y> ]]>", "x <y>"},
         {"  \n\t ", nullptr},
         // Bytes that are not UTF-8 reach the text engine as "?".
-        {"a\xff\xc3(b\xc3\xa9", "a??(b\xc3\xa9"},
+        {"a\xff\xc3(b\xc3\xa9", "a?" "?(b\xc3\xa9"},
     };
     for (const auto& c : cases) {
         LVectorImage image;
@@ -871,8 +871,9 @@ TEST(LSVGReaderPaint, UseDrawsWhatItNames)
     for (const auto& c : cases) {
         LVectorImage image;
         EXPECT_EQ(Load(Svg(c.body), image), c.result) << c.body;
-        if (c.count >= 0)
+        if (c.count >= 0) {
             EXPECT_EQ(image.GetElementCount(), uint64_t(c.count)) << c.body;
+        }
         if (c.count > 0) {
             const auto* rect = ElementAt<LVectorImageRect>(image, 0, kLVectorImageRect);
             ASSERT_TRUE(rect) << c.body;
