@@ -110,7 +110,7 @@ bool MVExportBrowse(MainDialog& main, const char* title, const char* defaultExte
         std::snprintf(extension, sizeof extension, "%s%s", defaultExtension[0] == '.' ? "" : ".", defaultExtension);
     // The panel starts in the folder of the name it is given.
     if (!LFile::_MakeFilePath(path, folder, name, extension))
-        std::snprintf(path, 260, "%s%s", name, extension);
+        std::snprintf(path, 260, "%.*s%s", 219, name, extension); // the extension always fits
     LStringLongTemplate<char> filter;
     if (onlyFilter)
         MainDialog::AppendFilter(filter, onlyFilter);

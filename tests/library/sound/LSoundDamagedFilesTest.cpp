@@ -142,8 +142,9 @@ TEST_F(SoundDamagedFiles, EachMutantIsRefusedWithItsCodeOrReadsWhatItsBytesHold)
                 EXPECT_TRUE(code == kLSoundErrorFormat || code == kLSoundErrorNoCodec || code == kLSoundErrorEncoding ||
                             code == kLSoundErrorLimit || code == kLSoundErrorCannotOpen)
                     << code;
-                if (r.reasons && m.bytes.size() > 0)
+                if (r.reasons && m.bytes.size() > 0) {
                     EXPECT_NE(source->GetErrorReason(), nullptr);
+                }
                 continue;
             }
             ++opened;
