@@ -121,6 +121,7 @@
 #include "app/interchange/MVMusicXMLNotePlacement.cpp"
 #include "app/interchange/MVMusicXMLNoteSpacing.cpp"
 #include "app/interchange/MVMusicXMLCollisions.cpp"
+#include "app/interchange/MVMusicXMLSystemFit.cpp"
 #include "app/interchange/MVMidiImportPreprocess.cpp"
 #include "app/interchange/MVMidiImportBars.cpp"
 #include "app/interchange/MVMidiImportConvert.cpp"

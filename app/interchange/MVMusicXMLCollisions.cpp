@@ -36,6 +36,114 @@ struct MVMusicXMLSyllableSpan {
 constexpr int kMVMusicXMLRowDynamicsAbove = -2;
 constexpr int kMVMusicXMLRowDynamicsBelow = -1;
 
+// Text that only draws a melisma's hyphens or extender line.
+bool MVMusicXMLIsMelismaText(const char* text)
+{
+    if (!text)
+        return true;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+        if (*c == '-' || *c == '_' || *c == ' ')
+            continue;
+        // En and em dashes.
+        if (c[0] == 0xE2 && c[1] == 0x80 && (c[2] == 0x93 || c[2] == 0x94)) {
+            c += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// The places of one bar's notes, stretched only where a mark asks for
+// room: the body from 0 to its width, cut at every place a mark stands.
+// Room asked between two places is shared by the stretches between them
+// in proportion to their lengths; everything after moves along.
+class MVMusicXMLBarStretch {
+public:
+    bool Start(const MVBar& bar, const LVector<MVMusicXMLSyllableSpan>& spans, uint64_t first, uint64_t last)
+    {
+        m_from.SetCount(0);
+        if (!m_from.Add(0.0f) || !m_from.Add(bar.bodyWidth))
+            return false;
+        for (uint64_t k = first; k < last; ++k)
+            if (spans[k].x > 0 && spans[k].x < bar.bodyWidth && !m_from.Add(spans[k].x))
+                return false;
+        std::sort(m_from.begin(), m_from.end());
+        uint64_t n = 0;
+        for (uint64_t k = 0; k < m_from.GetCount(); ++k)
+            if (n == 0 || m_from[k] - m_from[n - 1] > 1e-4f)
+                m_from[n++] = m_from[k];
+        m_from.SetCount(n);
+        m_to.SetCount(0);
+        for (float x : m_from)
+            if (!m_to.Add(x))
+                return false;
+        return true;
+    }
+
+    // The places at a and b keep at least the distance apart.
+    void Keep(float a, float b, float distance)
+    {
+        const uint64_t i = Index(a), j = Index(b);
+        if (i >= j)
+            return;
+        const float now = m_to[j] - m_to[i];
+        if (!(now > 0) || now >= distance)
+            return;
+        const float grow = (distance - now) / now;
+        float shift = 0;
+        float before = m_to[i];
+        for (uint64_t k = i + 1; k < m_to.GetCount(); ++k) {
+            const float old = m_to[k];
+            if (k <= j)
+                shift += (old - before) * grow;
+            before = old;
+            m_to[k] = old + shift;
+        }
+    }
+
+    // The body grows at most to the width: what was asked is given in part.
+    void Limit(float width)
+    {
+        const float from = m_from[m_from.GetCount() - 1];
+        const float to = Width();
+        if (!(to > width) || !(to > from))
+            return;
+        const float part = width > from ? (width - from) / (to - from) : 0.0f;
+        for (uint64_t k = 0; k < m_to.GetCount(); ++k)
+            m_to[k] = m_from[k] + (m_to[k] - m_from[k]) * part;
+    }
+
+    float Width() const { return m_to[m_to.GetCount() - 1]; }
+
+    // Where a place of the old body goes.
+    float Map(float x) const
+    {
+        const uint64_t n = m_from.GetCount();
+        if (x <= m_from[0])
+            return x;
+        for (uint64_t k = 1; k < n; ++k)
+            if (x <= m_from[k]) {
+                const float t = (x - m_from[k - 1]) / (m_from[k] - m_from[k - 1]);
+                return m_to[k - 1] + t * (m_to[k] - m_to[k - 1]);
+            }
+        return x + (m_to[n - 1] - m_from[n - 1]);
+    }
+
+private:
+    uint64_t Index(float x) const
+    {
+        uint64_t best = 0;
+        for (uint64_t k = 1; k < m_from.GetCount(); ++k)
+            if (std::fabs(m_from[k] - x) < std::fabs(m_from[best] - x))
+                best = k;
+        return best;
+    }
+
+    LVector<float> m_from;
+    LVector<float> m_to;
+};
+
 } // namespace
 
 void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
@@ -49,7 +157,9 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
         if (!cell || !cell->bar || !cell->stave)
             continue;
         for (const MVMusicXMLLyric* l = loaded->lyrics.GetHead(); l; l = l->next) {
-            if (!l->text.GetLength())
+            // A syllable of hyphens or underscores only continues a melisma:
+            // it takes no room of its own.
+            if (MVMusicXMLIsMelismaText(l->text.GetString()))
                 continue;
             const float width = MVMeasureStringFloat(l->text.GetString(), lyricFont, false, false).width / mm;
             const MVMusicXMLSyllableSpan span{cell->bar->index, cell->stave->index, l->verse, loaded->note->position,
@@ -91,56 +201,57 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
             return a.row < b.row;
         return a.x < b.x;
     });
-    // Each bar is widened by the most its rows ask for: the right end of
-    // one and the left end of the next keep the gap between them.
-    LVector<float> factors;
-    factors.SetSize(s.barCount);
-    if (factors.GetCount() != s.barCount)
-        return;
-    for (uint64_t b = 0; b < factors.GetCount(); ++b)
-        factors[b] = 1;
-    for (uint64_t k = 1; k < spans.GetCount(); ++k) {
-        const MVMusicXMLSyllableSpan& a = spans[k - 1];
-        const MVMusicXMLSyllableSpan& b = spans[k];
-        // Syllables at one time (two voices) cannot be spread apart.
-        if (a.bar != b.bar || a.stave != b.stave || a.row != b.row || b.x - a.x < 0.01f || b.bar >= s.barCount)
-            continue;
-        const float needed = a.right - b.left + kMVMusicXMLSyllableGap;
-        factors[b.bar] = std::min(kMVMusicXMLMostSpread, std::max(factors[b.bar], needed / (b.x - a.x)));
-    }
-    // The last of a row ends before the barline, where the next bar's
-    // first begins.
-    for (uint64_t k = 0; k < spans.GetCount(); ++k) {
-        const MVMusicXMLSyllableSpan& a = spans[k];
-        const bool last = k + 1 == spans.GetCount() || spans[k + 1].bar != a.bar || spans[k + 1].stave != a.stave ||
-                          spans[k + 1].row != a.row;
-        if (!last || a.bar >= s.barCount)
-            continue;
-        const float room = s.bars[a.bar]->bodyWidth - a.x;
-        if (room > 0.01f && a.right + 0.5f * kMVMusicXMLSyllableGap > room)
-            factors[a.bar] = std::min(kMVMusicXMLMostSpread,
-                                      std::max(factors[a.bar], (a.right + 0.5f * kMVMusicXMLSyllableGap) / room));
-    }
     // A bar is never widened past a system of its own: its notes would
     // then be pressed together again.
     const float system = (s.pageWidth - (s.systemLeftOffset + s.systemRightOffset) -
                           (std::max(s.fullLabelIndent, s.shortLabelIndent) + s.braceIndent)) / mm;
-    for (uint32_t b = 0; b < s.barCount; ++b) {
-        const MVBar* bar = s.bars[b];
+    LVector<MVNote*> moved;
+    LVector<float> places;
+    MVMusicXMLBarStretch stretch;
+    for (uint64_t first = 0; first < spans.GetCount();) {
+        const uint32_t b = spans[first].bar;
+        uint64_t last = first;
+        while (last < spans.GetCount() && spans[last].bar == b)
+            ++last;
+        MVBar* bar = b < s.barCount ? s.bars[b] : nullptr;
+        if (!bar || !(bar->bodyWidth > 0) || !stretch.Start(*bar, spans, first, last)) {
+            first = last;
+            continue;
+        }
+        // Neighbours on one row keep the gap between them; the last of a
+        // row ends before the barline, where the next bar's first begins.
+        for (uint64_t k = first; k < last; ++k) {
+            const MVMusicXMLSyllableSpan& a = spans[k];
+            // The first of a row starts after the barline, where the last
+            // of the bar before ends.
+            const bool firstOfRow = k == first || spans[k - 1].stave != a.stave || spans[k - 1].row != a.row;
+            if (firstOfRow && a.x > 0.01f)
+                stretch.Keep(0, a.x, -a.left + 0.5f * kMVMusicXMLSyllableGap);
+            const bool lastOfRow = k + 1 == last || spans[k + 1].stave != a.stave || spans[k + 1].row != a.row;
+            if (!lastOfRow) {
+                const MVMusicXMLSyllableSpan& n = spans[k + 1];
+                // Syllables at one time (two voices) cannot be spread apart.
+                if (n.x - a.x >= 0.01f)
+                    stretch.Keep(a.x, n.x, a.right - n.left + kMVMusicXMLSyllableGap);
+            } else if (bar->bodyWidth - a.x > 0.01f) {
+                stretch.Keep(a.x, bar->bodyWidth, a.right + 0.5f * kMVMusicXMLSyllableGap);
+            }
+        }
         // Opening a system, it takes a clef and key it may not show now.
         const float header = std::max(3.0f, bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin);
-        const float room = 0.95f * system - header;
-        if (factors[b] > 1 && bar->bodyWidth > 0)
-            factors[b] = std::max(1.0f, std::min(factors[b], room / bar->bodyWidth));
+        stretch.Limit(std::min(kMVMusicXMLMostSpread * bar->bodyWidth, 0.95f * system - header));
+        if (stretch.Width() > bar->bodyWidth + 0.001f) {
+            for (uint32_t c = 0; c < bar->cellCount; ++c)
+                if (MVCell* cell = bar->cells[c])
+                    for (MVVoice& voice : cell->voices)
+                        for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                            if (!moved.Add(n) || !places.Add(stretch.Map(n->position)))
+                                return;
+            s.SetBarBodyWidth(bar, stretch.Width());
+        }
+        first = last;
     }
-    uint32_t count = 0;
-    for (uint32_t b = 0; b < s.barCount; ++b)
-        if (factors[b] > 1.001f)
-            for (uint32_t c = 0; c < s.bars[b]->cellCount; ++c)
-                if (const MVCell* cell = s.bars[b]->cells[c])
-                    for (const MVVoice& voice : cell->voices)
-                        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
-                            ++count;
+    const uint32_t count = static_cast<uint32_t>(moved.GetCount());
     if (count == 0)
         return;
     LArray<MVNote*> notes;
@@ -149,21 +260,11 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
     float* p = positions.SetArrayCapacityLarge(count);
     if (!a || !p)
         return;
-    uint32_t i = 0;
-    for (uint32_t b = 0; b < s.barCount; ++b) {
-        if (!(factors[b] > 1.001f))
-            continue;
-        MVBar* bar = s.bars[b];
-        for (uint32_t c = 0; c < bar->cellCount; ++c)
-            if (MVCell* cell = bar->cells[c])
-                for (MVVoice& voice : cell->voices)
-                    for (MVNote* n = voice.notes.GetHead(); n && i < count; n = static_cast<MVNote*>(n->next)) {
-                        a[i] = n;
-                        p[i++] = n->position * factors[b];
-                    }
-        s.SetBarBodyWidth(bar, bar->bodyWidth * factors[b]);
+    for (uint32_t i = 0; i < count; ++i) {
+        a[i] = moved[i];
+        p[i] = places[i];
     }
-    s.SetNotePosition(notes, positions, i);
+    s.SetNotePosition(notes, positions, count);
 }
 
 void MVMusicXMLToScore::LowerDynamicsBelowLyrics(MVScore& s)

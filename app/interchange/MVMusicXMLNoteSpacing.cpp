@@ -1,6 +1,6 @@
 // The note spacing pass of the import: the provisional positions of the
 // placing give way to positions proportional to the durations, within the
-// widths the placing gave the bars.
+// body widths the placing gave the bars.
 
 #include <cmath>
 
@@ -14,7 +14,10 @@ void MVMusicXMLToScore::AdjustNoteLayout(MVScore& s)
     LVector<float> positions;
     for (uint32_t i = 0; i < s.barCount; ++i) {
         MVBar* bar = s.bars[i];
-        const float free = bar->bodyWidth + bar->extraWidth - 0.4f;
+        // The body alone: the systems' leftover room is shared out once
+        // the widths are final (SpreadSystems), so that a system's last bar
+        // keeps the room of its own last note like every other.
+        const float free = bar->bodyWidth - 0.4f;
         if (!(free > 0))
             continue;
         // The unit: a beat, or the shortest note when shorter.

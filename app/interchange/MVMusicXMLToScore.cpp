@@ -571,6 +571,9 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     score->CommitChange();
     SpreadNotesForMarks(*score);
     score->CommitChange();
+    KeepFittingBreaks(*score);
+    SpreadSystems(*score);
+    score->CommitChange();
     AttachDynamics(*score);
     AttachDirectionText(*score);
     AttachPedals(*score);

@@ -314,6 +314,11 @@ public:
     // their notes; dynamics under a stave that touch its lyrics go below
     // them.
     void SpreadNotesForMarks(MVScore& score);
+    // The file's breaks after a system that spilled over into a short one
+    // of ours are given up, and the systems' leftover room is shared by
+    // their bars (MVMusicXMLSystemFit.cpp).
+    void KeepFittingBreaks(MVScore& score);
+    void SpreadSystems(MVScore& score);
     void LowerDynamicsBelowLyrics(MVScore& score);
     void LowerCellDynamics(MVScore& score, MVBar& bar, MVCell& cell, float line);
     void SeparateSameTimeLyrics(MVScore& score, MVBar& bar, MVCell& cell, float line);

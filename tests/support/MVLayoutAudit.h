@@ -9,8 +9,13 @@
 //   - wide bar: a bar whose drawn body is more than twice what its contents
 //     need (from the body's start to the right end of its rightmost content,
 //     plus a stave height after it) and more than four stave heights wider;
+//     A wide bar whose system reaches the margin by rule (the last system,
+//     or one a break ends) says so.
 //   - one-bar system: a system, not the score's last, that holds one bar
-//     needing less than half its width: the page had room for more.
+//     needing less than half its width, or one bar that spilled over
+//     before a break (however far it is spread): the page had room for
+//     more. A bar standing alone between two breaks is left out: it was
+//     set so.
 // The report is one line per finding and a totals line; pages, bars and
 // staves are counted from 1.
 
@@ -45,6 +50,20 @@ struct MVLayoutAuditFinding {
     // Millimetres: the body and what it needs, for bars and systems.
     float width = 0;
     float need = 0;
+    // Why a wide bar's system had to reach the margin, if by rule: "the
+    // last system" or "a system a break ends"; empty otherwise.
+    std::string filled;
+
+    // The line without its measurements: what a table of known cases holds.
+    std::string Key() const
+    {
+        char text[256];
+        if (type == kOverlap)
+            return Line();
+        std::snprintf(text, sizeof text, "page %u bar %u: %s", page, bar,
+                      type == kWideBar ? "wide bar" : "one-bar system");
+        return text;
+    }
 
     std::string Line() const
     {
@@ -55,8 +74,9 @@ struct MVLayoutAuditFinding {
                           kindA.c_str(), kindB.c_str());
             break;
         case kWideBar:
-            std::snprintf(text, sizeof text, "page %u bar %u: wide bar, body %.1f mm, contents need %.1f mm", page,
-                          bar, width, need);
+            std::snprintf(text, sizeof text, "page %u bar %u: wide bar, body %.1f mm, contents need %.1f mm%s%s%s",
+                          page, bar, width, need, filled.empty() ? "" : " (in ", filled.c_str(),
+                          filled.empty() ? "" : ")");
             break;
         case kOneBarSystem:
             std::snprintf(text, sizeof text, "page %u bar %u: one-bar system, %.1f mm wide, the bar needs %.1f mm",
@@ -390,6 +410,12 @@ inline MVLayoutAuditReport MVLayoutAudit(MVScore& score, MVRootSceneNode& root)
             f.bar = b + 1;
             f.width = body;
             f.need = need;
+            const MVSystem& system = *bar->system;
+            const uint32_t next = system.firstBar + system.barCount;
+            if (next >= score.barCount)
+                f.filled = "the last system";
+            else if (score.bars[next]->layoutBreak != 0)
+                f.filled = "a system a break ends";
             report.findings.push_back(f);
         }
     }
@@ -398,10 +424,17 @@ inline MVLayoutAuditReport MVLayoutAudit(MVScore& score, MVRootSceneNode& root)
         if (!system || system->barCount != 1 || system->firstBar >= score.barCount || !system->page)
             continue;
         const MVBar* bar = score.bars[system->firstBar];
+        // A bar set alone between two breaks was set so on purpose.
+        const MVBar* next = system->firstBar + 1 < score.barCount ? score.bars[system->firstBar + 1] : nullptr;
+        if ((system->firstBar == 0 || bar->layoutBreak != 0) && next && next->layoutBreak != 0)
+            continue;
         const float header = (bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin) * unit;
         const float width = system->ComputeWidth();
         const float need = header + needs[system->firstBar];
-        if (need < 0.5f * width) {
+        // Alone before a break that it did not start after: what spilled
+        // over from a system the break ends, however it is spread.
+        const bool spill = next && next->layoutBreak != 0;
+        if (spill || need < 0.5f * width) {
             MVLayoutAuditFinding f;
             f.type = MVLayoutAuditFinding::kOneBarSystem;
             f.page = system->page->index + 1;

@@ -443,7 +443,8 @@ TEST(RenderScore, ImportedPiecesMatchTheirReferences)
 std::string MusicXMLSuiteFolder()
 {
     const std::string root = RenderScoreReference("").substr(0, RenderScoreReference("").rfind("/tests/data/"));
-    for (const char* up : {"/..", "/../.."}) {
+    // A worktree's build sees its tree three folders below the suite's.
+    for (const char* up : {"/..", "/../..", "/../../.."}) {
         const std::string folder = root + up + "/shared/testdata/musicxml-suite";
         if (access((folder + "/01a-Pitches-Pitches.xml").c_str(), R_OK) == 0)
             return folder;
