@@ -80,14 +80,62 @@ const int sfb_nr_table[6][3][4] = {
 };
 const double kAliasCoefficients[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
 
-const int16_t* const HuffmanCodeTableIndex[32] = {
-    HuffmanCodeTable0,  HuffmanCodeTable1,  HuffmanCodeTable2,  HuffmanCodeTable3,  HuffmanCodeTable0,
-    HuffmanCodeTable5,  HuffmanCodeTable6,  HuffmanCodeTable7,  HuffmanCodeTable8,  HuffmanCodeTable9,
-    HuffmanCodeTable10, HuffmanCodeTable11, HuffmanCodeTable12, HuffmanCodeTable13, HuffmanCodeTable0,
-    HuffmanCodeTable15, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16,
-    HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable24,
-    HuffmanCodeTable24, HuffmanCodeTable24, HuffmanCodeTable24, HuffmanCodeTable24, HuffmanCodeTable24,
-    HuffmanCodeTable24, HuffmanCodeTable24};
+// The distinct trees: the pair trees in the order of their table numbers,
+// the two quadruple trees last.
+const int16_t* const kHuffmanTrees[18] = {
+    HuffmanCodeTable0,  HuffmanCodeTable1,  HuffmanCodeTable2,  HuffmanCodeTable3,  HuffmanCodeTable5,
+    HuffmanCodeTable6,  HuffmanCodeTable7,  HuffmanCodeTable8,  HuffmanCodeTable9,  HuffmanCodeTable10,
+    HuffmanCodeTable11, HuffmanCodeTable12, HuffmanCodeTable13, HuffmanCodeTable15, HuffmanCodeTable16,
+    HuffmanCodeTable24, HuffmanCodeTableA,  HuffmanCodeTableB};
+const int8_t kHuffmanSlot[32] = {0,  1,  2,  3,  0,  4,  5,  6,  7,  8,  9,  10, 11, 12, 0,  13,
+                                 14, 14, 14, 14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15};
+constexpr int kHuffmanQuadSlot = 16;
+
+// The 32 bits from bit `at` of the bytes on, at least 25 of them from the
+// bytes; zero past their end.
+inline uint32_t PeekBits(const unsigned char* bytes, int size, int32_t at)
+{
+    const int byte = at >> 3;
+    uint32_t w = 0;
+    if (at >= 0 && byte + 4 <= size) {
+        std::memcpy(&w, bytes + byte, 4);
+        w = __builtin_bswap32(w);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const int b = byte + i;
+            w = w << 8 | (b >= 0 && b < size ? bytes[b] : 0u);
+        }
+    }
+    return w << (at & 7);
+}
+
+// The unscaled n-point DCT-II, out[j] = sum over k of in[k] cos(pi (2k + 1) j / 2n),
+// by halves: the sums of mirrored inputs give the even outputs, their
+// weighted differences the odd ones.
+template <int N>
+inline void DctII(const float* in, float* out, const float* factor)
+{
+    if constexpr (N == 1) {
+        out[0] = in[0];
+    } else {
+        constexpr int H = N / 2;
+        float a[H], b[H], ea[H], eb[H];
+        const float* f = factor + 32 - N;
+        for (int k = 0; k < H; ++k) {
+            a[k] = in[k] + in[N - 1 - k];
+            b[k] = (in[k] - in[N - 1 - k]) * f[k];
+        }
+        DctII<H>(a, ea, factor);
+        DctII<H>(b, eb, factor);
+        for (int j = 0; j < H - 1; ++j) {
+            out[2 * j] = ea[j];
+            out[2 * j + 1] = eb[j] + eb[j + 1];
+        }
+        out[N - 2] = ea[H - 1];
+        out[N - 1] = eb[H - 1];
+    }
+}
+
 const int linbits_table[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13};
 
@@ -109,10 +157,6 @@ void LMP3LookupTables::InitTables()
 {
     if (built)
         return;
-    for (int i = 0; i < 64; ++i)
-        for (int k = 0; k < 32; ++k)
-            synthesisColumns[k][i] = synthesisMatrix[i][k] =
-                static_cast<float>(std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0) * 524288.0);
     for (int g = 0; g < 256; ++g)
         globalGain[g] = static_cast<float>(std::pow(2.0, (g - 210) / 4.0));
     for (int i = 0; i < 65; ++i)
@@ -162,6 +206,21 @@ void LMP3LookupTables::InitTables()
         const double c = kAliasCoefficients[i];
         aliasCs[i] = static_cast<float>(1.0 / std::sqrt(1.0 + c * c));
         aliasCa[i] = static_cast<float>(c / std::sqrt(1.0 + c * c));
+    }
+    for (int n = 32; n >= 2; n /= 2)
+        for (int k = 0; k < n / 2; ++k)
+            dctFactor[32 - n + k] = static_cast<float>(0.5 / std::cos(M_PI * (2 * k + 1) / (2.0 * n)));
+    for (int slot = 0; slot < 18; ++slot) {
+        const int16_t* tree = kHuffmanTrees[slot];
+        for (uint32_t prefix = 0; prefix < (1u << kHuffmanPeek); ++prefix) {
+            int node = 0, length = 0;
+            while (tree[node] < 0 && length < kHuffmanPeek) {
+                node += prefix >> (kHuffmanPeek - 1 - length) & 1 ? 1 - tree[node] : 1;
+                ++length;
+            }
+            huffman[slot][prefix] = tree[node] < 0 ? kHuffmanMore | static_cast<uint32_t>(node)
+                                                   : static_cast<uint32_t>(length) << 16 | static_cast<uint32_t>(tree[node]);
+        }
     }
     for (int i = 0; i <= 256; ++i)
         D[i] = static_cast<float>(kSynthesisWindowHalf[i] / 65536.0);
@@ -408,17 +467,20 @@ void LMP3PolyphaseSynth::Synthesize(const float (*slot)[32], int32_t* out, bool 
             std::memcpy(m_history + ch * 2048 + 1024, m_history + ch * 2048, sizeof(float) * 1024);
         m_position += 1024;
     }
-    // MatrixMultiply: the 64 matrixed values of this slot, column by column
-    // so that the 64 sums run side by side.
+    // The 64 matrixed values of this slot from one 32-point DCT:
+    // cos((16 + i)(2k + 1) pi / 64) is a DCT term with its index folded.
     for (int ch = 0; ch < channels; ++ch) {
-        float sums[64] = {};
-        for (int k = 0; k < 32; ++k) {
-            const float s = slot[ch][k];
-            const float* column = t.synthesisColumns[k];
-            for (int i = 0; i < 64; ++i)
-                sums[i] += column[i] * s;
-        }
-        std::memcpy(m_history + ch * 2048 + m_position, sums, sizeof(sums));
+        float x[32];
+        DctII<32>(slot[ch], x, t.dctFactor);
+        float* v = m_history + ch * 2048 + m_position;
+        constexpr float scale = 524288.0f;
+        for (int i = 0; i < 16; ++i)
+            v[i] = x[i + 16] * scale;
+        v[16] = 0.0f;
+        for (int i = 17; i < 48; ++i)
+            v[i] = -x[48 - i] * scale;
+        for (int i = 48; i < 64; ++i)
+            v[i] = -x[i - 48] * scale;
     }
     // VectorWindowSum: 16 taps for four outputs at a time, both channels in
     // one pass.
@@ -1062,9 +1124,16 @@ void LMP3Source::DecodeSideInformation(const unsigned char* bytes, const LMP3Hea
 
 unsigned LMP3Source::GetBits(int n)
 {
+    int32_t& at = m_shared->bitPosition;
+    if (n <= 0)
+        return 0;
+    if (n <= 25) {
+        const unsigned v = PeekBits(m_shared->reservoir, sizeof(m_shared->reservoir), at) >> (32 - n);
+        at += n;
+        return v;
+    }
     unsigned v = 0;
     const int limit = (LMP3SharedData::kReservoirSize + 8) * 8;
-    int32_t& at = m_shared->bitPosition;
     for (int i = 0; i < n; ++i, ++at) {
         const int bit = at < limit ? (m_shared->reservoir[at >> 3] >> (7 - (at & 7))) & 1 : 0;
         v = v << 1 | static_cast<unsigned>(bit);
@@ -1183,17 +1252,41 @@ void LMP3Source::DecodeHuffmanData(int granule, int channel, int end)
     int bigEnd = 2 * info.big_values;
     if (bigEnd > 576)
         bigEnd = 576;
-    auto decode = [&](const int16_t* tree) {
-        int at = 0;
-        while (tree[at] < 0)
-            at += GetBits(1) ? 1 - tree[at] : 1;
-        return static_cast<int>(tree[at]);
+    // Whole words from the reservoir: the first bits through the slot's
+    // look-up, the rare longer codes down the tree from where it ends.
+    const unsigned char* bytes = m_shared->reservoir;
+    const int size = sizeof(m_shared->reservoir);
+    int32_t& at = m_shared->bitPosition;
+    constexpr int peek = LMP3LookupTables::kHuffmanPeek;
+    auto decode = [&](int slot) {
+        const uint32_t w = PeekBits(bytes, size, at);
+        const uint32_t e = t.huffman[slot][w >> (32 - peek)];
+        if (!(e & LMP3LookupTables::kHuffmanMore)) {
+            at += static_cast<int32_t>(e >> 16 & 0xff);
+            return static_cast<int>(e & 0xffff);
+        }
+        const int16_t* tree = kHuffmanTrees[slot];
+        int node = static_cast<int>(e & 0xffff);
+        at += peek;
+        uint32_t rest = w << peek;
+        int left = 25 - peek;
+        while (tree[node] < 0) {
+            if (left == 0) {
+                rest = PeekBits(bytes, size, at);
+                left = 25;
+            }
+            node += rest >> 31 ? 1 - tree[node] : 1;
+            rest <<= 1;
+            --left;
+            ++at;
+        }
+        return static_cast<int>(tree[node]);
     };
     int line = 0;
     for (; line < bigEnd; line += 2) {
         const int table = info.table_select[line < region1 ? 0 : line < region2 ? 1 : 2];
         const int linbits = linbits_table[table];
-        const int leaf = decode(HuffmanCodeTableIndex[table]);
+        const int leaf = decode(kHuffmanSlot[table]);
         int values[2] = {leaf >> 4, leaf & 15};
         for (int i = 0; i < 2; ++i) {
             int value = values[i];
@@ -1205,7 +1298,7 @@ void LMP3Source::DecodeHuffmanData(int granule, int channel, int end)
             x[order[line + i]] = f;
         }
     }
-    const int16_t* quad = info.count1table_select ? HuffmanCodeTableB : HuffmanCodeTableA;
+    const int quad = kHuffmanQuadSlot + (info.count1table_select ? 1 : 0);
     while (m_shared->bitPosition < end && line + 4 <= 576) {
         const int leaf = decode(quad);
         for (int i = 0; i < 4; ++i) {
