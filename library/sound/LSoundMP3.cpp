@@ -1283,28 +1283,62 @@ void LMP3Source::DecodeHuffmanData(int granule, int channel, int end)
         return static_cast<int>(tree[node]);
     };
     int line = 0;
-    for (; line < bigEnd; line += 2) {
-        const int table = info.table_select[line < region1 ? 0 : line < region2 ? 1 : 2];
+    const int regionEnds[3] = {region1, region2, bigEnd};
+    for (int region = 0; region < 3; ++region) {
+        const int table = info.table_select[region];
+        const int slot = kHuffmanSlot[table];
         const int linbits = linbits_table[table];
-        const int leaf = decode(kHuffmanSlot[table]);
-        int values[2] = {leaf >> 4, leaf & 15};
-        for (int i = 0; i < 2; ++i) {
-            int value = values[i];
-            if (value == 15 && linbits)
-                value += static_cast<int>(GetBits(linbits));
-            float f = t.power[value];
-            if (value && GetBits(1))
-                f = -f;
-            x[order[line + i]] = f;
+        const int stop = regionEnds[region] < bigEnd ? regionEnds[region] : bigEnd;
+        for (; line < stop; line += 2) {
+            const int leaf = decode(slot);
+            if (leaf == 0) {
+                x[order[line]] = 0.0f;
+                x[order[line + 1]] = 0.0f;
+                continue;
+            }
+            // Escape bits and signs from one word, taken again when used up.
+            uint32_t w = PeekBits(bytes, size, at);
+            int used = 0;
+            auto take = [&](int n) {
+                if (used + n > 25) {
+                    at += used;
+                    w = PeekBits(bytes, size, at);
+                    used = 0;
+                }
+                const uint32_t v = (w << used) >> (32 - n);
+                used += n;
+                return v;
+            };
+            const int values[2] = {leaf >> 4, leaf & 15};
+            for (int i = 0; i < 2; ++i) {
+                int value = values[i];
+                if (value == 15 && linbits)
+                    value += static_cast<int>(take(linbits));
+                float f = t.power[value];
+                if (value && take(1))
+                    f = -f;
+                x[order[line + i]] = f;
+            }
+            at += used;
         }
     }
+    // The quadruple codes are at most 6 bits: code and signs from one word.
     const int quad = kHuffmanQuadSlot + (info.count1table_select ? 1 : 0);
-    while (m_shared->bitPosition < end && line + 4 <= 576) {
-        const int leaf = decode(quad);
+    const uint32_t* quadTable = t.huffman[quad];
+    while (at < end && line + 4 <= 576) {
+        uint32_t w = PeekBits(bytes, size, at);
+        const uint32_t e = quadTable[w >> (32 - peek)];
+        const int length = static_cast<int>(e >> 16 & 0xff);
+        const int leaf = static_cast<int>(e & 0xffff);
+        w <<= length;
+        at += length;
         for (int i = 0; i < 4; ++i) {
             float f = 0.0f;
-            if (leaf >> (3 - i) & 1)
-                f = GetBits(1) ? -1.0f : 1.0f;
+            if (leaf >> (3 - i) & 1) {
+                f = w >> 31 ? -1.0f : 1.0f;
+                w <<= 1;
+                ++at;
+            }
             x[order[line + i]] = f;
         }
         line += 4;
@@ -1462,6 +1496,18 @@ void LMP3Source::IMDCTSynthesize(int channel, const float* x, const LMP3SideInfo
         const int type = info.block_type == 2 && sb < longSubbands ? 0 : info.block_type;
         float z[36];
         const float* in = x + 18 * sb;
+        float* overlap = m_overlap[channel] + 18 * sb;
+        bool silent = true;
+        for (int i = 0; i < 18 && silent; ++i)
+            silent = in[i] == 0.0f;
+        if (silent) {
+            // The upper subbands are often empty: only the overlap sounds.
+            for (int i = 0; i < 18; ++i) {
+                out[i * 32 + sb] = (sb & 1) && (i & 1) ? -overlap[i] : overlap[i];
+                overlap[i] = 0.0f;
+            }
+            continue;
+        }
         if (type != 2) {
             float cin[18], y[18];
             std::memcpy(cin, in, sizeof(cin));
@@ -1493,7 +1539,6 @@ void LMP3Source::IMDCTSynthesize(int channel, const float* x, const LMP3SideInfo
                     z[6 + 6 * w + i] += sum * t.window[2][i];
                 }
         }
-        float* overlap = m_overlap[channel] + 18 * sb;
         for (int i = 0; i < 18; ++i) {
             float value = z[i] + overlap[i];
             overlap[i] = z[18 + i];
