@@ -56,8 +56,16 @@ bool LCocoaCancelOnEscape(PWindow* window, const PEvent* event)
     if (!event || event->GetType() != PEventType::KeyDown || event->GetKeyCode() != kLKeyCodeEscape ||
         (event->GetModifierFlags() & kChords))
         return false;
-    if (PWindowDelegate* delegate = window->GetDelegate())
+    // The content's key handler has declined this Escape already: the
+    // cancel, which offers a key-down Escape to that handler first, is
+    // run outside the event so that the key is not delivered twice.
+    if (PWindowDelegate* delegate = window->GetDelegate()) {
+        PApplication& application = PApplication::Get();
+        PEvent* const current = application.GetCurrentEvent();
+        application.SetCurrentEvent(nullptr);
         delegate->WindowCancel(window);
+        application.SetCurrentEvent(current);
+    }
     return true;
 }
 

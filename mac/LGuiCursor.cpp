@@ -1,6 +1,7 @@
 #include "mac/LGuiCursor.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -130,7 +131,13 @@ void LGuiCursor::SetResource(int number, int hotSpotX, int hotSpotY)
         hotSpotX = LGuiCursorCentre(w);
         hotSpotY = LGuiCursorCentre(h);
     }
-    PCursor* cursor = PCursorCreate(image.GetImage(), PPointMake(hotSpotX, hotSpotY));
+    // The picture drawn at twice the pixels, for screens of scale 2.
+    LGuiJPG sharp;
+    char sharpName[24];
+    std::snprintf(sharpName, sizeof sharpName, "%d@2x", number);
+    PImage* highResolution = sharp.LoadFromResource(sharpName) ? sharp.GetImage() : nullptr;
+    PCursor* cursor =
+        PCursorCreateWithHighResolution(image.GetImage(), highResolution, PPointMake(hotSpotX, hotSpotY));
     if (!cursor)
         return;
     PCursorSetCurrent(LGuiCursor::GetBackend(), cursor);

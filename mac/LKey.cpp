@@ -194,19 +194,45 @@ bool LKey::IsShiftableNonAlphaChar() const
     return LKeyUpperUnit(KeyCodeToChar(code, 0)) != LKeyUpperUnit(KeyCodeToChar(code, kLKeyClassicShift));
 }
 
+const LKeyModifierName kLKeyModifierNames[4] = {
+    {kLKeyControl, "Super", "⌃"},
+    {kLKeyOption, "Alt", "⌥"},
+    {kLKeyShift, "Shift", "⇧"},
+    {kLKeyCommand, "Ctrl", "⌘"},
+};
+
+const char* LKeyModifierDisplayName(unsigned bit)
+{
+    for (const LKeyModifierName& m : kLKeyModifierNames)
+        if (m.bit == bit)
+            return m.name;
+    return "";
+}
+
+namespace {
+
+void LKeyAppendModifiers(LStringLongTemplate<char>& out, unsigned key, bool glyphs, bool shift)
+{
+    for (const LKeyModifierName& m : kLKeyModifierNames) {
+        if (!(key & m.bit) || (m.bit == kLKeyShift && !shift))
+            continue;
+        if (glyphs) {
+            out.Append(m.glyph);
+        } else {
+            out.Append(m.name);
+            out.Append("+");
+        }
+    }
+}
+
+} // namespace
+
 void LKey::Describe(LStringLongTemplate<char>& out, bool glyphs) const
 {
     out.Empty();
     if (m_key == 0)
         return;
-    if (m_key & kLKeyControl)
-        out.Append(glyphs ? "⌃" : "Super+");
-    if (m_key & kLKeyOption)
-        out.Append(glyphs ? "⌥" : "Alt+");
-    if ((m_key & kLKeyShift) && !IsShiftableNonAlphaChar())
-        out.Append(glyphs ? "⇧" : "Shift+");
-    if (m_key & kLKeyCommand)
-        out.Append(glyphs ? "⌘" : "Ctrl+");
+    LKeyAppendModifiers(out, m_key, glyphs, !IsShiftableNonAlphaChar());
     if ((m_key & ~kLKeyModifierMask) == 0) {
         // The modifier keys alone: no key after the last name.
         if (!glyphs && out.GetLength() > 0)
@@ -236,14 +262,7 @@ void LKey::Describe(LStringLongTemplate<char>& out, bool glyphs) const
 void LKey::DescribeSpace(LStringLongTemplate<char>& out, bool glyphs) const
 {
     out.Empty();
-    if (m_key & kLKeyControl)
-        out.Append(glyphs ? "⌃" : "Super+");
-    if (m_key & kLKeyOption)
-        out.Append(glyphs ? "⌥" : "Alt+");
-    if (m_key & kLKeyShift)
-        out.Append(glyphs ? "⇧" : "Shift+");
-    if (m_key & kLKeyCommand)
-        out.Append(glyphs ? "⌘" : "Ctrl+");
+    LKeyAppendModifiers(out, m_key, glyphs, true);
     out.Append("Space");
 }
 

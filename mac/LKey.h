@@ -13,6 +13,19 @@ constexpr unsigned kLKeyCommand = 0x10000;
 constexpr unsigned kLKeyShift = 0x20000;
 constexpr unsigned kLKeyOption = 0x80000;
 constexpr unsigned kLKeyControl = 0x100000;
+
+// The names this desktop gives the modifier keys, in the order a
+// shortcut names them: every text that names a key takes them from here.
+// The bits are the classic ones: Command is the Ctrl key, Option the Alt
+// key, Control the Super key.
+struct LKeyModifierName {
+    unsigned bit;
+    const char* name;  // "Ctrl"
+    const char* glyph; // the compact form of narrow places
+};
+extern const LKeyModifierName kLKeyModifierNames[4];
+// The name of one modifier bit ("Alt" for kLKeyOption); "" for another.
+const char* LKeyModifierDisplayName(unsigned bit);
 constexpr unsigned kLKeyModifierMask = kLKeyCommand | kLKeyShift | kLKeyOption | kLKeyControl;
 
 // The classic modifier flags that KeyCodeToChar takes.

@@ -435,9 +435,8 @@ int LMainWindow::EvAppleEvent(const LAppleEvent& event)
     }
 }
 
-void LMainWindow::SetCaptionDefaultDocument(const char* document, bool flag)
+void LMainWindow::SetCaptionDefaultDocument(const char* document, bool modified)
 {
-    (void)flag;
     const char* name = nullptr;
     if (document && *document) {
         name = std::strrchr(document, '/');
@@ -449,11 +448,18 @@ void LMainWindow::SetCaptionDefaultDocument(const char* document, bool flag)
     full.Append(kCaptionAttribution);
     if (name) {
         full.Append(" - ");
+        // Unsaved changes: the mark GTK desktops put before the name.
+        if (modified)
+            full.Append("*");
         full.Append(name);
     }
     // 259 bytes at most, never half a character.
     char caption[260];
     LMacCopyLimited(caption, sizeof caption, full.GetString());
+    // Every control refresh asks; the window title changes only when the
+    // text does.
+    if (const PWindow* window = GetCocoaWindow(); window && std::strcmp(window->GetTitle(), caption) == 0)
+        return;
     SetCaption(caption);
 }
 

@@ -127,8 +127,9 @@ public:
     using LRecentFileList::EvRecentFileOpen;
 
     // --- Caption, commands, layout --------------------------------------
-    // The application's name, and " - " with the document's file name.
-    void SetCaptionDefaultDocument(const char* document, bool flag);
+    // The application's name, and " - " with the document's file name, marked
+    // "*" while it has unsaved changes.
+    void SetCaptionDefaultDocument(const char* document, bool modified);
     void Command(int id, int extra) override;
     // Ribbon at the top, status bar at the bottom, info bar above it; the
     // rest goes to the four-argument form.

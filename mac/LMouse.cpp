@@ -157,12 +157,14 @@ bool LMouseHandler::EvMouseWheel(PEvent* event)
     auto* mouse = static_cast<PMouseEvent*>(event);
     // Line deltas are much coarser than point deltas.
     const int factor = mouse->HasPreciseScrollingDeltas() ? 1 : kWheelNotchDelta;
+    // A touchpad's smooth scroll comes in fractions of a notch: they are
+    // kept to an eighth of one, and the smallest still moves.
     const double dy = mouse->GetScrollingDeltaY();
     if (dy != 0)
-        return EvMouseWheel(x, y, LPaintTruncate(double(RoundAwayFromZero(dy)) * factor));
+        return EvMouseWheel(x, y, RoundAwayFromZero(dy * factor));
     const double dx = mouse->GetScrollingDeltaX();
     if (dx != 0)
-        return EvMouseHWheel(x, y, LPaintTruncate(double(RoundAwayFromZero(dx)) * factor));
+        return EvMouseHWheel(x, y, RoundAwayFromZero(dx * factor));
     return false;
 }
 

@@ -40,15 +40,29 @@ private:
 
 // ---- Zoom buttons
 
-LStatusBarZoomButton::LStatusBarZoomButton(int normal, int hover, int pressed)
+namespace {
+
+// The picture for the scale: "<n>@2x" from a scale of 1.5 on, else (or
+// when that is missing) "<n>".
+void LStatusBarLoadImage(LGuiJPG& image, int number, double scale)
 {
-    char name[16];
-    std::snprintf(name, sizeof name, "%d", normal);
-    normalImage.LoadFromResource(name);
-    std::snprintf(name, sizeof name, "%d", hover ? hover : normal);
-    hoverImage.LoadFromResource(name);
-    std::snprintf(name, sizeof name, "%d", pressed ? pressed : normal);
-    pressedImage.LoadFromResource(name);
+    char name[24];
+    if (scale >= 1.5) {
+        std::snprintf(name, sizeof name, "%d@2x", number);
+        if (image.LoadFromResource(name))
+            return;
+    }
+    std::snprintf(name, sizeof name, "%d", number);
+    image.LoadFromResource(name);
+}
+
+} // namespace
+
+LStatusBarZoomButton::LStatusBarZoomButton(int normal, int hover, int pressed, double scale)
+{
+    LStatusBarLoadImage(normalImage, normal, scale);
+    LStatusBarLoadImage(hoverImage, hover ? hover : normal, scale);
+    LStatusBarLoadImage(pressedImage, pressed ? pressed : normal, scale);
     normalImage.GetSize(width, height);
     LBitmapVariationHelper(width, height, normalImage.GetImage()).CreateVariationDisabled(disabledImage);
 }
@@ -373,8 +387,9 @@ void LStatusBar::StatusBarAddZoomControlAndPDL(LWindow& window, int part, int zo
     Part& p = m_parts[part];
     delete p.zoomOut;
     delete p.zoomIn;
-    p.zoomOut = new LStatusBarZoomButton(312, 313, 314);
-    p.zoomIn = new LStatusBarZoomButton(309, 310, 311);
+    const double scale = window.GetBackingScaleFactor();
+    p.zoomOut = new LStatusBarZoomButton(312, 313, 314, scale);
+    p.zoomIn = new LStatusBarZoomButton(309, 310, 311, scale);
     LMacCopyLimited(p.zoomOut->tooltip, sizeof p.zoomOut->tooltip, "Zoom out");
     LMacCopyLimited(p.zoomIn->tooltip, sizeof p.zoomIn->tooltip, "Zoom in");
     for (int i = 0; i < count; ++i) {

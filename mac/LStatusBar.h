@@ -20,7 +20,7 @@ class LStatusBarZoomButton {
 public:
     // Resource numbers of the normal, hover and pressed looks (0: the
     // normal one); the disabled look is the greyed normal one.
-    LStatusBarZoomButton(int normal, int hover, int pressed);
+    LStatusBarZoomButton(int normal, int hover, int pressed, double scale = 1);
     LStatusBarZoomButton(const LStatusBarZoomButton&) = delete;
     LStatusBarZoomButton& operator=(const LStatusBarZoomButton&) = delete;
 

@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -18,6 +19,11 @@ namespace {
 // hostile stream may claim absurd frame sizes: past this the stream fails.
 constexpr int kPAudioFileMaxFrameSamples = 1 << 20;
 constexpr int kPAudioFileMaxChannels = 64;
+// The limits the program's own readers keep: bytes read without a decoded
+// frame before the stream counts as ended (or, before the first frame, as
+// no stream), and the time the opening may take.
+constexpr int64_t kPAudioFileMaxBytesWithoutFrame = 8LL << 20;
+constexpr auto kPAudioFileOpenTime = std::chrono::seconds(20);
 
 } // namespace
 
@@ -51,6 +57,33 @@ struct PAudioFile::Impl {
     bool flushed = false;
     bool ended = false;
     bool failed = false;
+    // The bytes read from the file (steps of the input's position up to a
+    // buffer's size; larger ones are seeks), and their count at the last
+    // decoded frame.
+    int64_t lastPosition = 0;
+    int64_t bytesRead = 0;
+    int64_t bytesAtFrame = 0;
+    // Until when the libraries may read (the opening only).
+    std::chrono::steady_clock::time_point deadline{};
+    bool interrupted = false;
+
+    // Asked by the libraries before every read: a stop past either limit.
+    static int Interrupt(void* context)
+    {
+        Impl* impl = static_cast<Impl*>(context);
+        if (impl->format && impl->format->pb) {
+            const int64_t step = impl->format->pb->pos - impl->lastPosition;
+            if (step > 0 && step <= (1 << 20))
+                impl->bytesRead += step;
+            impl->lastPosition = impl->format->pb->pos;
+        }
+        if (impl->bytesRead - impl->bytesAtFrame > kPAudioFileMaxBytesWithoutFrame)
+            impl->interrupted = true;
+        if (impl->deadline != std::chrono::steady_clock::time_point{} &&
+            std::chrono::steady_clock::now() > impl->deadline)
+            impl->interrupted = true;
+        return impl->interrupted ? 1 : 0;
+    }
 
     ~Impl()
     {
@@ -151,6 +184,7 @@ struct PAudioFile::Impl {
         while (!ended && !failed) {
             const int received = avcodec_receive_frame(codec, frame);
             if (received == 0) {
+                bytesAtFrame = bytesRead;
                 const bool ok = Take(*frame);
                 av_frame_unref(frame);
                 if (!ok)
@@ -169,7 +203,9 @@ struct PAudioFile::Impl {
                 ended = true;
                 return false;
             }
-            const int read = av_read_frame(format, packet);
+            // Megabytes without a frame end the reading (Interrupt): what
+            // follows is no stream.
+            const int read = interrupted ? AVERROR_EOF : av_read_frame(format, packet);
             if (read < 0) {
                 flushed = true;
                 if (avcodec_send_packet(codec, nullptr) < 0) {
@@ -201,11 +237,26 @@ PAudioFile* PAudioFile::Open(const char* path, Status& status)
     av_log_set_level(AV_LOG_QUIET);
     Impl* impl = new Impl;
     PAudioFile* file = new PAudioFile(impl);
-    if (avformat_open_input(&impl->format, path, nullptr, nullptr) < 0 ||
-        avformat_find_stream_info(impl->format, nullptr) < 0) {
+    // The probing reads within the bound of bytes without a frame, and all
+    // of the opening within its time.
+    impl->format = avformat_alloc_context();
+    if (!impl->format) {
         delete file;
         return nullptr;
     }
+    impl->format->interrupt_callback.callback = &Impl::Interrupt;
+    impl->format->interrupt_callback.opaque = impl;
+    impl->deadline = std::chrono::steady_clock::now() + kPAudioFileOpenTime;
+    AVDictionary* options = nullptr;
+    av_dict_set_int(&options, "probesize", kPAudioFileMaxBytesWithoutFrame, 0);
+    av_dict_set_int(&options, "formatprobesize", 1 << 20, 0);
+    const int opened = avformat_open_input(&impl->format, path, nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0 || avformat_find_stream_info(impl->format, nullptr) < 0) {
+        delete file;
+        return nullptr;
+    }
+    impl->bytesAtFrame = impl->bytesRead;
     const AVCodec* decoder = nullptr;
     impl->stream = av_find_best_stream(impl->format, AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (impl->stream < 0 || !decoder) {
@@ -254,10 +305,11 @@ PAudioFile* PAudioFile::Open(const char* path, Status& status)
     // its samples convert.
     while (impl->Pending() == 0 && impl->DecodeMore()) {
     }
-    if (impl->failed) {
+    if (impl->failed || impl->interrupted || impl->Pending() == 0) {
         delete file;
         return nullptr;
     }
+    impl->deadline = {};
     status = kOpened;
     return file;
 }
@@ -310,6 +362,9 @@ bool PAudioFile::Seek(long long frame)
         preroll = std::max<long long>(preroll, 4LL * stream->codecpar->frame_size);
     const long long from = std::max<long long>(frame - preroll, 0);
     const long long at = av_rescale_q(from + impl.origin, AVRational{1, impl.rate}, stream->time_base);
+    // A seek is a new start for the bound of bytes without a frame.
+    impl.interrupted = false;
+    impl.bytesAtFrame = impl.bytesRead;
     if (av_seek_frame(impl.format, impl.stream, at, AVSEEK_FLAG_BACKWARD) < 0 &&
         av_seek_frame(impl.format, impl.stream, stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0,
                       AVSEEK_FLAG_BACKWARD) < 0)

@@ -63,6 +63,7 @@ PCursor::PCursor(PCursorKind kind, PImage* image, PPoint hotSpot)
 PCursor::~PCursor()
 {
     PImageRelease(m_image);
+    PImageRelease(m_highResolution);
 }
 
 PCursor* PCursorCreate(PImage* image, PPoint hotSpot)
@@ -72,6 +73,15 @@ PCursor* PCursorCreate(PImage* image, PPoint hotSpot)
         return nullptr;
     return new PCursor(PCursorKind::Image, image,
                        PPointMake(PCursorClamp(hotSpot.x, w), PCursorClamp(hotSpot.y, h)));
+}
+
+PCursor* PCursorCreateWithHighResolution(PImage* image, PImage* highResolution, PPoint hotSpot)
+{
+    PCursor* cursor = PCursorCreate(image, hotSpot);
+    if (cursor && highResolution && PImageGetWidth(highResolution) == 2 * PImageGetWidth(image) &&
+        PImageGetHeight(highResolution) == 2 * PImageGetHeight(image))
+        cursor->m_highResolution = PImageRetain(highResolution);
+    return cursor;
 }
 
 PCursor* PCursorGetArrow()

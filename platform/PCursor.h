@@ -15,10 +15,13 @@ public:
     PCursorKind GetKind() const { return m_kind; }
     // Null for the system cursors.
     PImage* GetImage() const { return m_image; }
+    // The same picture at twice the pixels for screens of scale 2, or null.
+    PImage* GetHighResolutionImage() const { return m_highResolution; }
     PPoint GetHotSpot() const { return m_hotSpot; }
 
 private:
     friend PCursor* PCursorCreate(PImage* image, PPoint hotSpot);
+    friend PCursor* PCursorCreateWithHighResolution(PImage* image, PImage* highResolution, PPoint hotSpot);
     friend PCursor* PCursorGetArrow();
     friend PCursor* PCursorGetIBeam();
     friend PCursor* PCursorGetSystem(PCursorKind kind);
@@ -27,12 +30,17 @@ private:
 
     PCursorKind m_kind;
     PImage* m_image;
+    PImage* m_highResolution = nullptr;
     PPoint m_hotSpot;
 };
 
 // Retains the image; the hot spot is moved into the image (a point outside
 // it could not be pointed with). Null without an image.
 PCursor* PCursorCreate(PImage* image, PPoint hotSpot);
+// The same with the picture at twice the pixels (retained too; the hot
+// spot stays in points of the first): a screen of scale 2 shows that one.
+// A second picture of another size than twice the first is not kept.
+PCursor* PCursorCreateWithHighResolution(PImage* image, PImage* highResolution, PPoint hotSpot);
 // Shared records that live as long as the process; not retained for the
 // caller.
 PCursor* PCursorGetArrow();

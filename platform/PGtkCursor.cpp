@@ -3,6 +3,8 @@
 #include "platform/PCairoPrivate.h"
 #include "platform/PCursor.h"
 #include "platform/PGtkBackend.h"
+#include "platform/PGtkTestSupport.h"
+#include "platform/PImage.h"
 
 namespace {
 
@@ -11,15 +13,49 @@ namespace {
 PCursor* PGtkShownCursor = nullptr;
 bool PGtkShownHidden = false;
 int PGtkShownWindows = -1;
+// The picture the shown cursor was made from and the device scale it was
+// given, for the tests; not retained (the shown cursor holds it).
+const PImage* PGtkShownPicture = nullptr;
+int PGtkShownPictureScale = 0;
 
-GdkCursor* PGtkMakeCursor(GdkDisplay* display, PCursor* cursor, bool hidden)
+// The picture at twice the pixels as a surface of device scale 2, which
+// GDK shows unscaled on a screen of scale 2; the hot spot stays in points.
+GdkCursor* PGtkMakeHighResolutionCursor(GdkDisplay* display, PCursor& cursor)
+{
+    cairo_surface_t* source = PImageGetCairoSurface(cursor.GetHighResolutionImage());
+    if (!source)
+        return nullptr;
+    const int w = cairo_image_surface_get_width(source), h = cairo_image_surface_get_height(source);
+    cairo_surface_t* copy = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+    cairo_t* cr = cairo_create(copy);
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_set_device_scale(copy, 2, 2);
+    GdkCursor* made = gdk_cursor_new_from_surface(display, copy, cursor.GetHotSpot().x, cursor.GetHotSpot().y);
+    cairo_surface_destroy(copy);
+    if (made) {
+        PGtkShownPicture = cursor.GetHighResolutionImage();
+        PGtkShownPictureScale = 2;
+    }
+    return made;
+}
+
+GdkCursor* PGtkMakeCursor(GdkDisplay* display, PCursor* cursor, bool hidden, int scale)
 {
     if (hidden)
         return gdk_cursor_new_for_display(display, GDK_BLANK_CURSOR);
     switch (cursor ? cursor->GetKind() : PCursorKind::Arrow) {
     case PCursorKind::Image:
-        if (cairo_surface_t* surface = PImageGetCairoSurface(cursor->GetImage()))
+        if (scale >= 2 && cursor->GetHighResolutionImage())
+            if (GdkCursor* sharp = PGtkMakeHighResolutionCursor(display, *cursor))
+                return sharp;
+        if (cairo_surface_t* surface = PImageGetCairoSurface(cursor->GetImage())) {
+            PGtkShownPicture = cursor->GetImage();
+            PGtkShownPictureScale = 1;
             return gdk_cursor_new_from_surface(display, surface, cursor->GetHotSpot().x, cursor->GetHotSpot().y);
+        }
         return nullptr;
     case PCursorKind::IBeam:
         return gdk_cursor_new_from_name(display, "text");
@@ -54,7 +90,11 @@ void PGtkBackend::CursorChanged()
         g_list_free(windows);
         return;
     }
-    GdkCursor* shown = PGtkMakeCursor(display, cursor, hidden);
+    // The windows' scale (GDK gives every window of a process one).
+    const int scale = windows ? gdk_window_get_scale_factor(GDK_WINDOW(windows->data)) : 1;
+    PGtkShownPicture = nullptr;
+    PGtkShownPictureScale = 0;
+    GdkCursor* shown = PGtkMakeCursor(display, cursor, hidden, scale);
     for (GList* w = windows; w; w = w->next)
         gdk_window_set_cursor(GDK_WINDOW(w->data), shown);
     g_list_free(windows);
@@ -67,4 +107,19 @@ void PGtkBackend::CursorChanged()
     PGtkShownCursor = cursor;
     PGtkShownHidden = hidden;
     PGtkShownWindows = count;
+}
+
+void PGtkTestShownCursorPicture(int* width, int* height, double* scale)
+{
+    *width = PGtkShownPicture ? PImageGetWidth(PGtkShownPicture) : 0;
+    *height = PGtkShownPicture ? PImageGetHeight(PGtkShownPicture) : 0;
+    *scale = PGtkShownPictureScale;
+}
+
+PImage* PGtkTestCopyWindowCursorImage(const PWindow*)
+{
+    if (!PGtkShownPicture)
+        return nullptr;
+    return PImageCreateWithImageInRect(PGtkShownPicture, 0, 0, PImageGetWidth(PGtkShownPicture),
+                                       PImageGetHeight(PGtkShownPicture));
 }

@@ -64,7 +64,9 @@ void FilterChanged(GObject* chooser, GParamSpec*, gpointer data)
 // The test driver of PGtkTestChooseFileInNextFileChooser.
 struct TestChoice {
     bool pending = false;
+    bool keepName = false; // accept what the chooser proposes
     std::string path;
+    std::string shownName; // the name the last save chooser proposed
     guint timeout = 0;
 };
 
@@ -102,11 +104,32 @@ gboolean GiveUp(gpointer dialog)
     return G_SOURCE_REMOVE;
 }
 
+gboolean AcceptAsProposed(gpointer dialog)
+{
+    TestChoice& choice = PendingChoice();
+    choice.timeout = 0;
+    if (!choice.pending)
+        return G_SOURCE_REMOVE;
+    choice.pending = false;
+    if (gchar* name = gtk_file_chooser_get_current_name(GTK_FILE_CHOOSER(dialog))) {
+        choice.shownName = name;
+        g_free(name);
+    }
+    if (GtkWidget* accept = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT))
+        gtk_button_clicked(GTK_BUTTON(accept));
+    return G_SOURCE_REMOVE;
+}
+
 void SelectOnMap(GtkWidget* dialog, gpointer)
 {
     TestChoice& choice = PendingChoice();
     if (!choice.pending)
         return;
+    if (choice.keepName) {
+        // Once the chooser has shown its folder.
+        choice.timeout = g_timeout_add(300, AcceptAsProposed, dialog);
+        return;
+    }
     // The chooser loads its folder in the background; the selection
     // arrives with "selection-changed", and a bound keeps a test from
     // waiting forever.
@@ -134,7 +157,22 @@ void PGtkTestChooseFileInNextFileChooser(const char* path)
 {
     TestChoice& choice = PendingChoice();
     choice.pending = path != nullptr;
+    choice.keepName = false;
     choice.path = path ? path : "";
+}
+
+void PGtkTestAcceptNextFileChooser()
+{
+    TestChoice& choice = PendingChoice();
+    choice.pending = true;
+    choice.keepName = true;
+    choice.path.clear();
+    choice.shownName.clear();
+}
+
+const char* PGtkTestLastFileChooserName()
+{
+    return PendingChoice().shownName.c_str();
 }
 
 PFilePanelResponse PGtkRunFilePanel(PFilePanel& panel, PWindow* parent)

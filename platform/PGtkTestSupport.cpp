@@ -57,7 +57,10 @@ GdkEvent* PGtkTestMakeEvent(const PGtkTestEvent& description, GdkWindow* window)
         event->key.time = GDK_CURRENT_TIME;
         break;
     case GDK_SCROLL:
-        event->scroll.direction = GDK_SCROLL_DOWN;
+        event->scroll.direction = description.scrollDeltaY != 0 ? GDK_SCROLL_SMOOTH : GDK_SCROLL_DOWN;
+        event->scroll.delta_y = description.scrollDeltaY;
+        event->scroll.x = description.x;
+        event->scroll.y = description.y;
         event->scroll.time = GDK_CURRENT_TIME;
         break;
     case GDK_FOCUS_CHANGE:

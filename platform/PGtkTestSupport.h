@@ -35,8 +35,12 @@ struct PGtkTestEvent {
     unsigned button = 0;      // buttons 1 to 5
     unsigned heldButtons = 0; // bit n - 1 for button n held during motion
     bool modifierKey = false; // a key press or release of a modifier key
-    // Configure: the client area in GDK's coordinates (y down).
+    // Configure: the client area in GDK's coordinates (y down); Scroll:
+    // the pointer's place in the window (x, y).
     int x = 0, y = 0, width = 0, height = 0;
+    // Scroll: a smooth scroll by this delta (a touchpad's) when not 0,
+    // else one notch down.
+    double scrollDeltaY = 0;
 };
 
 // The funnel's kind for the event, made as a GDK event; false when the
@@ -85,8 +89,18 @@ struct PGtkTestCursor {
     bool set = false;
     bool blank = false;
     const void* identity = nullptr;
+    // A cursor made from a picture: the picture's pixels and the device
+    // scale GDK shows it at (2: twice the pixels on a scale-2 screen).
+    int pixelWidth = 0, pixelHeight = 0;
+    double scale = 0;
 };
 bool PGtkTestGetWindowCursor(const PWindow* window, PGtkTestCursor* cursor);
+// A copy of the picture the shown cursor was made from (the windows of a
+// process share one), in its own pixels; null for a system cursor or none.
+// The caller releases it.
+PImage* PGtkTestCopyWindowCursorImage(const PWindow* window);
+// The size of that picture and the device scale GDK was given it at.
+void PGtkTestShownCursorPicture(int* width, int* height, double* scale);
 // Waits until the X server has handled every request sent so far.
 void PGtkTestSync();
 // How many times the P window's GtkWindow drew its views; 0 without a
@@ -119,6 +133,11 @@ int PGtkTestPrintDialogAnswer();
 // cancels itself when that takes more than ten seconds. Null chooses
 // nothing.
 void PGtkTestChooseFileInNextFileChooser(const char* path);
+// The next file chooser is accepted as it comes up, with the folder and
+// the name it proposes; the name a save chooser proposed is kept for
+// PGtkTestLastFileChooserName.
+void PGtkTestAcceptNextFileChooser();
+const char* PGtkTestLastFileChooserName();
 
 // A small window of another program's kind, not a P window, shown at
 // (x, y) in GDK's coordinates: dragged with the first button it offers

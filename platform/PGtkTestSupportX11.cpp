@@ -26,8 +26,10 @@ bool PGtkTestGetWindowCursor(const PWindow* window, PGtkTestCursor* cursor)
     cursor->set = true;
     cursor->identity = shown;
     cursor->blank = gdk_cursor_get_cursor_type(shown) == GDK_BLANK_CURSOR;
+    PGtkTestShownCursorPicture(&cursor->pixelWidth, &cursor->pixelHeight, &cursor->scale);
     return true;
 }
+
 
 void PGtkTestSync()
 {

@@ -38,7 +38,7 @@ namespace {
 
 constexpr GdkEventMask kPGtkPointerEvents =
     GdkEventMask(GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK | GDK_SCROLL_MASK |
-                 GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
+                 GDK_SMOOTH_SCROLL_MASK | GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK);
 
 // The theme's title bars are taller than ours and its decorations add
 // shadows and resize borders around the window: the band and the content

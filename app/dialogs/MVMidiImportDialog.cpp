@@ -177,8 +177,13 @@ bool MVMidiImportDialog::LoadMidiFile()
     if (!m_path || !m_path[0])
         return false;
     if (!m_file.Load(m_path)) {
-        LAlert alert(m_parentView, "MIDI file failed to load. The file may not be a valid MIDI file.",
-                     "MIDI Import Error");
+        // The reader's reason, when it gave one.
+        char text[300];
+        if (m_file.loadError[0])
+            std::snprintf(text, sizeof text, "MIDI file failed to load: %s.", m_file.loadError);
+        else
+            std::snprintf(text, sizeof text, "MIDI file failed to load. The file may not be a valid MIDI file.");
+        LAlert alert(m_parentView, text, "MIDI Import Error");
         alert.SetKind(kLAlertError);
         alert.SetButtonText(0, "OK");
         alert.Run();

@@ -545,8 +545,9 @@ void MVPrintPreviewDialog::CmPDFExport()
     if (!LFile::PreprocessName(score.title.text.GetString(), name))
         std::strcpy(name, "Filename");
     char path[260];
-    if (!LFile::_MakeFilePath(path, folder, name, ""))
-        std::snprintf(path, sizeof path, "%s", name);
+    // With its extension, so that a dot in the title stays in the name.
+    if (!LFile::_MakeFilePath(path, folder, name, ".pdf"))
+        std::snprintf(path, sizeof path, "%s.pdf", name);
     static const char kFilter[] = "PDF File (.pdf)\0*.pdf\0";
     if (!LFile::BrowseSaveFilePath(m_rootView, path, "Export PDF", folder, kFilter, "pdf"))
         return;

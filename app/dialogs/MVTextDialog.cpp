@@ -11,6 +11,7 @@
 #include "mac/LControls.h"
 #include "mac/LHelpPage.h"
 #include "mac/LInputUpDown.h"
+#include "mac/LKey.h"
 #include "mac/LPullDownList.h"
 #include "mac/LTextControls.h"
 #include "platform/PTextField.h"
@@ -102,7 +103,8 @@ void MVTextDialog::InitDialog()
             char caption[64], tip[128];
             std::snprintf(caption, sizeof caption, "%s (%s)", symbols[i].name, symbols[i].glyph);
             AddButton(kFlatId + i, caption);
-            std::snprintf(tip, sizeof tip, "Insert music symbol %s (Ctrl+Shift+%c)", symbols[i].name, symbols[i].key);
+            std::snprintf(tip, sizeof tip, "Insert music symbol %s (%s+%s+%c)", symbols[i].name,
+                          LKeyModifierDisplayName(kLKeyCommand), LKeyModifierDisplayName(kLKeyShift), symbols[i].key);
             if (PView* view = GetControlHandle(kFlatId + i))
                 view->SetToolTip(tip);
         }

@@ -49,6 +49,7 @@ void MVEditorView::DoCommand(MVCommand* command)
     pScore->CommitChange();
     UpdateScene();
     command->NotifyEditor(this);
+    RefreshFocusInfo();
     pMainDialog->UpdateControlsFromScore(this);
     ScheduleAutoSave();
 }
@@ -68,6 +69,7 @@ void MVEditorView::AddCommand(MVCommand* command)
     }
     // The change was made as a preview, which left the saved mark.
     pScore->bUnmodified = false;
+    RefreshFocusInfo();
     pMainDialog->UpdateControlsFromScore(this);
     ScheduleAutoSave();
 }

@@ -4,6 +4,7 @@
 // context menus.
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -32,6 +33,7 @@
 #include "mac/LGuiCursor.h"
 #include "mac/LKeyHandler.h"
 #include "mac/LMacWindow.h"
+#include "mac/LMouse.h"
 
 namespace {
 
@@ -426,6 +428,27 @@ void MVEditorView::EvRButtonUp(int x, int y)
     ShowDefaultMenu(cell);
 }
 
+namespace {
+
+// A notch moves the page by pow(page, 2/3) points, as the toolkit's
+// scrolled views do (about a tenth of a page); a smooth scroll's
+// fraction of a notch moves by that fraction. Device pixels.
+int MVWheelPanPixels(const MVEditorView& view, int delta)
+{
+    if (delta == 0)
+        return 0;
+    const LMacWindow* window = view.pMainDialog ? view.pMainDialog->pWindow : nullptr;
+    const double backing = window ? window->GetBackingScaleFactor() : 1.0;
+    const double page = double(view.GetHeight()) / (backing > 0 ? backing : 1.0);
+    if (!(page > 0))
+        return delta;
+    const double step = std::pow(page, 2.0 / 3.0) * backing;
+    const long pixels = std::lround(step * delta / LMouseHandler::kWheelNotchDelta);
+    return pixels != 0 ? int(pixels) : (delta > 0 ? 1 : -1);
+}
+
+} // namespace
+
 void MVEditorView::EvMouseWheel(int x, int y, int delta)
 {
     if (nToolID == kMVToolZoom || MVControlPressed()) {
@@ -434,7 +457,7 @@ void MVEditorView::EvMouseWheel(int x, int y, int delta)
     } else if (MouseWheelTablature(delta) || MouseWheelPercussion(delta) || MouseWheelSimplified(delta)) {
         return;
     } else {
-        PanDevice(0, -delta);
+        PanDevice(0, -MVWheelPanPixels(*this, delta));
         if (bSelectionBoxActive)
             SelectionBox(x, y);
     }

@@ -262,6 +262,14 @@ void MVEditorView::UpdateFocus()
     pFocusLink = link;
 }
 
+void MVEditorView::RefreshFocusInfo()
+{
+    if (!bInfoTextShown)
+        return;
+    if (MVPickable* focused = GetLiveNode(pFocusLink))
+        PickableInfo(*focused);
+}
+
 void MVEditorView::ResetFocus()
 {
     if (MVPickable* focused = GetLiveNode(pFocusLink)) {

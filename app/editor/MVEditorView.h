@@ -637,6 +637,9 @@ public:
     void UpdateFocus();
     // The hovered object's description into status bar slot 1, when it has one.
     void PickableInfo(MVPickable& pickable);
+    // After an edit: the status bar's text of the object under the pointer
+    // shows what the edit made of it (the new pitch of a dragged note).
+    void RefreshFocusInfo();
     void ResetFocus();
     // Whether a plain click clears the object list (keepFocus: and only
     // that).

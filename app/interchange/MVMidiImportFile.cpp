@@ -30,6 +30,9 @@ LProcessResult MVMidiImport::Process(LProcessInterface& process, MVMidiToScore& 
     LMidiFile file;
     if (!file.Load(job.path)) {
         job.errorCode = 1;
+        utf8strlcpy(job.error, file.loadError, sizeof job.error);
+        if (job.error[0])
+            process.SetError(job.error);
         return LProcessResultFailed;
     }
     char name[260] = {};

@@ -10,6 +10,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/files/MVClipboardCopy.h"
+#include "app/mainwindow/MVMainDialogDocuments.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -288,6 +289,10 @@ void MainDialog::EnableControls()
             CheckMenuItem(id, false);
         for (int id : {1004, 1012, 1013})
             ControlEnableCaptionButton(id, false);
+        if (nZoomPositionShown != -1) {
+            nZoomPositionShown = -1;
+            StatusBarSetText("", kMainDialogZoomStatusPart);
+        }
         EnableBeamItems(false);
         EnablePlaybackControls();
         UpdateMoreSymbols(nullptr);
@@ -327,11 +332,24 @@ void MainDialog::EnableControls()
     for (int id : {1353, 1355, 1357, 2054})
         EnableMenuItem(id, s);
     ControlEnableToolBarItem(1357, s);
-    // The focused score's name in the caption.
-    if (s)
-        SetCaptionDefaultDocument(pFocusedView->pScore->szFilePath, false);
-    else
+    UpdateCaption();
+}
+
+void MainDialog::UpdateCaption()
+{
+    const MVScore* score = pFocusedView ? pFocusedView->pScore : nullptr;
+    if (!score || !pFocusedScoreWindow) {
         SetCaptionDefaultDocument("", false);
+        return;
+    }
+    const char* name = score->szFilePath;
+    // A score without a file goes by its tab's text, unless that would
+    // read as a path.
+    if (!name[0])
+        if (const LTab* tab = tabBar.GetTabWithDataTag(reinterpret_cast<unsigned long>(pFocusedScoreWindow)))
+            if (!std::strchr(tab->caption, '/'))
+                name = tab->caption;
+    SetCaptionDefaultDocument(name, !score->bUnmodified);
 }
 
 void MainDialog::UpdateControlsFromScore(MVEditorView* view)
@@ -377,13 +395,14 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
     // 7.
     const bool undo = view->commandStack.currentIndex != -1;
     const bool redo = view->commandStack.currentIndex + 1 != int32_t(view->commandStack.count);
-    const bool save = !score.bUnmodified;
+    const bool save = !score.bUnmodified || MVScoreIsImported(score);
     ControlEnableItem(1012, undo);
     ControlEnableCaptionButton(1012, undo);
     ControlEnableItem(1013, redo);
     ControlEnableCaptionButton(1013, redo);
     ControlEnableItem(1004, save);
     ControlEnableCaptionButton(1004, save);
+    UpdateCaption();
     // 8.
     int stave = -1;
     if (b && view->nBarSelectionStave != -1)
@@ -456,6 +475,10 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
             nZoomPositionShown = position;
             ++nControlChanges;
             StatusBarSetZoomPosition(position, false);
+            // The read-out at the right of the status bar.
+            char text[32];
+            std::snprintf(text, sizeof text, "Zoom %d%%", position);
+            StatusBarSetText(text, kMainDialogZoomStatusPart);
         }
     }
     // 14.

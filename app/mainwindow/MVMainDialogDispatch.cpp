@@ -126,13 +126,18 @@ void ZoomStep(MainDialog& w, int id)
     const bool statusBarZoom = p > 0;
     if (!statusBarZoom)
         p = ViewZoomPercent(*w.pFocusedView);
-    // Integer steps to the next multiple of ten above or below.
+    // A fixed factor a step, so that every step is as visible as the
+    // last (ten points more were a small change at 300 % and a large one
+    // at 20 %); at least one point.
     int position = 0;
     if (id == 1135) {
-        position = (p / 10) * 10 + 10;
+        position = int(std::lround(p * kMainDialogZoomStepFactor));
+        if (position <= p)
+            position = p + 1;
     } else {
-        const int r = p % 10;
-        position = r != 0 ? p - r : p - 10;
+        position = int(std::lround(p / kMainDialogZoomStepFactor));
+        if (position >= p)
+            position = p - 1;
     }
     if (statusBarZoom) {
         w.StatusBarSetZoomPosition(position, false);

@@ -19,6 +19,10 @@ bool MVCanonicalFilePath(const char* path, char* out);
 // a FIFO, a device. No reader may be handed such a path.
 bool MVPathIsNotRegularFile(const char* path);
 
+// True for a score read from another format (MusicXML, MIDI): it has a
+// file, but no native one, so Save asks where to keep it even unchanged.
+bool MVScoreIsImported(const MVScore& score);
+
 // Zooms the view by w / p / s about its centre (w the view's width in
 // device pixels, p the page width, s the current scale), so that the page
 // width fills the view. Nothing while the view has no width yet.

@@ -103,9 +103,14 @@ bool MVExportBrowse(MainDialog& main, const char* title, const char* defaultExte
     MVExportDefaultFolder(folder);
     char name[260];
     MVExportDefaultName(main.pFocusedView->pScore, name);
+    // The panel takes the name up to its last dot as the proposal, so the
+    // extension goes on here: a title "Op. 48" stays whole.
+    char extension[40] = "";
+    if (defaultExtension && defaultExtension[0])
+        std::snprintf(extension, sizeof extension, "%s%s", defaultExtension[0] == '.' ? "" : ".", defaultExtension);
     // The panel starts in the folder of the name it is given.
-    if (!LFile::_MakeFilePath(path, folder, name, ""))
-        std::strcpy(path, name);
+    if (!LFile::_MakeFilePath(path, folder, name, extension))
+        std::snprintf(path, 260, "%s%s", name, extension);
     LStringLongTemplate<char> filter;
     if (onlyFilter)
         MainDialog::AppendFilter(filter, onlyFilter);

@@ -133,6 +133,11 @@ bool MVFilesMayClose(MainDialog& main, MVScoreWindow& window)
 
 } // namespace
 
+bool MVScoreIsImported(const MVScore& score)
+{
+    return score.szFilePath[0] && !MVFilesExtensionIsNative(score.szFilePath);
+}
+
 void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefType>* clefs)
 {
     MVScoreWindow* window = NewScoreWindow();
@@ -146,6 +151,14 @@ void MainDialog::CmNew(bool wizard, MVStaffType type, const LSizedArray<MVClefTy
             return;
         }
         clefs = nullptr;
+        // The tab goes by the title the wizard was given until the score
+        // has a file.
+        char name[260];
+        if (LFile::PreprocessName(score.title.text.GetString(), name))
+            if (LTab* tab = tabBar.GetTabWithDataTag(reinterpret_cast<unsigned long>(window))) {
+                tabBar.SetTabText(*tab, name);
+                UpdateTabsSuperscript();
+            }
     } else {
         InitEmptyScore(score, type);
     }
@@ -280,7 +293,7 @@ bool MainDialog::CmSave()
         ShowTipOpenScore("Save", 1);
         return true;
     }
-    if (window->GetScore()->bUnmodified) {
+    if (window->GetScore()->bUnmodified && !MVScoreIsImported(*window->GetScore())) {
         MVFilesNothingToSave(*this, 1004);
         return true;
     }
@@ -337,13 +350,10 @@ bool MainDialog::CmSaveAs(bool nativeOnly)
         MVFilesUnknownFormat(pView);
         return false;
     }
-    // A name without an extension is the panel's default, ".mvd".
-    char native[260];
-    if (std::snprintf(native, sizeof native, "%s.mvd", path) >= int(sizeof native))
-        return false;
-    if (!TestFileOverwritable(pView, native))
-        return false;
-    return SaveAs(window, native);
+    // A name without an extension: the panel's question was answered
+    // "Proceed Without An Extension", and the panel confirmed overwriting
+    // that very name.
+    return SaveAs(window, path);
 }
 
 void MainDialog::CmSaveScore()
@@ -353,7 +363,7 @@ void MainDialog::CmSaveScore()
         ShowTipOpenScore("Save", 1);
         return;
     }
-    if (!window->GetScore()->bUnmodified) {
+    if (!window->GetScore()->bUnmodified || MVScoreIsImported(*window->GetScore())) {
         CmSave();
         return;
     }

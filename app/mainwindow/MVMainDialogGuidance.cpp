@@ -124,10 +124,12 @@ void MainDialog::ShowInfoBarRadialMenu()
     if (value.GetString() && value.GetString()[0] == '0')
         return;
     bInfoBarRadialMenu = true;
-    mvguidance::Show(*this,
-                     "The small numbers above the circles correspond to the symbols' shortcut keys. Press Option + "
-                     "(symbol number) to switch to other circles.",
-                     "Got It", 1387, 1387);
+    char text[260];
+    std::snprintf(text, sizeof text,
+                  "The small numbers above the circles correspond to the symbols' shortcut keys. Press %s + "
+                  "(symbol number) to switch to other circles.",
+                  LKeyModifierDisplayName(kLKeyOption));
+    mvguidance::Show(*this, text, "Got It", 1387, 1387);
 }
 
 void MainDialog::ShowSemitoneChangeInfobar()

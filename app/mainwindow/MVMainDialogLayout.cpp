@@ -8,6 +8,7 @@
 
 #include "library/views/LViewEmbeddedPianoKeyboard.h"
 #include "mac/LGuiImage.h"
+#include "mac/LKey.h"
 #include "mac/LMainMenu.h"
 #include "mac/LPopupMenu.h"
 #include "platform/PButton.h"
@@ -302,7 +303,8 @@ void MainDialog::InitPlaybackControls()
         const char* tip;
     };
     char instrumentTip[260];
-    std::snprintf(instrumentTip, sizeof instrumentTip, "Select playback instrument  (%sI)", "Ctrl+");
+    std::snprintf(instrumentTip, sizeof instrumentTip, "Select playback instrument  (%s+I)",
+                  LKeyModifierDisplayName(kLKeyCommand));
     const Button buttons[] = {
         {kMainDialogPlayId, 669, false, "Play (Space)"},
         {kMainDialogStopId, 670, false, "Stop (Space)"},

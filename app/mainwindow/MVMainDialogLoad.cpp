@@ -460,7 +460,12 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
         if (!options.Open(pView))
             return false;
     } else if (!options.LoadWithDefaults()) {
-        std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.", kMVLoadAppName, file);
+        if (options.GetMidiFile().loadError[0])
+            std::snprintf(text, sizeof text, "%s could not open '%s': %s.", kMVLoadAppName, file,
+                          options.GetMidiFile().loadError);
+        else
+            std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.", kMVLoadAppName,
+                          file);
         MVLoadAlert(pView, kLAlertError, "Import Failed", text, "OK");
         return false;
     }

@@ -34,7 +34,7 @@ const LToolBar::ToolBarItem kScoreTab[] = {
     {0, 1357, 764, "Send", "Send Score to email"},
     {18, 1352, 499, "Cloud", "Upload/download from a cloud service"},
     {6, 0, 0, nullptr, nullptr},
-    {0, 1019, 401, "Settings", "Score settings"},
+    {0, 1019, 401, "Score Settings", "Score settings"},
     {0, 1021, 403, "Parts Setup", "Add, remove and/or configure parts and staves"},
     {3, 1008, 387, "Print", "Print Score"},
     {6, 0, 0, nullptr, nullptr},

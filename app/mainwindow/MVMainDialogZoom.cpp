@@ -1,8 +1,13 @@
 // Zooming the focused score, and the pull tabs that show and hide the note
 // tools, the toolbox group and the playback controls.
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
+#include "app/model/MVScore.h"
+#include "app/scene/MVSceneNode.h"
 #include "library/core/LSettings.h"
 
 namespace {
@@ -64,22 +69,47 @@ void MainDialog::Zoom(int percent)
 void MainDialog::FitZoom()
 {
     MVEditorView* view = pFocusedView;
-    if (!view || !view->pRootNode)
+    if (!view || !view->pRootNode || !view->pScore)
         return;
-    const LBoundingBox2T<float> r = view->pRootNode->GetHierarchyBounds();
-    const LPointTemplate<float> a = view->mTransform.TransformPoint(r.left, r.top);
-    const LPointTemplate<float> b = view->mTransform.TransformPoint(r.right, r.bottom);
-    const float ex = b.x - a.x, ey = b.y - a.y;
+    const MVScore& score = *view->pScore;
     const float s = view->GetScale();
-    if (!(ex > 0) || !(ey > 0) || !(s > 0))
+    const float w = float(view->GetWidth()), h = float(view->GetHeight());
+    if (!(score.pageWidth > 0) || !(score.pageHeight > 0) || !(s > 0) || !(w > 0) || !(h > 0))
         return;
-    // The score fills the view in the direction in which it is smaller.
-    float target = s * float(view->GetWidth()) / ex;
-    if (s * float(view->GetHeight()) / ey > target)
-        target = s * float(view->GetHeight()) / ey;
+    // The page nearest the middle of the view, before the zoom.
+    const LPointTemplate<float> origin = view->mTransform.TransformPoint(0, 0);
+    const LPointTemplate<float> unit = view->mTransform.TransformPoint(1, 1);
+    if (!(unit.x - origin.x > 0) || !(unit.y - origin.y > 0))
+        return;
+    const LPointTemplate<float> middle{(w / 2 - origin.x) / (unit.x - origin.x), (h / 2 - origin.y) / (unit.y - origin.y)};
+    const MVSceneNode* page = nullptr;
+    float best = 0;
+    for (uint32_t i = 0; i < score.pageCount; ++i) {
+        const MVNodeLink::Item* item = score.pages[i] ? score.pages[i]->link.Find(view->pRootNode) : nullptr;
+        const MVSceneNode* node = item ? item->GetNode() : nullptr;
+        if (!node)
+            continue;
+        const float dx = node->GetPositionX() + score.pageWidth / 2 - middle.x;
+        const float dy = node->GetPositionY() + score.pageHeight / 2 - middle.y;
+        if (!page || dx * dx + dy * dy < best) {
+            page = node;
+            best = dx * dx + dy * dy;
+        }
+    }
+    // The whole page in the view, with a small margin around it.
+    float target = 0.96f * std::min(w / score.pageWidth, h / score.pageHeight);
     if (view->fMinZoom > target)
         target = view->fMinZoom;
     view->Zoom(target / s, -view->GetTranslationX(), -view->GetTranslationY());
+    if (page) {
+        // Its top in the view, centred across.
+        const LPointTemplate<float> corner = view->mTransform.TransformPoint(page->GetPositionX(), page->GetPositionY());
+        const float pageWidth = score.pageWidth * view->GetScale();
+        const float pageHeight = score.pageHeight * view->GetScale();
+        const int dx = int(std::lround(corner.x - (w - pageWidth) / 2));
+        const int dy = int(std::lround(corner.y - (h - pageHeight) / 2));
+        view->PanDevice(dx, dy);
+    }
     UpdateScoreWindow();
 }
 

@@ -15,6 +15,7 @@
 #include "library/sound/LSoundCache.h"
 #include "library/widgets/LDialogMenu.h"
 #include "mac/LAlert.h"
+#include "mac/LKey.h"
 #include "mac/LMainMenu.h"
 #include "mac/LPopupMenu.h"
 #include "mac/LPaintControl.h"
@@ -184,7 +185,8 @@ void MainDialog::InitDialog()
 
     // 11. The tab bar, hidden until a score opens.
     AddViewSurface(kMainDialogTabBarId, LPaintControlFlags{});
-    std::snprintf(tabBar.closeButtonTooltip, sizeof tabBar.closeButtonTooltip, "Close tab  (%sW)", "Ctrl+");
+    std::snprintf(tabBar.closeButtonTooltip, sizeof tabBar.closeButtonTooltip, "Close tab  (%s+W)",
+                  LKeyModifierDisplayName(kLKeyCommand));
     tabBar.ShowCloseButtons(true);
     tabBar.afterSelectCommand = 1043;
     tabBar.closeCommand = 1044;
@@ -394,6 +396,7 @@ void MainDialog::CmSelect()
 
 void MainDialog::ShowInfoBar(const char* text, const char* button, int command)
 {
+    ReplaceStickyHint();
     std::strncpy(szInfoBarText, text ? text : "", sizeof szInfoBarText - 1);
     std::strncpy(szInfoBarButton, button ? button : "", sizeof szInfoBarButton - 1);
     nInfoBarCommand = command;
@@ -401,8 +404,16 @@ void MainDialog::ShowInfoBar(const char* text, const char* button, int command)
     infoBar.Show(szInfoBarText, szInfoBarButton[0] ? szInfoBarButton : nullptr, command, nullptr, 0, nullptr, 0, 0);
 }
 
+// A sticky hint that a passing one replaces is off the screen: its flag
+// would keep the passing one up over every command and tool change.
+void MainDialog::ReplaceStickyHint()
+{
+    bInfoBarFretGuide = bInfoBarAutoFormat = bInfoBarSemitone = bInfoBarRadialMenu = false;
+}
+
 void MainDialog::ShowInfoBarLink(const char* text, const char* link, int command, const char* button)
 {
+    ReplaceStickyHint();
     std::strncpy(szInfoBarText, text ? text : "", sizeof szInfoBarText - 1);
     std::strncpy(szInfoBarButton, link ? link : "", sizeof szInfoBarButton - 1);
     nInfoBarCommand = command;

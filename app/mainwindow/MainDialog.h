@@ -79,6 +79,10 @@ constexpr unsigned kMainDialogPlayerWaitMs = 100;
 constexpr int kMainDialogPlayerWaitSteps = 51;
 // Command 1291 + i zooms to entry i of the zoom list.
 constexpr int kMainDialogZoomCommandBase = 1291;
+// The status bar's part that reads the focused score's zoom.
+constexpr int kMainDialogZoomStatusPart = 2;
+// Zoom In multiplies the zoom by this, Zoom Out divides by it.
+constexpr double kMainDialogZoomStepFactor = 1.25;
 // The break a bar's layout control asks for (the bar's layoutBreak).
 enum MVLayoutControlType : int32_t {
     MVLayoutControlNone = 0,
@@ -377,6 +381,9 @@ public:
     // Refreshes the controls that follow the view's score; nothing for a
     // view that is not the focused one.
     virtual void UpdateControlsFromScore(MVEditorView* view);
+    // The window title names the focused score (its file, else its tab),
+    // with the unsaved mark while it differs from what was saved.
+    void UpdateCaption();
     // Brings the panel and the focused score window on screen and lays
     // them out again; nothing without a focused window.
     virtual void UpdateScoreWindow();
@@ -893,6 +900,7 @@ public:
     void ShowInfoBarDrumInstrumentGuide();
     void ShowNumNtnChangeInfoBar();
     void ShowInfoBarLeftRightKeys();
+    void ReplaceStickyHint();
     void ShowInfoBarRadialMenu();
     void ShowSemitoneChangeInfobar();
     void ShowInfobarStemShortcut();

@@ -12,6 +12,7 @@
 #include "library/images/LImageCodec.h"
 #include "library/images/LImageLoad.h"
 #include "library/images/LImageRasterSave.h"
+#include "library/images/LVectorImageRender.h"
 #include "platform/PImage.h"
 #include "platform/PImageCodecs.h"
 
@@ -36,7 +37,7 @@ void MVWatermarkCopyField(char (&out)[kMVWatermarkMaxChars + 1], const char* fie
 
 // The file as straight-alpha B8G8R8A8 pixels. The platform reads regular
 // files only and refuses sizes it could not hold, before decoding them.
-bool MVWatermarkLoadImage(const char* path, LImageBuffer& out)
+bool MVWatermarkLoadImage(const char* path, LImageBuffer& out, int boxWidth, int boxHeight)
 {
     // The formats of the library's own decoders (and SVG documents) by
     // their extension; the rest as the platform reads them, by their
@@ -45,7 +46,12 @@ bool MVWatermarkLoadImage(const char* path, LImageBuffer& out)
     if (codec.InitFromFilePath(path) && (LImageLoadHasDecoder(codec.id) || codec.id == kLImageCodecSVG)) {
         LImageBuffer decoded;
         LProcessInterfaceVoid quiet;
-        if (!LImage::Load(quiet, decoded, path, 0))
+        // A document is drawn into the watermark's box, whatever size it
+        // declares.
+        const bool loaded = codec.id == kLImageCodecSVG
+                                ? LVectorImageLoadSVGFile(quiet, decoded, path, 0, boxWidth, boxHeight) != 0
+                                : LImage::Load(quiet, decoded, path, 0) != 0;
+        if (!loaded)
             return false;
         if (decoded.GetPixelFormat() == kLPFB8G8R8A8) {
             out.Assign(decoded);
@@ -147,9 +153,15 @@ bool MVWatermarkOption::DrawWatermarkImage(MVPainter& painter, float width, floa
     const int32_t size = MVWatermarkClampPercent(imageSize);
     if (!path[0] || opacity == 0 || size == 0 || !std::isfinite(width) || !std::isfinite(height))
         return false;
+    const float s = static_cast<float>(size) / 100.0f;
     if (!cachedImage.IsValid()) {
+        // Twice the box in page units, for a sharp picture when zoomed in.
+        auto pixels = [](float extent) {
+            const float p = std::ceil(2.0f * extent);
+            return p < 1.0f ? 1 : p > 4096.0f ? 4096 : static_cast<int>(p);
+        };
         LImageBuffer loaded;
-        if (!MVWatermarkLoadImage(path, loaded))
+        if (!MVWatermarkLoadImage(path, loaded, pixels(s * width), pixels(s * height)))
             return false;
         if (opacity >= 100)
             MVWatermarkDeleteAlpha(loaded);
@@ -159,7 +171,6 @@ bool MVWatermarkOption::DrawWatermarkImage(MVPainter& painter, float width, floa
         if (!cachedImage.IsValid())
             return false;
     }
-    const float s = static_cast<float>(size) / 100.0f;
     const float w = static_cast<float>(cachedImage.GetWidthPixels());
     const float h = static_cast<float>(cachedImage.GetHeightPixels());
     float drawnWidth;

@@ -176,10 +176,10 @@ void LRecentFileList::RecentFileListUpdateFileMenu()
     for (int i = 0; i < kLRecentFileListCount; ++i)
         m_window->RemoveMenuItem(kLRecentFileListFirstId + i);
 
-    // Each entry goes directly after "Recent Files", so the least recent
-    // ends nearest to it.
+    // Each entry goes directly after "Recent Files", the least recent
+    // first, so the menu reads newest first as desktop menus do.
     bool any = false;
-    for (int i = 0; i < kLRecentFileListCount; ++i) {
+    for (int i = kLRecentFileListCount - 1; i >= 0; --i) {
         char path[260];
         if (!RecentFileListGetEntry(i, path))
             continue;

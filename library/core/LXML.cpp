@@ -240,6 +240,223 @@ LXMLLoaderTemplate<char>::LXMLLoaderTemplate(const char* text, char* error,
 {
     if (m_error)
         m_error[0] = 0;
+    const uint64_t length = std::strlen(m_text);
+    m_expansionRoom = length > kLXMLMaxExpansionBytes ? length : kLXMLMaxExpansionBytes;
+}
+
+namespace {
+
+bool LXMLIsDeclarationBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// A numeric character reference's name ("#65", "#x41") to UTF-8 in out (5
+// bytes); 0 with the reason in why when it names no XML character.
+uint32_t LXMLCharacterReference(const char* name, char* out, const char*& why)
+{
+    out[0] = 0;
+    // A full code point; beyond Unicode the value sticks at 0x110000 so that
+    // long digit strings cannot wrap around into a valid character.
+    constexpr uint32_t kBeyond = 0x110000;
+    uint32_t code = 0;
+    const bool hex = name[1] == 'x';
+    const char* digits = name + (hex ? 2 : 1);
+    bool number = digits[0] != 0;
+    for (const char* p = digits; *p && number; ++p) {
+        const char c = *p;
+        uint32_t value = 0;
+        if (c >= '0' && c <= '9')
+            value = static_cast<uint32_t>(c - '0');
+        else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            value = LURIDecodeHexDigit(c);
+        else
+            number = false;
+        code = code * (hex ? 16 : 10) + value;
+        if (code > kBeyond)
+            code = kBeyond;
+    }
+    if (!number) {
+        why = "The character reference &%s; is not a number.";
+        return 0;
+    }
+    if (code >= kBeyond) {
+        why = "The character reference &%s; is out of range: it is beyond U+10FFFF, the last Unicode character.";
+        return 0;
+    }
+    if (code >= 0xD800 && code <= 0xDFFF) {
+        why = "The character reference &%s; names no Unicode character.";
+        return 0;
+    }
+    // Zero, the control characters but tab and the line ends, and the two
+    // non-characters at the end of the first plane are no XML characters.
+    if ((code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE || code == 0xFFFF) {
+        why = "The character reference &%s; names a character XML does not allow.";
+        return 0;
+    }
+    const char32_t text[2] = {static_cast<char32_t>(code), 0};
+    LCopyUTF8FromUTF32Native(out, text, 5);
+    return static_cast<uint32_t>(std::strlen(out));
+}
+
+char LXMLPredefinedEntity(const char* name)
+{
+    if (std::strcmp(name, "amp") == 0)
+        return '&';
+    if (std::strcmp(name, "lt") == 0)
+        return '<';
+    if (std::strcmp(name, "gt") == 0)
+        return '>';
+    if (std::strcmp(name, "quot") == 0)
+        return '"';
+    if (std::strcmp(name, "apos") == 0)
+        return '\'';
+    return 0;
+}
+
+// Stands for an entity declared with an external identifier.
+const char kLXMLExternalEntity[] = "\x01external";
+
+} // namespace
+
+void LXMLLoaderTemplate<char>::DeclareEntities(const char* doctype)
+{
+    const char* p = std::strchr(doctype ? doctype : "", '[');
+    if (!p)
+        return;
+    while ((p = std::strstr(p, "<!ENTITY")) != nullptr) {
+        p += 8;
+        while (LXMLIsDeclarationBlank(*p))
+            ++p;
+        // Parameter entities are not read.
+        if (*p == '%')
+            continue;
+        const char* name = p;
+        while (*p && !LXMLIsDeclarationBlank(*p) && *p != '>' && *p != '"' && *p != '\'')
+            ++p;
+        const uint64_t nameLength = static_cast<uint64_t>(p - name);
+        while (LXMLIsDeclarationBlank(*p))
+            ++p;
+        if (nameLength == 0 || nameLength > 23)
+            continue;
+        LStringLongTemplate<char> value;
+        if (*p == '"' || *p == '\'') {
+            // Character references are replaced in the literal; entity
+            // references are kept for the expansion.
+            const char quote = *p++;
+            for (; *p && *p != quote; ++p) {
+                if (p[0] == '&' && p[1] == '#') {
+                    const char* end = std::strchr(p, ';');
+                    char reference[32], bytes[8];
+                    const char* why = nullptr;
+                    if (end && end - p - 1 < static_cast<long>(sizeof reference)) {
+                        std::memcpy(reference, p + 1, static_cast<size_t>(end - p - 1));
+                        reference[end - p - 1] = 0;
+                        const uint32_t n = LXMLCharacterReference(reference, bytes, why);
+                        value.Append(bytes, n);
+                        p = end;
+                        continue;
+                    }
+                }
+                value.Append(*p);
+            }
+            if (*p != quote)
+                return;
+            ++p;
+        } else {
+            value = kLXMLExternalEntity;
+        }
+        // The first declaration of a name is the one that holds.
+        LStringLongTemplate<char> key;
+        key.Append(name, nameLength);
+        bool known = false;
+        for (const char* e = m_entities.GetString(); e < m_entities.GetString() + m_entities.GetLength();) {
+            known |= std::strcmp(e, key.GetString()) == 0;
+            e += std::strlen(e) + 1;
+            e += std::strlen(e) + 1;
+        }
+        if (known)
+            continue;
+        m_entities.Append(key.GetString(), key.GetLength());
+        m_entities.Append('\0');
+        m_entities.Append(value.GetString(), value.GetLength());
+        m_entities.Append('\0');
+    }
+}
+
+bool LXMLLoaderTemplate<char>::ExpandEntity(const char* name, LStringLongTemplate<char>& out, int depth)
+{
+    const char* value = nullptr;
+    for (const char* e = m_entities.GetString(); e < m_entities.GetString() + m_entities.GetLength();) {
+        const char* v = e + std::strlen(e) + 1;
+        if (std::strcmp(e, name) == 0) {
+            value = v;
+            break;
+        }
+        e = v + std::strlen(v) + 1;
+    }
+    if (!value) {
+        // Dropping just the name would save the text back changed.
+        RecordErrorF("The entity &%s; is not declared: only &amp;, &lt;, &gt;, &quot;, &apos; and the "
+                     "entities of the document's own DTD are known.", name);
+        return false;
+    }
+    if (std::strcmp(value, kLXMLExternalEntity) == 0) {
+        RecordErrorF("The entity &%s; is an external entity, which is never read.", name);
+        return false;
+    }
+    // Sixteen levels are far beyond what documents nest; a name that comes
+    // back within its own expansion would never end.
+    if (depth >= 16) {
+        RecordErrorF("The entity &%s; refers to itself.", name);
+        return false;
+    }
+    for (const char* p = value; *p; ++p) {
+        if (*p == '<') {
+            RecordErrorF("The entity &%s; holds markup, which is not expanded.", name);
+            return false;
+        }
+        if (*p != '&') {
+            if (m_expansionRoom == 0) {
+                RecordErrorF("Entity expansion goes beyond %llu bytes.",
+                             static_cast<unsigned long long>(std::strlen(m_text) > kLXMLMaxExpansionBytes
+                                                                 ? std::strlen(m_text)
+                                                                 : kLXMLMaxExpansionBytes));
+                m_bAborted = true;
+                return false;
+            }
+            --m_expansionRoom;
+            out.Append(*p);
+            continue;
+        }
+        const char* end = std::strchr(p, ';');
+        if (!end || end - p - 1 > 23 || end == p + 1) {
+            RecordErrorF("The entity &%s; holds an '&' that starts no reference.", name);
+            return false;
+        }
+        char inner[24];
+        std::memcpy(inner, p + 1, static_cast<size_t>(end - p - 1));
+        inner[end - p - 1] = 0;
+        p = end;
+        if (const char single = LXMLPredefinedEntity(inner)) {
+            out.Append(single);
+            continue;
+        }
+        if (inner[0] == '#') {
+            char bytes[8];
+            const char* why = nullptr;
+            const uint32_t n = LXMLCharacterReference(inner, bytes, why);
+            if (!n) {
+                RecordErrorF(why, inner);
+                return false;
+            }
+            out.Append(bytes, n);
+            continue;
+        }
+        if (!ExpandEntity(inner, out, depth + 1))
+            return false;
+    }
+    return true;
 }
 
 char LXMLLoaderTemplate<char>::GetChar()
@@ -315,88 +532,84 @@ template <>
 uint32_t XMLAmpChar<char>(LXMLLoaderTemplate<char>& loader, char* out)
 {
     out[0] = 0;
-    // At most 23 characters and the ';'.
+    loader.SetExpansion(false);
+    // At most 23 characters and the ';'. A character reference's leading
+    // zeros take no room and its digits are read on to the ';', so that a
+    // long one is told out of range.
     char name[24];
     uint32_t length = 0;
-    bool closed = false;
-    for (uint32_t i = 0; i < 24; ++i) {
-        const char c = loader.GetChar();
-        if (c == ';') {
-            closed = true;
-            break;
+    bool closed = false, longNumber = false;
+    auto blank = [](char c) { return c == 0 || c == '\t' || c == '\n' || c == ' '; };
+    if (loader.PeekChar() == '#') {
+        name[length++] = loader.GetChar();
+        if (loader.PeekChar() == 'x')
+            name[length++] = loader.GetChar();
+        bool leading = true, zeros = false;
+        for (uint32_t i = 0; i < 4096; ++i) {
+            const char c = loader.GetChar();
+            if (c == ';') {
+                closed = true;
+                break;
+            }
+            if (blank(c))
+                break;
+            if (c == '0' && leading) {
+                zeros = true;
+                continue;
+            }
+            leading = false;
+            if (length < 23) {
+                name[length++] = c;
+                continue;
+            }
+            const bool digit = (c >= '0' && c <= '9') ||
+                               (name[1] == 'x' && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+            if (!digit)
+                break;
+            longNumber = true;
         }
-        if (c == 0 || c == '\t' || c == '\n' || c == ' ' || i == 23)
-            break;
-        name[length++] = c;
+        if (leading && zeros)
+            name[length++] = '0';
+    } else {
+        for (uint32_t i = 0; i < 24; ++i) {
+            const char c = loader.GetChar();
+            if (c == ';') {
+                closed = true;
+                break;
+            }
+            if (blank(c) || i == 23)
+                break;
+            name[length++] = c;
+        }
     }
     if (!closed) {
         loader.RecordError(kLXMLLoaderAmpersandError);
         return 0;
     }
     name[length] = 0;
-
-    char single = 0;
-    if (std::strcmp(name, "amp") == 0)
-        single = '&';
-    else if (std::strcmp(name, "lt") == 0)
-        single = '<';
-    else if (std::strcmp(name, "gt") == 0)
-        single = '>';
-    else if (std::strcmp(name, "quot") == 0)
-        single = '"';
-    else if (std::strcmp(name, "apos") == 0)
-        single = '\'';
-    if (single) {
+    if (longNumber) {
+        loader.RecordErrorF("The character reference &%s...; is out of range: it is beyond U+10FFFF, the last "
+                            "Unicode character.", name);
+        return 0;
+    }
+    if (const char single = LXMLPredefinedEntity(name)) {
         out[0] = single;
         out[1] = 0;
         return 1;
     }
     if (name[0] != '#') {
-        // No declaration is ever read, so no other name can be expanded;
-        // dropping just the name would save the text back changed.
-        loader.RecordErrorF("The entity &%s; is not declared: only &amp;, &lt;, &gt;, &quot; and "
-                            "&apos; are known.", name);
-        return 0;
+        LStringLongTemplate<char>& text = loader.GetExpansionText();
+        text.Empty();
+        if (!loader.ExpandEntity(name, text))
+            return 0;
+        loader.SetExpansion(true);
+        return static_cast<uint32_t>(text.GetLength());
     }
-
-    // A full code point; beyond Unicode the value sticks at 0x110000 so that
-    // long digit strings cannot wrap around into a valid character.
-    constexpr uint32_t kBeyond = 0x110000;
-    uint32_t code = 0;
-    const bool hex = name[1] == 'x';
-    const char* digits = name + (hex ? 2 : 1);
-    bool number = digits[0] != 0;
-    for (const char* p = digits; *p && number; ++p) {
-        const char c = *p;
-        uint32_t value = 0;
-        if (c >= '0' && c <= '9')
-            value = static_cast<uint32_t>(c - '0');
-        else if (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
-            value = LURIDecodeHexDigit(c);
-        else
-            number = false;
-        code = code * (hex ? 16 : 10) + value;
-        if (code > kBeyond)
-            code = kBeyond;
-    }
-    if (!number) {
-        loader.RecordErrorF("The character reference &%s; is not a number.", name);
-        return 0;
-    }
-    if (code >= kBeyond || (code >= 0xD800 && code <= 0xDFFF)) {
-        loader.RecordErrorF("The character reference &%s; names no Unicode character.", name);
-        return 0;
-    }
-    // Zero, the control characters but tab and the line ends, and the two
-    // non-characters at the end of the first plane are no XML characters.
-    if ((code < 0x20 && code != 0x09 && code != 0x0A && code != 0x0D) || code == 0xFFFE ||
-        code == 0xFFFF) {
-        loader.RecordErrorF("The character reference &%s; names a character XML does not allow.", name);
-        return 0;
-    }
-    const char32_t text[2] = {static_cast<char32_t>(code), 0};
-    LCopyUTF8FromUTF32Native(out, text, 5);
-    return static_cast<uint32_t>(std::strlen(out));
+    const char* why = nullptr;
+    const uint32_t n = LXMLCharacterReference(name, out, why);
+    if (!n)
+        loader.RecordErrorF(why, name);
+    return n;
 }
 
 char XMLLoadTag(LXMLLoaderTemplate<char>& loader, char* out)
@@ -430,9 +643,10 @@ char XMLLoadTag(LXMLLoaderTemplate<char>& loader, char* out)
         }
         if (c == '&') {
             char entity[8];
-            const uint32_t n = XMLAmpChar(loader, entity);
+            uint32_t n = 0;
+            const char* text = XMLAmpText(loader, entity, n);
             for (uint32_t i = 0; i < n; ++i)
-                store(entity[i]);
+                store(text[i]);
         } else {
             store(c);
         }
@@ -472,8 +686,9 @@ char XMLLoadAttribute(LXMLLoaderTemplate<char>& loader, LStringLongTemplate<char
         }
         if (c == '&') {
             char entity[8];
-            const uint32_t n = XMLAmpChar(loader, entity);
-            value.Append(entity, n);
+            uint32_t n = 0;
+            const char* text = XMLAmpText(loader, entity, n);
+            value.Append(text, n);
         } else {
             value.Append(c);
         }
@@ -608,6 +823,8 @@ void LXMLElement::LoadMarkup(LXMLLoaderTemplate<char>& loader)
     }
     if (!closed)
         loader.RecordErrorF(kLXMLElementUnterminatedError, name, name);
+    if (doctype)
+        loader.DeclareEntities(text.GetString());
     AddTextChild(text.GetString(), text.GetLength());
 }
 
@@ -701,8 +918,9 @@ bool LXMLElement::LoadData(LXMLLoaderTemplate<char>& loader)
         }
         if (c == '&') {
             char entity[8];
-            const uint32_t n = XMLAmpChar(loader, entity);
-            run.Append(entity, n);
+            uint32_t n = 0;
+            const char* text = XMLAmpText(loader, entity, n);
+            run.Append(text, n);
             continue;
         }
         if (c != '<') {

@@ -3,10 +3,11 @@
 // The library's XML reader and writer: a forgiving single-pass parser over
 // UTF-8 text in memory that keeps going after errors and reports the first
 // one with its line and column, and a writer of indented text. No
-// namespaces, no DTD processing, no validation; a document never makes the
-// parser fetch anything and only the predefined entities and numeric
-// character references are known, so expansion never grows beyond the
-// text itself.
+// namespaces, no validation; a document never makes the parser fetch
+// anything. Besides the predefined entities and numeric character
+// references, the general entities declared with a literal value in the
+// document's internal DTD subset are expanded, all expansions of a
+// document together within kLXMLMaxExpansionBytes or the text's own size.
 
 #include <cstdint>
 
@@ -21,6 +22,8 @@ class LWriteFileRef;
 // How deep elements may nest; deeper documents end with an error instead
 // of running the stack out.
 constexpr uint32_t kLXMLMaxDepth = 256;
+// The bytes that entity expansion may add to a document smaller than this.
+constexpr uint64_t kLXMLMaxExpansionBytes = 1ull << 20;
 
 // The parse state over a zero-terminated text that the caller keeps alive.
 template <class T>
@@ -80,7 +83,31 @@ public:
     // that a caller reading a piece of a larger text can place it there.
     uint64_t GetErrorPosition() const { return m_errorPosition; }
 
+    // The general entities with literal values of an internal DTD subset
+    // (the text of a DOCTYPE); the first declaration of a name holds.
+    void DeclareEntities(const char* doctype);
+    // The replacement text of a declared entity, its references expanded,
+    // appended to out; false (with the error recorded) for an undeclared,
+    // external, self-referring or too large one.
+    bool ExpandEntity(const char* name, LStringLongTemplate<char>& out, int depth = 0);
+    // Where the last XMLAmpChar put an entity's expansion (null when it
+    // wrote into its own buffer).
+    const char* TakeExpansion()
+    {
+        const bool had = m_hasExpansion;
+        m_hasExpansion = false;
+        return had ? m_expansion.GetString() : nullptr;
+    }
+    void SetExpansion(bool has) { m_hasExpansion = has; }
+    LStringLongTemplate<char>& GetExpansionText() { return m_expansion; }
+
 private:
+    // Name, value, name, value ... each zero-terminated.
+    LStringLongTemplate<char> m_entities;
+    LStringLongTemplate<char> m_expansion;
+    bool m_hasExpansion = false;
+    uint64_t m_expansionRoom = 0;
+
     const char* m_text;
     char* m_error;
     uint64_t m_position = 0;
@@ -108,11 +135,19 @@ char XMLLoadTag(LXMLLoaderTemplate<char>& loader, char* out);
 char XMLLoadAttribute(LXMLLoaderTemplate<char>& loader, LStringLongTemplate<char>& value);
 
 // The entity after an '&' as UTF-8 into out (room for 4 bytes and a zero);
-// returns the number of bytes, 0 when the entity yields nothing.
+// returns the number of bytes, 0 when the entity yields nothing. A
+// declared entity's expansion goes to the loader instead (TakeExpansion).
+// XMLAmpText gives either.
 template <class T>
 uint32_t XMLAmpChar(LXMLLoaderTemplate<T>& loader, T* out);
 template <>
 uint32_t XMLAmpChar<char>(LXMLLoaderTemplate<char>& loader, char* out);
+inline const char* XMLAmpText(LXMLLoaderTemplate<char>& loader, char* small, uint32_t& n)
+{
+    n = XMLAmpChar(loader, small);
+    const char* expansion = loader.TakeExpansion();
+    return expansion ? expansion : small;
+}
 
 // A node of the tree: an element (with a name), a text node (no name; its
 // data holds one run of character data), or a comment, CDATA section,

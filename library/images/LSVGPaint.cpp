@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "library/core/LEncoders.h"
+#include "library/core/LFile.h"
 #include "library/core/LStream.h"
 #include "library/images/LImage.h"
 #include "library/images/LImageCodec.h"
@@ -415,9 +416,14 @@ void LSVGReaderBase::DecodeSVGElementImage(const LXMLElement& element)
         LImageCodec named;
         if (named.InitFromFilePath(a->href.GetString()))
             codec = named.id;
+        // A relative link is the document's folder's.
+        char linked[260];
+        const char* href = a->href.GetString();
+        if (href[0] != '/' && m_documentFolder[0] && LFile::_MakeFilePath(linked, m_documentFolder, href, ""))
+            href = linked;
         // A linked picture: a regular file only, its size bounded.
         LInputStreamFile file;
-        if (file.Open(a->href.GetString(), 3000)) {
+        if (file.Open(href, 3000)) {
             const uint64_t size = file.GetBytesLeft64();
             if (size > 0 && size <= kLSVGMaxDocumentBytes && bytes.SetArrayCapacity(size))
                 bytes.SetSize(file.Read(bytes.Get(), size));

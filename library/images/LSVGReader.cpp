@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "library/core/LFile.h"
+
 namespace {
 
 constexpr float kSVGReaderEpsilon = 1.1920929e-7f;
@@ -264,6 +266,12 @@ void LSVGAttributeStack::Clear()
 // ---- reader ----
 
 LSVGReaderBase::LSVGReaderBase(int dpi) : m_dpi(dpi) {}
+
+void LSVGReaderBase::SetDocumentPath(const char* path)
+{
+    if (!path || !path[0] || !LFile::_GetFolderFromPath(m_documentFolder, path))
+        m_documentFolder[0] = 0;
+}
 
 LSVGReaderBase::~LSVGReaderBase()
 {

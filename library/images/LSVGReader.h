@@ -200,6 +200,10 @@ public:
 
     // The document's XML error, if any (the tree read so far is used).
     const char* GetParseError() const { return m_parseError; }
+    // The folder of the document's file: relative picture links are found
+    // there, not in the working folder. Null or "": links are taken as
+    // they are.
+    void SetDocumentPath(const char* path);
 
     // The attribute decoders, also reached by tests through a reader.
     void DecodeSVGElementAttribute(const char* name, const char* value, const char* elementName, bool stopAllowed);
@@ -288,6 +292,7 @@ protected:
 
     LXMLDocument m_root;
     char m_parseError[260] = {};
+    char m_documentFolder[260] = {};
     LSVGInfo m_info;
     bool m_infoDone = false;
     LSVGAttributeStack m_stack;
@@ -358,9 +363,11 @@ private:
 // Parses an SVG document from the stream's position into the image; the
 // first non-zero result of opening and reading, else 0.
 template <class S>
-LProcessResult LVectorImageLoadSVG(LProcessInterface& job, S& stream, LVectorImage& image, int dpi)
+LProcessResult LVectorImageLoadSVG(LProcessInterface& job, S& stream, LVectorImage& image, int dpi,
+                                   const char* documentPath = nullptr)
 {
     LSVGReader<S> reader(stream, dpi);
+    reader.SetDocumentPath(documentPath);
     LProcessResult result;
     {
         LProcessInterfaceSubProcess nested(job, 0.0, 0.5);

@@ -427,10 +427,11 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
     // The pixel size asked for, or the document's at this resolution; the
     // raster itself keeps the viewBox's aspect within it.
     double w = data.width, h = data.height;
+    // Rounded: a float size of 15.9999 is the document's 16 pixels.
     if (data.width < 1)
-        w = std::trunc(double(image.width * px) / 25.4 * dpi);
+        w = std::round(double(image.width * px) / 25.4 * dpi);
     if (data.height < 1)
-        h = std::trunc(double(image.height * py) / 25.4 * dpi);
+        h = std::round(double(image.height * py) / 25.4 * dpi);
     if (!std::isfinite(w) || !std::isfinite(h))
         return LProcessResultFailed;
     if (!(w > 0))
@@ -459,7 +460,12 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
     }
     if (!std::isfinite(s) || !(s >= 0))
         return LProcessResultFailed;
-    double rasterWidth = std::trunc(double(boxWidth * s)), rasterHeight = std::trunc(double(boxHeight * s));
+    double rasterWidth = std::round(double(boxWidth * s)), rasterHeight = std::round(double(boxHeight * s));
+    // Within the size asked for, which rounding may pass by a pixel.
+    if (w > 0 && rasterWidth > w)
+        rasterWidth = w;
+    if (h > 0 && rasterHeight > h)
+        rasterHeight = h;
     if (!std::isfinite(rasterWidth) || !std::isfinite(rasterHeight))
         return LProcessResultFailed;
     const double limit = double(kLVectorImageMaxRenderPixels);
@@ -497,7 +503,8 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
     return LProcessResultDone;
 }
 
-int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const char* path, unsigned int waitMs)
+int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const char* path, unsigned int waitMs,
+                            int width, int height)
 {
     LInputStreamFile file;
     if (!path || !file.Open(path, waitMs))
@@ -521,17 +528,22 @@ int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const 
         if (!PGzipInflate(block, size, kLSVGMaxDocumentBytes, &text, &length))
             return 0;
         LInputStreamBuffer stream(text, length);
-        const LProcessResult read = LVectorImageLoadSVG(job, stream, image, 96);
+        const LProcessResult read = LVectorImageLoadSVG(job, stream, image, 96, path);
         PGzipFree(text);
         if (read != LProcessResultDone)
             return 0;
     } else {
         file.SeekOffset64(-static_cast<int64_t>(size >= 2 ? 2 : 0));
-        if (size < 2 || LVectorImageLoadSVG(job, file, image, 96) != LProcessResultDone)
+        if (size < 2 || LVectorImageLoadSVG(job, file, image, 96, path) != LProcessResultDone)
             return 0;
     }
     LImageBuffer rendered;
-    if (LVectorImageSaveImageBuffer(job, rendered, image, LVectorImageImageBufferSaveData{}) != LProcessResultDone)
+    LVectorImageImageBufferSaveData box;
+    if (width > 0 && height > 0) {
+        box.width = width;
+        box.height = height;
+    }
+    if (LVectorImageSaveImageBuffer(job, rendered, image, box) != LProcessResultDone)
         return 0;
     buffer.Assign(rendered);
     return 32;

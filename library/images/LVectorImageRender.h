@@ -94,6 +94,9 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
                                            const LVectorImageImageBufferSaveData& data);
 
 // An SVG file read and rendered at 96 DPI into a B8G8R8A8 buffer:
-// the entry for loading images by extension (codec 31). The bits per
-// pixel (32), 0 on failure; a stop request gives 0 as well.
-int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const char* path, unsigned int waitMs);
+// the entry for loading images by extension (codec 31). With a width and
+// height it is rendered to fit that box instead, whatever size the document
+// declares. The bits per pixel (32), 0 on failure; a stop request gives 0
+// as well.
+int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const char* path, unsigned int waitMs,
+                            int width = 0, int height = 0);

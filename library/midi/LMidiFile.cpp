@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -32,6 +33,20 @@ bool MidiReadVariable(const uint8_t* buffer, uint64_t length, uint64_t& offset, 
             return true;
         }
     }
+    return false;
+}
+
+// The same within a track: a number longer than four bytes is marked in
+// the state, so that the load refuses the file instead of losing the rest
+// of the track without a word.
+bool MidiReadVariable(const uint8_t* buffer, uint64_t length, uint64_t& offset, uint32_t& value,
+                      LMidiEventData& state)
+{
+    const uint64_t start = offset;
+    if (MidiReadVariable(buffer, length, offset, value))
+        return true;
+    if (offset - start == 4 && offset < length && state.longNumberAt < 0)
+        state.longNumberAt = static_cast<int64_t>(start);
     return false;
 }
 
@@ -82,6 +97,7 @@ void LMidiEventData::Reset()
     lastKeySignature = nullptr;
     channelEvent = LMidiEvent();
     complete = false;
+    longNumberAt = -1;
 }
 
 // --- output bytes ---
@@ -181,7 +197,7 @@ uint64_t LMidiFile::ReadNextEventInBuffer(uint64_t offset, const uint8_t* buffer
     if (first == 0xF0 || first == 0xF7) {
         uint64_t at = offset + 1;
         uint32_t n = 0;
-        if (!MidiReadVariable(buffer, length, at, n) || n > length - at)
+        if (!MidiReadVariable(buffer, length, at, n, state) || n > length - at)
             return length;
         return at + n;
     }
@@ -196,7 +212,7 @@ uint64_t LMidiFile::ReadNextEventInBuffer(uint64_t offset, const uint8_t* buffer
     const uint8_t type = buffer[offset + 1];
     uint64_t at = offset + 2;
     uint32_t n = 0;
-    if (!MidiReadVariable(buffer, length, at, n) || n > length - at)
+    if (!MidiReadVariable(buffer, length, at, n, state) || n > length - at)
         return length;
     const uint8_t* data = buffer + at;
     state.metaType = type;
@@ -265,7 +281,7 @@ uint64_t LMidiFile::ReadNextPairInTrack(uint64_t offset, const uint8_t* buffer, 
 {
     state.complete = false;
     uint32_t delta = 0;
-    if (!MidiReadVariable(buffer, length, offset, delta))
+    if (!MidiReadVariable(buffer, length, offset, delta, state))
         return length;
     const int64_t sum = int64_t(tick) + delta;
     tick = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
@@ -305,8 +321,10 @@ uint64_t LMidiFile::PreparseTrackForNumEvents(const uint8_t* buffer, uint64_t le
 bool LMidiFile::Load(const char* path)
 {
     LReadFile file;
-    if (!path || !file.Open(path))
+    if (!path || !file.Open(path)) {
+        std::snprintf(loadError, sizeof loadError, "the file cannot be opened");
         return false;
+    }
     return Load(file);
 }
 
@@ -330,10 +348,18 @@ LProcessResult LMidiFile::ProcessLoad(LProcessInterface& process, LReadFile& fil
 
 LProcessResult LMidiFile::ProcessLoadFile(LProcessInterface* process, LReadFile& file)
 {
+    loadError[0] = 0;
     // Refused by its size before any byte is read: reading up to the cap
     // first would cost half a gigabyte for nothing.
-    if (!file.IsOpen() || file.GetSize64() > kMaxFileBytes)
+    if (!file.IsOpen()) {
+        std::snprintf(loadError, sizeof loadError, "the file cannot be read");
         return LProcessResultFailed;
+    }
+    if (file.GetSize64() > kMaxFileBytes) {
+        std::snprintf(loadError, sizeof loadError, "the file is larger than %llu MB",
+                      static_cast<unsigned long long>(kMaxFileBytes >> 20));
+        return LProcessResultFailed;
+    }
     uint8_t* bytes = nullptr;
     uint64_t length = 0;
     const PReadFileError error =
@@ -350,6 +376,8 @@ LProcessResult LMidiFile::ProcessLoadFile(LProcessInterface* process, LReadFile&
     LProcessResult result = LProcessResultFailed;
     if (error == PReadFileError::None)
         result = ProcessLoadFromMemory(process, bytes, length);
+    else
+        std::snprintf(loadError, sizeof loadError, "the file cannot be read");
     std::free(bytes);
     return result;
 }
@@ -362,16 +390,28 @@ bool LMidiFile::LoadFromMemory(const uint8_t* data, uint64_t size)
 LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, const uint8_t* data, uint64_t size)
 {
     Clear();
-    if (!data || size < 14)
+    loadError[0] = 0;
+    auto fail = [this](const char* format, unsigned long long value = 0) {
+        std::snprintf(loadError, sizeof loadError, format, value);
         return LProcessResultFailed;
-    if (std::memcmp(data, "MThd", 4) != 0 || MidiBE32(data + 4) != 6)
-        return LProcessResultFailed;
+    };
+    if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0 || MidiBE32(data + 4) != 6)
+        return fail("the file does not start with a standard MIDI file header");
     const uint16_t format = MidiBE16(data + 8);
     const uint16_t announced = MidiBE16(data + 10);
     const uint16_t division = MidiBE16(data + 12);
     // SMPTE timing is not read; a division of 0 would make every time 0.
-    if (format > 1 || (division & 0x8000) || division == 0)
-        return LProcessResultFailed;
+    if (format > 1)
+        return fail("MIDI file format %llu is not read (formats 0 and 1 are)", format);
+    if (division & 0x8000)
+        return fail("SMPTE time division is not read");
+    if (division == 0)
+        return fail("the time division is 0");
+    // A number longer than the standard's four bytes: the file's offset.
+    auto longNumber = [&fail](uint64_t chunkStart, const LMidiEventData& state) {
+        return fail("a variable-length number of more than 4 bytes at byte %llu",
+                    static_cast<unsigned long long>(chunkStart + static_cast<uint64_t>(state.longNumberAt)));
+    };
     SetTimeDivision(division);
     this->format = format;
     uint64_t offset = 14;
@@ -379,11 +419,11 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
     if (format == 0) {
         SetNumTracks(1);
         if (size - offset < 8 || std::memcmp(data + offset, "MTrk", 4) != 0)
-            return LProcessResultFailed;
+            return fail("no track chunk at byte %llu", offset);
         const uint64_t length = MidiBE32(data + offset + 4);
         offset += 8;
         if (length > size - offset)
-            return LProcessResultFailed;
+            return fail("the track chunk at byte %llu runs past the end of the file", offset - 8);
         const uint8_t* chunk = data + offset;
         uint64_t counts[16];
         PreparseForNumEvents(chunk, length, counts);
@@ -400,6 +440,8 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
                 process->SetProgress(double(at) / double(length));
             }
             at = ReadNextPairInTrack(at, chunk, length, tick, this, 0, 0, state);
+            if (state.longNumberAt >= 0)
+                return longNumber(offset, state);
             if (!state.complete)
                 continue;
             const int channel = state.channelEvent.status & 0x0F;
@@ -433,19 +475,20 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
         if (offset == size)
             break;
         if (size - offset < 8 || std::memcmp(data + offset, "MTrk", 4) != 0)
-            return LProcessResultFailed;
+            return fail("no track chunk at byte %llu", offset);
         const uint64_t length = MidiBE32(data + offset + 4);
         offset += 8;
         if (length > size - offset)
-            return LProcessResultFailed;
+            return fail("the track chunk at byte %llu runs past the end of the file", offset - 8);
         const uint8_t* chunk = data + offset;
+        const uint64_t chunkStart = offset;
         offset += length;
 
         if (GetNumTracks() <= k)
             SetNumTracks(k + 1);
         LMidiTrack* target = GetTrack(static_cast<int>(k));
         if (!target)
-            return LProcessResultFailed;
+            return fail("out of memory for track %llu", k + 1);
         const uint64_t n = PreparseTrackForNumEvents(chunk, length);
         if (target->capacity < n)
             SetTrackSize(static_cast<int>(k), n);
@@ -454,6 +497,8 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
         uint64_t at = 0;
         while (at < length) {
             at = ReadNextPairInTrack(at, chunk, length, tick, this, static_cast<int>(i), static_cast<int>(k), state);
+            if (state.longNumberAt >= 0)
+                return longNumber(chunkStart, state);
             if (state.complete)
                 target->AppendEvent(state.channelEvent);
         }

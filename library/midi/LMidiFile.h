@@ -35,6 +35,9 @@ struct LMidiEventData {
     LMidiEvent channelEvent;
     // Set when the last call parsed a channel message.
     bool complete;
+    // Where in the chunk a variable-length number ran past four bytes (the
+    // chunk is damaged from there), or -1.
+    int64_t longNumberAt;
 };
 
 // The bytes of a file being written, with the first failure remembered.
@@ -71,6 +74,9 @@ public:
     // for want of its own.
     bool bTitleChunk = false;
     bool bFirstTrackNamedByTitle = false;
+    // Why the last load failed, in words for the user; empty after a load
+    // that worked.
+    char loadError[160] = {};
 
     LMidiSong& GetMidiSong() { return *this; }
     void SetMidiSong(const LMidiSong& song) { LMidiSong::operator=(song); }

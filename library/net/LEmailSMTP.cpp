@@ -323,8 +323,13 @@ LProcessResult Dialogue(LProcessInterface& process, EmailSMTPSendProcess& job, S
             process.SetErrorF("Invalid email address to send to: %s", to);
             return LProcessResultFailed;
         }
-        const int length = std::snprintf(sender, sizeof sender, "Duveziz@%s", domain);
-        (void)length;
+        // A cut domain would name another server's sender.
+        if (std::strlen(domain) + 8 >= sizeof sender) {
+            process.SetErrorF("The domain of the address to send to is too long: %s", to);
+            return LProcessResultFailed;
+        }
+        std::memcpy(sender, "Duveziz@", 8);
+        std::memcpy(sender + 8, domain, std::strlen(domain) + 1);
     }
 
     char replyText[260];
@@ -432,6 +437,18 @@ LProcessResult SMTPRecvPiece(LProcessInterface& process, LSSLSocketTCP& socket, 
 
 // Gathers a reply's lines from the bytes received; true at the end of its
 // last line (a code not followed by '-'), with that line's code.
+// A reply line's code: its first three digits, 0 when it starts with
+// none (more digits are no code either).
+int SMTPReplyCode(const char* line)
+{
+    for (int i = 0; i < 3; ++i)
+        if (line[i] < '0' || line[i] > '9')
+            return 0;
+    if (line[3] >= '0' && line[3] <= '9')
+        return 0;
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
 bool SMTPFeedReplyLines(char (&line)[260], size_t& lineLength, const char* piece, size_t received, int& code)
 {
     for (size_t i = 0; i < received; ++i) {
@@ -446,7 +463,7 @@ bool SMTPFeedReplyLines(char (&line)[260], size_t& lineLength, const char* piece
             lineLength = 0;
             continue;
         }
-        code = std::atoi(line);
+        code = SMTPReplyCode(line);
         return true;
     }
     return false;
@@ -514,7 +531,7 @@ LProcessResult ProcessSendEmailSMTPRecv(LProcessInterface& process, LSSLSocketTC
         if (code == 0 && lineLength >= 4) {
             // Kept should the line's end never come.
             line[lineLength] = 0;
-            code = std::atoi(line);
+            code = SMTPReplyCode(line);
         }
     }
 }

@@ -391,19 +391,39 @@ bool LFTPListInfoParser::ParseTime(const char* token, uint64_t length, FTPNative
     return true;
 }
 
+namespace {
+
+// A listing's date or time out of its fields' ranges ("08:96") is no date
+// or time: the file's other fields stand, its time is not taken.
+bool FtpKeepValidDate(LFTPListInfoParser::FTPNativeFileInfo& info)
+{
+    auto& d = info.lastModified;
+    if (d.hasDate && (d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31)) {
+        d.hasDate = d.hasTime = false;
+        d.year = d.month = d.day = d.hour = d.minute = 0;
+    }
+    if (d.hasTime && (d.hour < 0 || d.hour > 23 || d.minute < 0 || d.minute > 59)) {
+        d.hasTime = false;
+        d.hour = d.minute = 0;
+    }
+    return true;
+}
+
+} // namespace
+
 bool LFTPListInfoParser::GetFileInfo(const char* line, FTPNativeFileInfo& info)
 {
     std::memset(&info, 0, sizeof info);
     if (!line)
         return false;
     if (ParseAsUnixStrict(line, info))
-        return true;
+        return FtpKeepValidDate(info);
     std::memset(&info, 0, sizeof info);
     if (ParseAsUnix(line, std::strlen(line), info))
-        return true;
+        return FtpKeepValidDate(info);
     std::memset(&info, 0, sizeof info);
     if (ParseAsDos(line, std::strlen(line), info))
-        return true;
+        return FtpKeepValidDate(info);
     std::memset(&info, 0, sizeof info);
     return false;
 }

@@ -206,6 +206,7 @@ bool LMiniZipFile::ExtractFile(const char* archive, const char* destination, con
     gMiniZip.m_bReplace = how.replace;
     gMiniZip.m_process = how.process;
     const int result = gMiniZip.ExtractCurrentFile(handle, how.password);
+    how.code = result;
     how.written = gMiniZip.m_written;
     gMiniZip.m_process = nullptr;
     return result == kLMiniZipOK;
@@ -230,7 +231,9 @@ LProcessResult Process(LProcessInterface& process, LProcessZipFileExtractAll& jo
     }
     const uint64_t count = files.GetCount();
     if (count > job.m_options.limits.maxEntries) {
-        process.SetErrorF("Zip file could not be opened: \"%s\"", job.m_szArchive);
+        process.SetErrorF("The Zip file \"%s\" holds %llu entries, more than the limit of %llu.", job.m_szArchive,
+                          static_cast<unsigned long long>(count),
+                          static_cast<unsigned long long>(job.m_options.limits.maxEntries));
         return LProcessResultFailed;
     }
     LZipExtractOptions options = job.m_options;
@@ -242,10 +245,23 @@ LProcessResult Process(LProcessInterface& process, LProcessZipFileExtractAll& jo
         const char* name = files[i].m_szFileName;
         const char* leaf = LMiniZipLeafName(name);
         process.SetStatus(leaf[0] ? leaf : name, 0);
+        options.code = kLMiniZipOK;
         if (!LZipFileExtract(job.m_szArchive, name, job.m_szDestination, &options)) {
             if (process.IsToStop())
                 return LProcessResultStopped;
-            process.SetErrorF("File could not be extracted from Zip file: \"%s\"", name);
+            if (options.code == kLMiniZipTooLarge)
+                process.SetErrorF("The Zip file \"%s\" is larger than the limit: its entries unpack to more than "
+                                  "%llu MB (stopped at \"%s\").",
+                                  job.m_szArchive,
+                                  static_cast<unsigned long long>(options.limits.maxTotalBytes >> 20), name);
+            else if (options.code == kLMiniZipUnsafeEntry || !LMiniZipIsSafeName(name))
+                process.SetErrorF("File could not be extracted from Zip file: \"%s\" would be written outside "
+                                  "the destination folder",
+                                  name);
+            else if (options.code == kLMiniZipBadPassword)
+                process.SetErrorF("File could not be extracted from Zip file: \"%s\" needs a password", name);
+            else
+                process.SetErrorF("File could not be extracted from Zip file: \"%s\"", name);
             return LProcessResultFailed;
         }
         process.SetProgress(static_cast<double>(i) / static_cast<double>(count));

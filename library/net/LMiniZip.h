@@ -112,6 +112,8 @@ struct LZipExtractOptions {
     bool replace = true;
     // Bytes written so far, counted against the limits.
     uint64_t written = 0;
+    // What the last extraction gave: kLMiniZipOK or a failure's code.
+    int code = kLMiniZipOK;
 };
 
 class LMiniZipFile {

@@ -448,7 +448,7 @@ void ProcessGenSourceGetError(LProcessInterface& process, LSoundSource& source, 
         } else if (code == 5) {
             LGenSourceCodecText(text, path, tempWave);
         }
-    } else if (LGenSourceIs(ext, {".oga", ".ogg", ".flac", ".wma", ".wmv", ".act", ".rec", ".rcd", ".shn", ".mpc"})) {
+    } else if (LGenSourceIs(ext, {".oga", ".ogg", ".wma", ".wmv", ".act", ".rec", ".rcd", ".shn", ".mpc"})) {
         if (code == 5) {
             LGenSourceCodecText(text, path, tempWave);
         } else {
@@ -467,6 +467,11 @@ void ProcessGenSourceGetError(LProcessInterface& process, LSoundSource& source, 
     } else if (LGenSourceIs(ext, {".dss", ".msv", ".dvf"})) {
         text.Empty();
         text.sprintf("Cannot open the file \"%s\" because this format is not supported on this system.", path);
+    }
+    // A reader that says what is wrong is believed over every guess above.
+    if (const char* reason = source->GetErrorReason()) {
+        text.Empty();
+        text.sprintf("Cannot open the file \"%s\" because it is damaged: %s.", path, reason);
     }
     process.SetError(text.GetString());
 }
@@ -489,7 +494,11 @@ LProcessResult ProcessGenSourceOpenSource(LSoundSource& source, const char* path
     default:
         break;
     }
-    LSoundSource system = LAudioToolBoxFile::OpenSource(path);
+    // A reader that found the file damaged (it says why) knows its format
+    // better than the libraries, which would take any bytes of a headerless
+    // format for sound.
+    LSoundSource system = tried && source->GetErrorReason() ? LSoundSource(kLSoundErrorNoSource)
+                                                            : LAudioToolBoxFile::OpenSource(path);
     if (LGenSourceWorks(system)) {
         source = system;
         return LProcessResultDone;

@@ -623,6 +623,7 @@ void LFLACFrame::Clear()
     m_lostSync = false;
     m_atEnd = false;
     m_started = false;
+    m_pastSearchLimit = false;
     m_searchedTo = 0;
     if (m_subFrames)
         for (int c = 0; c < m_channels; ++c)
@@ -634,6 +635,7 @@ bool LFLACFrame::ReadFrame(LFLACStreamFile& file)
     m_header.valid = false;
     if (!m_failed && !m_started) {
         m_started = true;
+        m_goodEnd = file.position;
         if (!m_bits.Restart(file, file.position))
             m_failed = true;
     }
@@ -647,6 +649,10 @@ bool LFLACFrame::ReadFrame(LFLACStreamFile& file)
         uint32_t previous = 0;
         for (;;) {
             uint32_t byte;
+            if (m_bits.GetByteOffset() - m_goodEnd > kMaxBytesWithoutFrame) {
+                m_pastSearchLimit = m_atEnd = true;
+                return false;
+            }
             if (!m_bits.ReadBits(byte, 8)) {
                 m_atEnd = true;
                 return false;
@@ -669,6 +675,7 @@ bool LFLACFrame::ReadFrame(LFLACStreamFile& file)
     m_bits.ResetCRC();
     if (Decode(file)) {
         m_lostSync = false;
+        m_goodEnd = m_bits.GetByteOffset();
         return true;
     }
     m_lostSync = true;
@@ -831,8 +838,54 @@ LFLACSource::LFLACSource(LReadFile& file, const LFLACMetaDataBlockHeader& header
         return;
     }
     m_file.position = m_firstFrame;
-    // A total of 0 means the encoder did not know it: the frames tell.
-    m_end = info.totalSamples ? static_cast<long long>(info.totalSamples) : CountSamples();
+    FindEnd();
+}
+
+void LFLACSource::FindEnd()
+{
+    // The declared total is only a hint: damage sets it to anything. The
+    // frames say where the stream starts and ends.
+    Restart(m_firstFrame);
+    bool found = false;
+    while (!(found = m_frame->ReadFrame(m_file)) && !m_frame->IsAtEnd()) {
+    }
+    if (!found) {
+        SetError(kLSoundErrorFormat, m_frame->IsPastSearchLimit()
+                                         ? "no FLAC frame in the first 8 MB after the header"
+                                         : "the stream holds no decodable FLAC frame");
+        return;
+    }
+    const uint32_t nominal = m_frame->GetHeader().blockSize;
+    long long last = -1;
+    // The last frame, from the file's tail: windows growing to the search
+    // bound.
+    for (long long window = 65536;; window *= 4) {
+        const long long from = m_file.size - window > m_firstFrame ? m_file.size - window : m_firstFrame;
+        Restart(from);
+        for (;;) {
+            if (m_frame->ReadFrame(m_file)) {
+                const LFLACFrameHeader& h = m_frame->GetHeader();
+                const uint64_t first = h.variableBlockSize ? h.number : h.number * nominal;
+                if (first < (1ULL << 40))
+                    last = static_cast<long long>(first + h.blockSize);
+            } else if (m_frame->IsAtEnd()) {
+                break;
+            }
+        }
+        if (last >= 0 || from == m_firstFrame || window >= LFLACFrame::kMaxBytesWithoutFrame)
+            break;
+    }
+    if (last >= 0) {
+        m_end = last;
+    } else {
+        // No frame near the end: what the bytes can hold at most (a frame
+        // takes eight bytes at least) bounds the declared total, and the
+        // reading ends where the frames do.
+        const long long room = ((m_file.size - m_firstFrame) / 8 + 1) * 65535;
+        const long long declared = static_cast<long long>(m_info.totalSamples);
+        m_end = declared > 0 ? (declared < room ? declared : room) : CountSamples();
+    }
+    Restart(m_firstFrame);
 }
 
 LFLACSource::~LFLACSource()
@@ -945,8 +998,13 @@ void LFLACSource::Read(float* buffer, long long frames)
         }
         m_frameReady = m_frame->ReadFrame(m_file);
         m_delivered = 0;
-        if (!m_frameReady && m_frame->IsAtEnd())
+        if (!m_frameReady && m_frame->IsAtEnd()) {
+            // The frames end before the end found at the start (frames
+            // lost on the way): the output stops here.
+            if (m_position < m_end)
+                m_end = m_position;
             break;
+        }
     }
     if (frames > 0) {
         if (buffer)

@@ -200,6 +200,9 @@ public:
     static constexpr uint32_t kStagingBytes = 65535;
     static constexpr uint32_t kFrameBufferBytes = 131072;
     static constexpr uint32_t kSampleBufferBytes = 262140;
+    // The bytes searched for a frame before the stream counts as ended:
+    // well past the largest frame (8 channels of 65,535 verbatim samples).
+    static constexpr long long kMaxBytesWithoutFrame = 8LL << 20;
 
     LFLACFrame(const LFLACMetaDataBlockStreamInfo& info, unsigned char flag);
     LFLACFrame(const LFLACFrame&) = delete;
@@ -214,6 +217,8 @@ public:
     bool HasFailed() const { return m_failed; }
     bool IsAtEnd() const { return m_atEnd; }
     bool IsLostSync() const { return m_lostSync; }
+    // The search for a frame gave up: too many bytes without one.
+    bool IsPastSearchLimit() const { return m_pastSearchLimit; }
     const LFLACFrameHeader& GetHeader() const { return m_header; }
     // The decoded block of a channel, scaled to +-1.
     const float* GetOutput(int channel) const { return m_subFrames[channel].output; }
@@ -240,6 +245,9 @@ private:
     LFLACFrameHeader m_header;
     long long m_frameStart = 0;
     long long m_searchedTo = 0;
+    // Where the last good frame ended (or the reading began).
+    long long m_goodEnd = 0;
+    bool m_pastSearchLimit = false;
     bool m_lostSync = false;
     bool m_atEnd = false;
     bool m_started = false;
@@ -285,6 +293,9 @@ private:
     void Restart(long long offset);
     bool SeekByTable(long long frame);
     long long CountSamples();
+    // The first sample past the stream's last decodable frame into m_end;
+    // error 3 with its reason when no frame decodes.
+    void FindEnd();
 
     LFLACStreamFile m_file;
     long long m_firstFrame = 0;

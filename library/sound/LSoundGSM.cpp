@@ -281,8 +281,16 @@ void LGSMSourceBase::DecodeFrames(float* out, long long count)
         const long long n = count < batch ? count : batch;
         const long long got = LSoundReadAt(m_fd, bytes, n * m_frameBytes, m_readAt);
         m_readAt += n * m_frameBytes;
-        const long long whole = got / m_frameBytes;
+        long long whole = got / m_frameBytes;
         for (long long i = 0; i < n; ++i, out += m_frameSamples) {
+            if (i < whole && !IsFrame(bytes + i * m_frameBytes)) {
+                // Not a frame: the stream ends before it.
+                const long long frame = (m_readAt - n * m_frameBytes - m_first) / m_frameBytes + i;
+                const long long end = GSMSamplesOfFrames(static_cast<uint64_t>(frame), m_frameSamples);
+                if (end < m_end)
+                    m_end = end;
+                whole = i;
+            }
             if (i < whole)
                 DecodeBytes(bytes + i * m_frameBytes, out);
             else
@@ -355,7 +363,28 @@ LGSMFileSource::LGSMFileSource(const char* path)
         SetError(kLSoundErrorCannotOpen);
         return;
     }
-    m_end = GSMSamplesOfFrames(size / kFrameBytes, kFrameSamples);
+    // The frames up to the first one without the signature, as far as the
+    // scan goes; a file that starts with none is no GSM file.
+    const uint64_t frames = size / kFrameBytes;
+    uint64_t good = 0;
+    unsigned char bytes[1024 * kFrameBytes];
+    while (good < frames && static_cast<long long>(good * kFrameBytes) < kScanBytes) {
+        const long long got = LSoundReadAt(m_fd, bytes, sizeof bytes, static_cast<long long>(good * kFrameBytes));
+        const long long whole = got > 0 ? got / kFrameBytes : 0;
+        long long i = 0;
+        while (i < whole && IsFrame(bytes + i * kFrameBytes))
+            ++i;
+        good += static_cast<uint64_t>(i);
+        if (i < whole || whole == 0)
+            break;
+    }
+    if (good == 0) {
+        SetError(kLSoundErrorFormat, frames ? "the first 33 bytes are not a GSM 06.10 frame (no 0xD signature)"
+                                            : "the file is shorter than one GSM 06.10 frame");
+        return;
+    }
+    const bool stopped = good < frames && static_cast<long long>(good * kFrameBytes) < kScanBytes;
+    m_end = GSMSamplesOfFrames(stopped ? good : frames, kFrameSamples);
 }
 
 void LGSMFileSource::DecodeBytes(const unsigned char* bytes, float* out)

@@ -129,6 +129,8 @@ public:
 protected:
     // One frame's (or block's) bytes to its samples.
     virtual void DecodeBytes(const unsigned char* bytes, float* out) = 0;
+    // False for bytes that cannot be a frame: the stream ends before them.
+    virtual bool IsFrame(const unsigned char*) const { return true; }
     // Where the first frame lies; reading starts there.
     void SetFirstFrame(long long offset);
 
@@ -158,10 +160,16 @@ public:
     static constexpr int kFrameBytes = LGSMFrame::kBytes;
     static constexpr int kFrameSamples = LGSMFrame::kSamples;
 
+    // The frames read at the start for the first one without the
+    // signature; past them a bad frame ends the stream when it is reached.
+    static constexpr long long kScanBytes = 32LL << 20;
+
     explicit LGSMFileSource(const char* path);
 
 protected:
     void DecodeBytes(const unsigned char* bytes, float* out) override;
+    // Every frame starts with the signature nibble 0xD.
+    bool IsFrame(const unsigned char* bytes) const override { return (bytes[0] >> 4) == 0xD; }
 
 private:
     LGSMFrame m_frame;

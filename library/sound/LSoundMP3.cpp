@@ -810,8 +810,11 @@ long long LMP3Source::GetPositionSample() const
 
 long long LMP3Source::GetEndSample() const
 {
-    return (m_totalFrames - m_droppedFrames) * m_samplesPerFrame -
-           (m_gapless ? static_cast<long long>(m_encoderDelay + m_encoderPadding) : 0);
+    // A cut file can hold fewer samples than its encoder's delay and
+    // padding take off.
+    const long long end = (m_totalFrames - m_droppedFrames) * m_samplesPerFrame -
+                          (m_gapless ? static_cast<long long>(m_encoderDelay + m_encoderPadding) : 0);
+    return end > 0 ? end : 0;
 }
 
 void LMP3Source::ResetDecoder()

@@ -55,9 +55,10 @@ void LSoundSourceBase::SetChannels(unsigned char channels)
     }
 }
 
-LSoundSourceError::LSoundSourceError(unsigned char code) : LSoundSourceBase(11025, 1, kLSoundPeakUnknown)
+LSoundSourceError::LSoundSourceError(unsigned char code, const char* reason)
+    : LSoundSourceBase(11025, 1, kLSoundPeakUnknown)
 {
-    SetError(code);
+    SetError(code, reason);
 }
 
 void LSoundSourceError::Read(float* buffer, long long frames)
@@ -115,6 +116,11 @@ LSoundSource::LSoundSource(LSoundSourceBase* source) : m_source(source ? source 
 }
 
 LSoundSource::LSoundSource(unsigned char code) : m_source(new LSoundSourceError(code)) { AddRef(m_source); }
+
+LSoundSource::LSoundSource(unsigned char code, const char* reason) : m_source(new LSoundSourceError(code, reason))
+{
+    AddRef(m_source);
+}
 
 LSoundSource::LSoundSource(const LSoundSource& other) : m_source(other.m_source) { AddRef(m_source); }
 

@@ -67,6 +67,14 @@ public:
     void SetChannels(unsigned char channels);
     void SetMaxMagnitude(float peak) { m_maxMagnitude = peak; }
     void SetError(unsigned char code) { m_error = code; }
+    // A reader's own words for what is wrong with the file (a literal), for
+    // the error text the user reads; null when the code says it all.
+    void SetError(unsigned char code, const char* reason)
+    {
+        m_error = code;
+        m_reason = reason;
+    }
+    const char* GetErrorReason() const { return m_reason; }
 
     int GetRefCount() const { return m_refs.load(); }
 
@@ -77,13 +85,14 @@ private:
     unsigned char m_channels;
     float m_maxMagnitude;
     unsigned char m_error = 0;
+    const char* m_reason = nullptr;
     std::atomic<int> m_refs{0};
 };
 
 // Silence at 11,025 Hz, mono, standing for a missing or failed source.
 class LSoundSourceError : public LSoundSourceBase {
 public:
-    explicit LSoundSourceError(unsigned char code);
+    explicit LSoundSourceError(unsigned char code, const char* reason = nullptr);
     void Read(float* buffer, long long frames) override;
     long long GetPositionSample() const override { return 0; }
     long long GetEndSample() const override { return 0; }
@@ -112,6 +121,8 @@ public:
     // A private error source with the code.
     explicit LSoundSource(unsigned char code);
     explicit LSoundSource(int code) : LSoundSource(static_cast<unsigned char>(code)) {}
+    // The same with the reader's reason (a literal).
+    LSoundSource(unsigned char code, const char* reason);
     LSoundSource(const LSoundSource& other);
     LSoundSource& operator=(const LSoundSource& other);
     ~LSoundSource();

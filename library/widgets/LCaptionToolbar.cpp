@@ -1,6 +1,7 @@
 #include "library/widgets/LCaptionToolbar.h"
 
 #include <cmath>
+#include <cstdio>
 #include <new>
 
 #include "library/core/LString.h"
@@ -87,17 +88,35 @@ void LCaptionToolbarCocoaView::DrawRect(PGC* gc, PRect dirty)
 // ---- LCaptionToolbarButton
 
 LCaptionToolbarButton::LCaptionToolbarButton(LCaptionToolbar& owner, int imageId, int command, const char* tooltip)
-    : m_owner(owner), m_command(command), m_tooltip(tooltip)
+    : m_owner(owner), m_command(command), m_tooltip(tooltip), m_imageId(imageId)
 {
-    // A missing image leaves the button without one; it still reacts.
-    m_bitmap.LoadFromResource(imageId);
     const double s = owner.GetScale();
+    LoadBitmap(s);
     m_width = m_height = LCaptionToolbarScaled(20, s);
+}
+
+void LCaptionToolbarButton::LoadBitmap(double scale)
+{
+    const double wanted = scale >= 1.5 ? 2.0 : 1.0;
+    if (m_bitmapScale == wanted)
+        return;
+    m_bitmapScale = wanted;
+    m_bitmap.Invalidate();
+    // A missing image leaves the button without one; it still reacts.
+    if (wanted == 2.0) {
+        char name[24];
+        std::snprintf(name, sizeof name, "%d@2x", m_imageId);
+        if (m_bitmap.LoadFromResource(name))
+            return;
+    }
+    m_bitmap.LoadFromResource(m_imageId);
 }
 
 void LCaptionToolbarButton::Paint(LPaintContext& context, int x)
 {
     const double s = m_owner.GetScale();
+    // The window may have moved to a screen of another scale.
+    LoadBitmap(s);
     m_x = x;
     m_y = (m_owner.GetBarHeight() - LCaptionToolbarScaled(16, s)) / 2;
     m_width = m_height = LCaptionToolbarScaled(20, s);

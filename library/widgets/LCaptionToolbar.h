@@ -79,7 +79,11 @@ private:
     bool m_hot = false;
     bool m_pressed = false;
     bool m_enabled = true;
+    // The picture for the window's scale: "<n>@2x" from a scale of 1.5 on.
+    void LoadBitmap(double scale);
     LGuiBitmapEnabledDisabled m_bitmap;
+    int m_imageId = 0;
+    double m_bitmapScale = 0;
     int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
 };
 

@@ -131,3 +131,33 @@ TEST_F(LMacWindowGtkKeysGuiTest, AnInputMethodCompositionIsMarkedTextUntilItComm
     EXPECT_EQ(window.committed, std::vector<std::string>{"\xc3\xa9"});
     window.DestroyCommon();
 }
+
+// A key the window declines goes nowhere else and never comes back: one
+// key-down for each press, whatever the key and its modifiers.
+TEST_F(LMacWindowGtkKeysGuiTest, ADeclinedKeyIsDeliveredOnce)
+{
+    KeyWindow window;
+    ASSERT_TRUE(Focus(window));
+    window.downResult = false;
+    window.charResult = false;
+    const struct {
+        const char* keys;
+        const char* down;
+    } cases[] = {
+        {"x", "down 58"},         {"F5", "down 60000000"},        {"ctrl+F5", "down 60010000"},
+        {"alt+x", "down 80058"},  {"shift+Tab", "down 30020000"}, {"Escape", "down 35000000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        window.keys.clear();
+        ASSERT_EQ(Type(std::string("key ") + c.keys), 0);
+        EXPECT_TRUE(Until([&] { return PKeyboardGetCurrentModifierFlags() == 0 && !window.keys.empty(); }));
+        for (int i = 0; i < 20; ++i)
+            PRunLoopGetMain().RunOnce(10000);
+        std::string all;
+        for (const std::string& k : window.keys)
+            all += k + "; ";
+        EXPECT_EQ(window.Count(c.down), 1u) << all;
+    }
+    window.DestroyCommon();
+}

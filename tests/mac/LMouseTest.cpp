@@ -170,6 +170,8 @@ TEST_F(LMouseTest, ButtonsControlClickAndDoubleClicksReachTheirEntryPoints)
     window.DestroyCommon();
 }
 
+// A line (a notch) is eight; a smooth scroll's fraction of one keeps its
+// eighths, rounded away from zero so that the smallest still moves.
 TEST_F(LMouseTest, WheelDeltasRoundAwayFromZeroAndLineDeltasCountEight)
 {
     LRecordingWindow window;
@@ -184,10 +186,11 @@ TEST_F(LMouseTest, WheelDeltasRoundAwayFromZeroAndLineDeltasCountEight)
         {0, 0.3, true, "wheel 1"},
         {0, -0.3, true, "wheel -1"},
         {0, 1.0, false, "wheel 8"},
-        {0, -2.5, false, "wheel -24"},
+        {0, -2.5, false, "wheel -20"},
+        {0, 0.05, false, "wheel 1"},
         {0, 3.0, true, "wheel 3"},
         {0.3, 0, true, "hwheel 1"},
-        {-1.2, 0, false, "hwheel -16"},
+        {-1.2, 0, false, "hwheel -10"},
         {2.0, -0.1, true, "wheel -1"}, // both: only the vertical wheel
         {0, NAN, true, "wheel 0"},
         {0, 0, true, nullptr},

@@ -399,6 +399,11 @@ TEST(RenderScore, ImportsAStandardMIDIFile)
                                        0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x83, 0x60, 0x90, 0x40, 0x64,
                                        0x83, 0x60, 0x80, 0x40, 0x00, 0x00, 0xFF, 0x2F, 0x00};
         std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+        // The same with the second delta five bytes long: refused where it is.
+        std::string damaged(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+        damaged.replace(26, 2, std::string("\x80\x80\x80\x80\x00", 5));
+        damaged[21] = 26;
+        std::ofstream(folder / "damaged.mid", std::ios::binary) << damaged;
     }
     const testsupport::ProgramRun list = testsupport::RunProgram({tool, song, "--note-list"});
     EXPECT_EQ(list.status, 0) << list.output;
@@ -416,7 +421,12 @@ TEST(RenderScore, ImportsAStandardMIDIFile)
     std::ofstream(text) << "not a MIDI file";
     const testsupport::ProgramRun refused = testsupport::RunProgram({tool, text, "--note-list"});
     EXPECT_EQ(refused.status, 1);
-    EXPECT_NE(refused.output.find("not a standard MIDI file"), std::string::npos) << refused.output;
+    EXPECT_NE(refused.output.find("the file does not start with a standard MIDI file header"), std::string::npos)
+        << refused.output;
+    const testsupport::ProgramRun damaged = testsupport::RunProgram({tool, folder / "damaged.mid", "--note-list"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_NE(damaged.output.find("a variable-length number of more than 4 bytes at byte 26"), std::string::npos)
+        << damaged.output;
 }
 
 TEST(RenderScore, ImportedPiecesMatchTheirReferences)

@@ -462,6 +462,87 @@ void MidiFiles()
     zero.push_back(static_cast<char>(sizeof body));
     zero.append(reinterpret_cast<const char*>(body), sizeof body);
     Put("LMidiFileFuzz", "format0.mid", zero);
+    // The same files for the import into a score: unquantized, and by
+    // eighths with a stop part way.
+    const std::string saved(reinterpret_cast<const char*>(out.GetBytes()), out.GetSize());
+    Put("MVMidiImportFuzz", "format1.mid", std::string(1, '\0') + saved);
+    Put("MVMidiImportFuzz", "format0-stopping.mid", std::string(1, '\x93') + zero);
+}
+
+// FTP listing lines of Unix, tolerant Unix and DOS servers.
+void FTPListings()
+{
+    Put("LFTPListInfoParserFuzz", "unix",
+        "drwxr-xr-x   2 owner group       4096 Mar  1 12:30 folder\n"
+        "-rw-r--r--   1 owner group    1048576 Dec 31  2025 score.mvd\n"
+        "lrwxrwxrwx   1 owner group          9 Jan  5 08:00 link -> score.mvd\n");
+    Put("LFTPListInfoParserFuzz", "tolerant",
+        "-rw-r--r-- 1 ftp ftp 12 2025-03-01 12:30 dated.txt\n-rw-r--r--1 ownergroup 7 1 m\xe4r 2024 merged\n");
+    Put("LFTPListInfoParserFuzz", "dos",
+        "03-01-25  12:30PM       <DIR>          Folder\n12-31-2025  09:05AM              2048 song.mid\n");
+}
+
+// The components' archives: stored and deflated entries with a folder.
+void ZipArchives()
+{
+    const std::string path = Scratch("seed.zip");
+    int code = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    const std::string text = "a few bytes of text, a few bytes of text, a few bytes of text";
+    zip_source_t* a = archive ? zip_source_buffer(archive, text.data(), text.size(), 0) : nullptr;
+    zip_source_t* b = archive ? zip_source_buffer(archive, text.data(), 10, 0) : nullptr;
+    if (!a || !b || zip_dir_add(archive, "docs", 0) < 0 || zip_file_add(archive, "docs/text.txt", a, 0) < 0 ||
+        zip_file_add(archive, "stored.bin", b, 0) < 0 ||
+        zip_set_file_compression(archive, 2, ZIP_CM_STORE, 0) < 0 || zip_close(archive) != 0) {
+        std::fprintf(stderr, "fuzz-seeds: cannot write the Zip seed\n");
+        std::exit(1);
+    }
+    Put("LMiniZipFuzz", "archive.zip", Read(path));
+}
+
+// Headerless VOX and raw data, an editor project over one block file, an
+// MOH file of one part and a DCT dictation header: small, for the readers
+// that had no target before.
+void MoreSoundFiles()
+{
+    std::string bytes;
+    for (int i = 0; i < 200; ++i)
+        bytes += static_cast<char>((i * 37) ^ (i >> 2));
+    Put("LSoundRawFileFuzz", "adpcm-mono", std::string(1, '\0') + bytes);
+    Put("LSoundRawFileFuzz", "pcm16-stereo", std::string(1, '\x13') + bytes);
+    Put("LSoundRawFileFuzz", "float32", std::string(1, '\x07') + bytes);
+    Put("LAudacityProjectFuzz", "project.aup",
+        "<?xml version=\"1.0\"?>\n<project projname=\"song_data\" rate=\"44100\"><wavetrack name=\"t\" "
+        "rate=\"44100\"><waveclip offset=\"0\"><sequence maxsamples=\"262144\"><waveblock start=\"0\">"
+        "<simpleblockfile filename=\"e0000001.au\" len=\"4\"/></waveblock></sequence></waveclip></wavetrack>"
+        "</project>\n");
+    auto le32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    Put("LSoundMOHFuzz", "one-part.moh", "MOH!" + le32(0) + std::string(14, 'h') + le32(160) + bytes);
+    auto le16 = [](unsigned v) { return std::string{char(v), char(v >> 8)}; };
+    std::string dct = le16(3) + le32(0) + le32(1) + le32(0x11223344) + le32(0x55667788) + le32(1) + bytes;
+    Put("LSoundDCTFuzz", "version3.dct", dct);
+}
+
+// The cloud clients' answers: a listing, shared folders, a token, a drive
+// file list (first byte the interpreter); and mail servers' replies.
+void NetReplies()
+{
+    Put("LCloudRepliesFuzz", "listing",
+        std::string(1, '\0') +
+            R"({"entries": [{".tag": "folder", "name": "Scores", "path_display": "/Scores", "id": "id:a"},)"
+            R"( {".tag": "file", "name": "a.mvd", "path_display": "/Scores/a.mvd", "id": "id:b", "size": 2048}],)"
+            R"( "cursor": "c", "has_more": false})");
+    Put("LCloudRepliesFuzz", "shared",
+        std::string(1, '\x01') + R"({"entries": [{"name": "Band", "path_lower": "/band", "shared_folder_id": "7"}]})");
+    Put("LCloudRepliesFuzz", "token",
+        std::string(1, '\x02') +
+            R"({"token_type": "Bearer", "expires_in": 3599, "access_token": "EwB", "refresh_token": "M.R3"})");
+    Put("LCloudRepliesFuzz", "drive",
+        std::string(1, '\x03') +
+            R"({"nextPageToken": "n", "files": [{"id": "1x", "name": "Song", "mimeType": "application/pdf"}]})");
+    Put("LSMTPReplyFuzz", "reply", std::string(1, '\0') + "250-first line\r\n250 OK: queued as 12\r\n");
+    Put("LSMTPReplyFuzz", "ehlo",
+        std::string(1, '\x01') + "250-mail.example.com\r\n250-SIZE 35882577\r\n250-STARTTLS\r\n250 AUTH LOGIN\r\n");
 }
 
 void Secrets()
@@ -1394,6 +1475,10 @@ int main(int argc, char** argv)
     Listings();
     MusicXML();
     MidiFiles();
+    FTPListings();
+    ZipArchives();
+    MoreSoundFiles();
+    NetReplies();
     FLACFiles();
     Secrets();
     SharedSettings();

@@ -713,8 +713,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "image-resources: cannot make %s: %s\n", folder.c_str(), error.message().c_str());
         return 1;
     }
+    // The status bar's zoom buttons and the caption strip's buttons are
+    // drawn at both scales too: at scale 2 the bars take the @2x pictures.
+    auto bothScales = [](int number) { return (number >= 309 && number <= 314) || (number >= 326 && number <= 330); };
     for (const Resource& r : kResources)
-        if (!Write(r, folder))
+        if (!Write(r, folder) || (bothScales(r.number) && !Write(r, folder, 2)))
             return 1;
     GlyphSetFolder(DUVEZIZ_GLYPH_PATHS_DIR);
     for (const IconSet& set : kIconSets) {

@@ -158,7 +158,8 @@ bool ImportMidiFile(const char* path, MVScore& score, int quantization)
 {
     LMidiFile file;
     if (!file.Load(path)) {
-        std::fprintf(stderr, "render-score: %s: not a standard MIDI file\n", path);
+        std::fprintf(stderr, "render-score: %s: %s\n", path,
+                     file.loadError[0] ? file.loadError : "not a standard MIDI file");
         return false;
     }
     MVMidiToScore job;
@@ -168,7 +169,8 @@ bool ImportMidiFile(const char* path, MVScore& score, int quantization)
     job.config.quantization = quantization;
     LProcessInterfaceVoid quiet;
     if (MVMidiImport::Process(quiet, job) != LProcessResultDone) {
-        std::fprintf(stderr, "render-score: %s: the MIDI import failed\n", path);
+        std::fprintf(stderr, "render-score: %s: the MIDI import failed%s%s\n", path, job.error[0] ? ": " : "",
+                     job.error);
         return false;
     }
     return true;

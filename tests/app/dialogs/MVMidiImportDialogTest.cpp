@@ -289,12 +289,13 @@ TEST_F(MVMidiImportDialogTest, AFileThatDoesNotLoadShowsTheErrorAndCountsAsCance
         const char* name;
         const char* path;
         bool alert;
+        const char* reason; // the reader's, in the alert
     } cases[] = {
-        {"invalid", bad.c_str(), true},
-        {"missing", missing.c_str(), true},
-        {"a folder", m_folder.c_str(), true},
-        {"empty path", "", false},
-        {"no path", nullptr, false},
+        {"invalid", bad.c_str(), true, "the file does not start with a standard MIDI file header"},
+        {"missing", missing.c_str(), true, "the file cannot be opened"},
+        {"a folder", m_folder.c_str(), true, "the file cannot be opened"},
+        {"empty path", "", false, ""},
+        {"no path", nullptr, false, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -306,8 +307,8 @@ TEST_F(MVMidiImportDialogTest, AFileThatDoesNotLoadShowsTheErrorAndCountsAsCance
         Drain();
         EXPECT_FALSE(gModal.acted) << "the options showed";
         if (c.alert)
-            EXPECT_EQ(gAlerts, (std::vector<std::string>{"MIDI Import Error|MIDI file failed to load. The file may "
-                                                         "not be a valid MIDI file.|OK"}));
+            EXPECT_EQ(gAlerts, (std::vector<std::string>{std::string("MIDI Import Error|MIDI file failed to load: ") +
+                                                         c.reason + ".|OK"}));
         else
             EXPECT_TRUE(gAlerts.empty());
         MVMidiImportDialog quiet(c.path);

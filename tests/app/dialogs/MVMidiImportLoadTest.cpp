@@ -122,7 +122,7 @@ TEST_F(MVMidiImportLoad, CancelAndAFileThatDoesNotLoadOpenNoTab)
     EXPECT_FALSE(gModal.acted) << "the options showed for a file that does not load";
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].caption, "MIDI Import Error");
-    EXPECT_EQ(Shown()[0].text, "MIDI file failed to load. The file may not be a valid MIDI file.");
+    EXPECT_EQ(Shown()[0].text, "MIDI file failed to load: the file does not start with a standard MIDI file header.");
     EXPECT_TRUE(Tabs().empty());
     EXPECT_EQ(main->scoreWindowPanel.GetFirst(), nullptr);
 }

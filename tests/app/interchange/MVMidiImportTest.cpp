@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "app/interchange/MVMidiImport.h"
 #include "library/core/LCharsets.h"
@@ -419,6 +422,32 @@ TEST(MVMidiImport, SongsLongerThanTheBoundAreRefusedBeforeAnyBar)
     EXPECT_STREQ(job.error, "The song lasts 20001 bars; songs longer than 20000 bars are not imported.");
     EXPECT_EQ(process.text, job.error);
     EXPECT_EQ(score.barCount, 0u);
+}
+
+TEST(MVMidiImport, AFileTheReaderRefusesGivesTheReadersReason)
+{
+    char folder[] = "/tmp/MVMidiImportTest.XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/damaged.mid";
+    // A note, then a delta of five bytes before another note.
+    const unsigned char bytes[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0, 'M', 'T', 'r', 'k', 0, 0,
+                                   0, 13, 0x00, 0x90, 0x3C, 0x64, 0x80, 0x80, 0x80, 0x80, 0x00, 0x80, 0x3C, 0x00,
+                                   0x00};
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    struct Errors : LProcessInterfaceVoid {
+        std::string text;
+        void SetError(const char* error) override { text = error; }
+    } process;
+    MVScore score;
+    MVMidiToScore job;
+    job.score = &score;
+    utf8strlcpy(job.path, path.c_str(), sizeof job.path);
+    EXPECT_EQ(MVMidiImport::Process(process, job), LProcessResultFailed);
+    EXPECT_EQ(job.errorCode, 1);
+    EXPECT_STREQ(job.error, "a variable-length number of more than 4 bytes at byte 26");
+    EXPECT_EQ(process.text, job.error);
+    unlink(path.c_str());
+    rmdir(folder);
 }
 
 TEST(MVMidiImport, NoteWithoutItsEndStopsAtItsTracksLastEvent)

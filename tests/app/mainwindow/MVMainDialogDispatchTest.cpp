@@ -367,7 +367,7 @@ TEST_F(MVMainDialogDispatchTest, OnlyTheKeyWindowCommandLeavesATransientMessageA
     EXPECT_STREQ(value, "0");
 }
 
-TEST_F(MVMainDialogDispatchTest, ZoomStepsToTheNextMultipleOfTenAndZoomsTheView)
+TEST_F(MVMainDialogDispatchTest, ZoomStepsByAFixedFactorAndZoomsTheView)
 {
     MVScoreWindow* w = Open();
     // 100 % is the page at its physical size: 72 points to 25.4 mm.
@@ -377,11 +377,12 @@ TEST_F(MVMainDialogDispatchTest, ZoomStepsToTheNextMultipleOfTenAndZoomsTheView)
     EXPECT_NEAR(w->view.GetScale(), physical, physical * 1e-4f);
 
     // The main window's status bar has no zoom controls: the steps start
-    // from the view's zoom and stay within its 10-400 %.
+    // from the view's zoom, multiply or divide it by 1.25 (at least one
+    // point) and stay within its 10-400 %.
     const struct {
         int command, from, to;
-    } steps[] = {{1135, 100, 110}, {1135, 105, 110}, {1135, 395, 400}, {1135, 400, 400},
-                 {1136, 100, 90},  {1136, 105, 100}, {1136, 11, 10},   {1136, 10, 10}};
+    } steps[] = {{1135, 100, 125}, {1135, 20, 25}, {1135, 350, 400}, {1135, 400, 400}, {1135, 10, 13},
+                 {1136, 100, 80},  {1136, 25, 20}, {1136, 11, 10},   {1136, 10, 10}};
     for (const auto& s : steps) {
         main->Zoom(s.from);
         ASSERT_NEAR(percent(), s.from, 0.01) << s.from;
@@ -394,8 +395,8 @@ TEST_F(MVMainDialogDispatchTest, ZoomStepsToTheNextMultipleOfTenAndZoomsTheView)
     EXPECT_NEAR(percent(), 400, 0.01);
     EXPECT_EQ(Dispatch(1295), Lines{"base 1295"});
     EXPECT_NEAR(percent(), 100, 0.01);
-    // Fit to view: the score's extent over the view's in the direction
-    // where it is relatively smaller, never below the view's minimum.
+    // Fit to view: the whole page in the view, never below the view's
+    // minimum.
     main->Command(1301, 0);
     const float fitted = percent();
     EXPECT_GE(fitted, 10 - 0.01);

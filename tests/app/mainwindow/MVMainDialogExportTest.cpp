@@ -1134,6 +1134,48 @@ TEST_F(MVMainDialogExport, ExportPDFCommandOffersTheTitleInTheDefaultFolder)
     EXPECT_EQ(gAlerts[0].kind, kLAlertError);
 }
 
+// Every export panel proposes the whole title: a dot in it is no
+// extension, and only what a file name cannot hold goes.
+TEST_F(MVMainDialogExport, ExportPanelsProposeTheWholeTitle)
+{
+    MVScore& score = Use(mvtest::MakeNamedFixture("small"));
+    const struct {
+        const char* title;
+        int command;
+        const char* proposed;
+    } cases[] = {
+        {"DICHTERLIEBE, Op. 48", 1102, "DICHTERLIEBE, Op. 48.pdf"},
+        {"Op. 48", 1102, "Op. 48.pdf"},
+        {"Op. 48", 1007, "Op. 48.mid"},
+        {"Op. 48", 1105, "Op. 48.wav"},
+        {"No. 1 a/b", 1006, "No. 1 ab.png"},
+        {"v1.2", 1106, "v1.2.mid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        score.title.SetText(c.title);
+        LUserSettingSetString("Settings", "DefaultCodec", "8");
+        LUserSettingSetString("Settings", "ExportFormat", "mid");
+        panelName.clear();
+        PFilePanelSetNullResponder([this](PFilePanel& panel) {
+            panelName = panel.GetNameFieldValue();
+            return PFilePanelCancel;
+        });
+        main.Command(c.command, 0);
+        EXPECT_EQ(panelName, c.proposed) << c.command;
+    }
+    // Taken as proposed, the file has that name.
+    score.title.SetText("Op. 48");
+    PFilePanelSetNullResponder([this](PFilePanel& panel) {
+        const std::string name = panel.GetNameFieldValue();
+        PFilePanelChoosePaths(panel, {m_out / name.c_str()});
+        return PFilePanelOK;
+    });
+    main.Command(1102, 0);
+    EXPECT_TRUE(Exists(m_out / "Op. 48.pdf"));
+    EXPECT_FALSE(Exists(m_out / "Op.pdf"));
+}
+
 TEST_F(MVMainDialogExport, GenericExportRemembersTheFormatItWrote)
 {
     Use(mvtest::MakeNamedFixture("small"));

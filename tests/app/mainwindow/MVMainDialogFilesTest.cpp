@@ -21,6 +21,8 @@
 #include "library/core/LStringList.h"
 #include "library/midi/LMidiFile.h"
 #include "mac/LFileLowDiskSpaceDialog.h"
+#include "mac/LCocoaMenu.h"
+#include "mac/LMainMenu.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMusicXMLFixtures.h"
@@ -210,7 +212,7 @@ TEST_F(MVMainDialogFiles, SaveAsNeverWritesNativeDataUnderAForeignName)
         const char* question; // the panel's extension question, if any
     };
     const Case cases[] = {
-        {"name", "name.mvd", "name", "Selection Has No File Extension"},
+        {"name", "name", "name", "Selection Has No File Extension"},
         {"x.txt", nullptr, "name", nullptr},
         {"Other.MVD", "Other.MVD", "Other", nullptr},
     };
@@ -243,19 +245,24 @@ TEST_F(MVMainDialogFiles, SaveAsNeverWritesNativeDataUnderAForeignName)
             EXPECT_FALSE(std::filesystem::exists(Doc(c.chosen) + ".mvd"));
             EXPECT_FALSE(Focused()->bUnmodified);
         }
+        if (c.written && std::string(c.written) == "name") {
+            EXPECT_FALSE(std::filesystem::exists(Doc("name.mvd")));
+        }
         EXPECT_EQ(Tabs(), std::vector<std::string>{c.tab});
         EXPECT_EQ(Setting("DefaultFolder"), m_docs);
     }
     EXPECT_EQ(panels, (std::vector<std::string>{"Save As", "Save As", "Save As"}));
 
-    // A name with ".mvd" added that is taken already is asked about.
+    // Proceeding without an extension never touches the file of the name
+    // with ".mvd" added.
     Shown().clear();
+    Focused()->bUnmodified = false;
     ASSERT_TRUE(mvtest::WriteText(Doc("taken.mvd"), "mine"));
-    Answer({3, 2});
+    Answer({3});
     ChoosePaths({Doc("taken")});
-    EXPECT_FALSE(main->CmSaveAs(false));
-    ASSERT_EQ(Shown().size(), 2u);
-    EXPECT_EQ(Shown()[1].caption, "File Already Exists");
+    EXPECT_TRUE(main->CmSaveAs(false));
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(FileHasNote(Doc("taken")));
     EXPECT_EQ(mvtest::ReadBytes(Doc("taken.mvd")), FileBytes({'m', 'i', 'n', 'e'}));
 
     // Native only: the panel asks about the other extension, and kept,
@@ -297,8 +304,11 @@ TEST_F(MVMainDialogFiles, SaveAsAsksAboutANameWithoutAnExtension)
                                "you could add one?");
     EXPECT_EQ(Shown()[0].buttons,
               (std::vector<std::string>{"Repeat Selection", "Cancel", "Proceed Without An Extension"}));
+    EXPECT_FALSE(std::filesystem::exists(Doc("first")));
     EXPECT_FALSE(std::filesystem::exists(Doc("first.mvd")));
-    EXPECT_TRUE(FileHasNote(Doc("second.mvd")));
+    // "Proceed Without An Extension" writes the name as typed.
+    EXPECT_TRUE(FileHasNote(Doc("second")));
+    EXPECT_FALSE(std::filesystem::exists(Doc("second.mvd")));
 
     Shown().clear();
     Focused()->bUnmodified = false;
@@ -306,7 +316,7 @@ TEST_F(MVMainDialogFiles, SaveAsAsksAboutANameWithoutAnExtension)
     EXPECT_FALSE(main->CmSaveAs(false));
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_FALSE(Focused()->bUnmodified);
-    EXPECT_EQ(std::string(Focused()->szFilePath), Doc("second.mvd"));
+    EXPECT_EQ(std::string(Focused()->szFilePath), Doc("second"));
 }
 
 // "Save" at closing a score that has no native file offers the native
@@ -365,8 +375,12 @@ TEST_F(MVMainDialogFiles, SaveWritesOnlyAChangedScoreAndAsksANameForAForeignOne)
     file.SetMidiSong(song);
     ASSERT_TRUE(file.Save(Doc("tune.mid").c_str()));
     const FileBytes midi = mvtest::ReadBytes(Doc("tune.mid"));
+    // Unchanged, it is still a score without a native file: Save is
+    // offered and asks where to keep it.
     main->Load(Doc("tune.mid").c_str());
-    Focused()->bUnmodified = false;
+    ASSERT_TRUE(Focused()->bUnmodified);
+    main->EnableControls();
+    EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(LMainMenu::GetMenuBar(), 1004));
     std::string proposed;
     PFilePanelSetNullResponder([&](PFilePanel& panel) {
         panels.push_back(panel.GetTitle());
@@ -451,7 +465,25 @@ TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
     EXPECT_EQ(Focused()->GetStave(0)->staffType, MVStaffTypeStandard);
     EXPECT_EQ(Setting("StandardScoreOpen"), "3");
     EXPECT_EQ(Setting("DrumScoreOpen"), "7");
-    EXPECT_EQ(Tabs(), std::vector<std::string>(7, "Unsaved Score"));
+    // Its tab goes by the wizard's title.
+    std::vector<std::string> tabs(6, "Unsaved Score");
+    tabs.push_back("Untitled Score");
+    EXPECT_EQ(Tabs(), tabs);
+    // A title given in the wizard names the tab, and the window title.
+    MVSetScoreWizardHook([](LWizard& w, MVScoreWizardData& data) {
+        data.SetTitle("Nocturne Op. 9");
+        w.Command(kCmWizardFinish, 0);
+    });
+    main->CmNew(true, MVStaffTypeStandard, nullptr);
+    MVSetScoreWizardHook(nullptr);
+    ASSERT_EQ(Tabs().size(), 8u);
+    EXPECT_EQ(Tabs().back(), "Nocturne Op. 9");
+    const std::string caption = main->GetCocoaWindow()->GetTitle();
+    EXPECT_EQ(caption.substr(caption.size() - std::string(" - *Nocturne Op. 9").size()), " - *Nocturne Op. 9")
+        << caption;
+    Answer({3});
+    main->CmClose();
+    Shown().clear();
     // The wizard's score holds what was chosen in it: closing it asks.
     Answer({3});
     main->CmClose();

@@ -184,7 +184,8 @@ TEST_F(MVMainDialogHintsGui, TheClickAfterAHintShowsLandsOnThePitchAimedAt)
 }
 
 // Moving over the staves with the note tool shows where a note would go,
-// and changes nothing: Save stays off and the tab closes unasked.
+// and changes nothing: the score stays unmodified and the tab closes
+// unasked. (Save is on throughout: an import has no native file yet.)
 TEST_F(MVMainDialogHintsGui, HoveringWithTheNoteToolLeavesTheScoreUnmodified)
 {
     MVScoreWindow* w = OpenWithNoteTool("01a-Pitches-Pitches.xml");
@@ -196,7 +197,7 @@ TEST_F(MVMainDialogHintsGui, HoveringWithTheNoteToolLeavesTheScoreUnmodified)
     ASSERT_TRUE(score.bUnmodified);
     bool on = true;
     ASSERT_TRUE(main->GetToolBarItemEnabled(1004, on));
-    EXPECT_FALSE(on);
+    EXPECT_TRUE(on);
     const uint32_t notes = score.GetCell(1, 0)->voices[0].notes.GetCount();
 
     // Across bar 2 over the stave, in steps, then away.
@@ -215,8 +216,8 @@ TEST_F(MVMainDialogHintsGui, HoveringWithTheNoteToolLeavesTheScoreUnmodified)
     EXPECT_TRUE(previewed) << "no preview under the pointer";
     EXPECT_TRUE(score.bUnmodified);
     main->UpdateControlsFromScore(&view);
-    ASSERT_TRUE(main->GetToolBarItemEnabled(1004, on));
-    EXPECT_FALSE(on) << "Save is on after a hover";
+    EXPECT_EQ(std::string(main->GetCocoaWindow()->GetTitle()).find('*'), std::string::npos)
+        << "marked as changed after a hover";
 
     main->CmClose();
     Settle();

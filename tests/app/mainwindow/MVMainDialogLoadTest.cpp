@@ -340,7 +340,8 @@ TEST_F(MVMainDialogLoad, ImportsThatFailCloseTheirWindow)
     main->Load(Doc("bad.mid").c_str());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].caption, "Import Failed");
-    EXPECT_EQ(Shown()[0].text, "Duveziz could not open '" + Doc("bad.mid") + "', the file might be corrupt.");
+    EXPECT_EQ(Shown()[0].text,
+              "Duveziz could not open '" + Doc("bad.mid") + "': the file does not start with a standard MIDI file header.");
     EXPECT_TRUE(Tabs().empty());
 
     Shown().clear();

@@ -531,7 +531,7 @@ TEST_F(MVMainDialogSessionTest, OpenedFilesGoToTheTopOfTheRecentList)
     EXPECT_EQ(Entry(9), b);
 
     // The File menu lists them by name after "Recent Files", which is on;
-    // each entry goes in right after the heading, the newest last.
+    // the newest first.
     PMenu* file = LMainMenu::GetMenuByCaption("File");
     ASSERT_NE(file, nullptr);
     Strings after;
@@ -544,8 +544,8 @@ TEST_F(MVMainDialogSessionTest, OpenedFilesGoToTheTopOfTheRecentList)
     }
     EXPECT_TRUE(enabled);
     ASSERT_EQ(after.size(), 10u);
-    EXPECT_EQ(after.front(), "9059 B.mvd");
-    EXPECT_EQ(after.back(), "9050 Eleventh.mvd");
+    EXPECT_EQ(after.front(), "9050 Eleventh.mvd");
+    EXPECT_EQ(after.back(), "9059 B.mvd");
 
     // Its command opens the file and saves the session.
     CloseAll();

@@ -95,7 +95,7 @@ TEST_F(MVMainDialogZoom, PercentOfThePhysicalSizeAtEachScale)
 }
 
 // A tall page in a wide view: its width fills the view.
-TEST_F(MVMainDialogZoom, FitToViewFillsTheWidthOfATallPage)
+TEST_F(MVMainDialogZoom, FitToViewShowsTheWholePage)
 {
     Start(1);
     MVEditorView& view = NewScore();
@@ -106,8 +106,13 @@ TEST_F(MVMainDialogZoom, FitToViewFillsTheWidthOfATallPage)
     ASSERT_GT(ey / ex, 1.0f);
     main->FitZoom();
     Extent(view, ex, ey);
-    EXPECT_NEAR(ex, float(view.GetWidth()), 1.0f);
-    EXPECT_GT(ey, float(view.GetHeight()));
+    // A tall page in a wide view: its height fills the view, less a small
+    // margin, and all of it is in sight.
+    EXPECT_NEAR(ey, 0.96f * float(view.GetHeight()), 2.0f);
+    EXPECT_LT(ex, float(view.GetWidth()));
+    const LPointTemplate<float> corner = view.mTransform.TransformPoint(0, 0);
+    EXPECT_GE(corner.y, 0.0f);
+    EXPECT_LE(corner.y + ey, float(view.GetHeight()) + 1);
     // Again from far out: the same scale.
     const float fitted = view.GetScale();
     main->Zoom(20);

@@ -404,10 +404,10 @@ TEST_F(MVWatermarkTest, ImagesOfTheLibrarysOwnFormatsLoad)
     }
 }
 
-// An SVG document is drawn at 96 DPI: a 12 x 8 document with an orange
-// square in its left half gives a 10 x 7 picture (its pixel size comes out
-// just short of 11 x 7 and the smaller ratio scales both sides); a
-// document that does not parse draws nothing.
+// An SVG document is drawn into the watermark's box (twice its size in page
+// units, 21 x 29.7 at 10 %): a 12 x 8 document with an orange square in its
+// left half gives a 42 x 28 picture, whatever size it declares; a document
+// that does not parse draws nothing.
 TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
 {
     const std::string path = m_folder / "w.svg";
@@ -420,7 +420,7 @@ TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
     option.SetWatermarkImagePath(path.c_str());
     MVWatermarkTestPainter painter(true);
     EXPECT_TRUE(option.DrawWatermarkImage(painter, kW, kH));
-    ASSERT_EQ(painter.imageSizes, (std::vector<std::pair<int, int>>{{10, 7}}));
+    ASSERT_EQ(painter.imageSizes, (std::vector<std::pair<int, int>>{{42, 28}}));
     const LImageBuffer& image = option.cachedImage;
     ASSERT_EQ(image.GetPixelFormat(), kLPFB8G8R8A8);
     const unsigned char* inside = image.GetData() + image.GetWidthBytes() * 4 + 4 * 2;
@@ -429,7 +429,7 @@ TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
     EXPECT_EQ(inside[2], 0xFF);
     EXPECT_EQ(inside[3], 0xFF);
     // Right of the square the picture's own background.
-    const unsigned char* outside = image.GetData() + image.GetWidthBytes() * 4 + 4 * 9;
+    const unsigned char* outside = image.GetData() + image.GetWidthBytes() * 4 + 4 * 30;
     EXPECT_NE(outside[1], 0x80);
 
     // Compressed, the same picture; cut short, nothing.
@@ -443,7 +443,20 @@ TEST_F(MVWatermarkTest, AnSVGDocumentLoadsAsItsPicture)
     zipped.SetWatermarkImagePath(packed.c_str());
     MVWatermarkTestPainter unpacked(true);
     EXPECT_TRUE(zipped.DrawWatermarkImage(unpacked, kW, kH));
-    EXPECT_EQ(unpacked.imageSizes, (std::vector<std::pair<int, int>>{{10, 7}}));
+    EXPECT_EQ(unpacked.imageSizes, (std::vector<std::pair<int, int>>{{42, 28}}));
+
+    // 150 bytes declaring 100,000 x 100,000: the box's pixels, not the
+    // render cap's.
+    const std::string huge = m_folder / "huge.svg";
+    const std::string large = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\">"
+                              "<rect width=\"50000\" height=\"100000\" fill=\"#ff8000\"/></svg>";
+    ASSERT_TRUE(WriteBytes(huge, std::vector<unsigned char>(large.begin(), large.end())));
+    MVWatermarkOption declared;
+    declared.bShowImage = true;
+    declared.SetWatermarkImagePath(huge.c_str());
+    MVWatermarkTestPainter square(true);
+    EXPECT_TRUE(declared.DrawWatermarkImage(square, kW, kH));
+    EXPECT_EQ(square.imageSizes, (std::vector<std::pair<int, int>>{{42, 42}}));
     MVWatermarkOption shortened;
     shortened.bShowImage = true;
     shortened.SetWatermarkImagePath(cut.c_str());

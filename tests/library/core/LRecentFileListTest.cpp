@@ -255,18 +255,18 @@ TEST_F(LRecentFileListFixture, FileMenuShowsEntriesAfterRecentFiles)
 {
     SetEntries({m_files + "/new.mvsc", "", m_files + "/old.mvsc", "garbled"});
     m_list.RecentFileListInit(&m_window);
-    // Each entry goes directly after "Recent Files": the least recent is
-    // nearest to it. Existence is not tested here.
-    EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9052, 9050}));
+    // The entries follow "Recent Files", the most recent nearest to it.
+    // Existence is not tested here.
+    EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9050, 9052}));
     EXPECT_EQ(FileMenu().items[1].text, "Recent Files");
-    EXPECT_EQ(FileMenu().items[2].text, "old.mvsc");
-    EXPECT_EQ(FileMenu().items[2].tooltip, m_files + "/old.mvsc");
-    EXPECT_EQ(FileMenu().items[3].text, "new.mvsc");
+    EXPECT_EQ(FileMenu().items[2].text, "new.mvsc");
+    EXPECT_EQ(FileMenu().items[3].text, "old.mvsc");
+    EXPECT_EQ(FileMenu().items[3].tooltip, m_files + "/old.mvsc");
 
     // A rebuild replaces the entries and keeps one "Recent Files".
     m_list.RecentFileListAdd(File("third.mvsc").c_str());
-    EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9053, 9051, 9050}));
-    EXPECT_EQ(FileMenu().items[4].text, "third.mvsc");
+    EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9050, 9051, 9053}));
+    EXPECT_EQ(FileMenu().items[2].text, "third.mvsc");
 
     EXPECT_TRUE(FileMenu().items[1].enabled);
 
@@ -306,7 +306,7 @@ TEST_F(LRecentFileListFixture, OpeningAnEntry)
     m_list.EvRecentFileOpen(2);
     EXPECT_EQ(m_list.opened, std::vector<std::string>{b});
     EXPECT_EQ(Entries(), Padded({b, a}));
-    EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9051, 9050}));
+    EXPECT_EQ(FileMenu().Ids(), (std::vector<unsigned>{100, 9049, 9050, 9051}));
 
     // Free places and indices out of range do nothing.
     for (int index : {2, 9, -1, 10})

@@ -271,8 +271,16 @@ TEST(LXMLLoader, EntitiesDecodeFullCodePoints)
               "Ln 1, Col 8: The character reference &#0; names a character XML does not allow.");
     EXPECT_EQ(Parse("<a>&#1x;</a>").error, "Ln 1, Col 9: The character reference &#1x; is not a number.");
     EXPECT_EQ(Parse("<a>x&nbsp;</a>").error,
-              "Ln 1, Col 11: The entity &nbsp; is not declared: only &amp;, &lt;, &gt;, &quot; and "
-              "&apos; are known.");
+              "Ln 1, Col 11: The entity &nbsp; is not declared: only &amp;, &lt;, &gt;, &quot;, &apos; and the "
+              "entities of the document's own DTD are known.");
+    // Digits past the name's room: out of range, not a missing ';'.
+    EXPECT_EQ(Parse("<a>&#" + std::string(24, '9') + ";</a>").error,
+              "Ln 1, Col 31: The character reference &#9999999999999999999999...; is out of range: it is beyond "
+              "U+10FFFF, the last Unicode character.");
+    EXPECT_EQ(Parse("<a>&#x110000;</a>").error,
+              "Ln 1, Col 14: The character reference &#x110000; is out of range: it is beyond U+10FFFF, the last "
+              "Unicode character.");
+    EXPECT_EQ(Parse("<a>x&#" + std::string(22, '0') + "65;</a>").tree, "a['xA']");
     // Refused in names and attribute values as well, and a document holding
     // one does not load.
     EXPECT_FALSE(Parse("<a v=\"&nbsp;\"/>").ok);
@@ -400,11 +408,11 @@ TEST(LXMLLoader, MarkupNodesKeepTheirRawText)
     }
 }
 
-TEST(LXMLLoader, DeclaredEntitiesAndExternalFilesAreNeverUsed)
+TEST(LXMLLoader, InternalEntitiesExpandWithinTheBoundAndExternalFilesAreNeverUsed)
 {
     TempFolder folder;
     const std::string secret = folder.Write("secret.txt", "SECRET");
-    const std::string dtd = folder.Write("external.dtd", "<!ENTITY e \"FROMDTD\">");
+    const std::string dtd = folder.Write("external.dtd", "<!ENTITY ext \"FROMDTD\">");
     std::string text = "<!DOCTYPE r SYSTEM \"" + dtd + "\" [\n"
                        "<!ENTITY file SYSTEM \"file://" + secret + "\">\n"
                        "<!ENTITY a \"aaaaaaaaaa\">\n";
@@ -415,21 +423,60 @@ TEST(LXMLLoader, DeclaredEntitiesAndExternalFilesAreNeverUsed)
             text += std::string("&") + char(level - 1) + ";";
         text += "\">\n";
     }
-    text += "]>\n<r v=\"&j;\">&file;&e;&j;</r>";
+    const std::string laughs = text + "]>\n<r v=\"&j;\">&file;&ext;&j;</r>";
     LXMLDocument document;
-    const Parsed p = Parse(text, document);
-    // Undeclared to the parser: each reference is refused and yields nothing.
-    EXPECT_NE(p.error.find("The entity &j; is not declared"), std::string::npos) << p.error;
+    const Parsed p = Parse(laughs, document);
+    // The expansion stops at its bound and ends the parse.
+    EXPECT_NE(p.error.find("Entity expansion goes beyond 1048576 bytes."), std::string::npos) << p.error;
     EXPECT_FALSE(p.ok);
-    const LXMLElement* r = document.GetElement("r");
-    ASSERT_NE(r, nullptr);
-    EXPECT_STREQ(r->GetElementData(), "");
-    EXPECT_STREQ(r->attributes.GetString("v", "missing"), "");
     EXPECT_EQ(p.tree.find("SECRET"), std::string::npos);
     EXPECT_EQ(p.tree.find("FROMDTD"), std::string::npos);
     // The declaration is kept as raw text, nothing more.
     const std::string doctype = document.GetElement("!DOCTYPE")->GetElementData();
-    EXPECT_EQ(doctype, text.substr(9, text.find("]>") + 1 - 9));
+    EXPECT_EQ(doctype, laughs.substr(9, laughs.find("]>") + 1 - 9));
+
+    // An external entity is never read; one of the external DTD is unknown.
+    const Parsed external = Parse(text + "]>\n<r>&file;&ext;&c;</r>");
+    EXPECT_NE(external.error.find("The entity &file; is an external entity, which is never read."),
+              std::string::npos)
+        << external.error;
+    EXPECT_EQ(external.tree.find("SECRET"), std::string::npos);
+    EXPECT_NE(Parse(text + "]>\n<r>&ext;</r>").error.find("The entity &ext; is not declared"), std::string::npos);
+    // Three levels stay well within the bound.
+    EXPECT_EQ(Parse(text + "]>\n<r>&c;</r>").tree,
+              "!DOCTYPE['" + text.substr(9) + "]'],'\n',r['" + std::string(1000, 'a') + "']");
+
+    struct Case {
+        const char* what;
+        const char* subset;
+        const char* content;
+        const char* text;  // the element's text
+        const char* error; // a part of the error, or ""
+    } cases[] = {
+        {"character reference", "<!ENTITY nbsp \"&#160;\">", "x&nbsp;y", "x\xC2\xA0y", ""},
+        {"in an attribute", "<!ENTITY nbsp \"&#160;\">", "", "", ""},
+        {"nested", "<!ENTITY a \"A&b;\"><!ENTITY b \"B&amp;\">", "&a;", "AB&", ""},
+        {"the first declaration holds", "<!ENTITY a \"1\"><!ENTITY a \"2\">", "&a;", "1", ""},
+        {"escaped twice", "<!ENTITY amp2 \"&#38;#38;\">", "&amp2;", "&", ""},
+        {"single quotes", "<!ENTITY s 'it\"s'>", "&s;", "it\"s", ""},
+        {"parameter entities are not read", "<!ENTITY % p \"P\"><!ENTITY q \"Q\">", "&q;", "Q", ""},
+        {"self reference", "<!ENTITY s \"x&s;\">", "&s;", "", "The entity &s; refers to itself."},
+        {"markup", "<!ENTITY m \"<b/>\">", "&m;", "", "The entity &m; holds markup, which is not expanded."},
+        {"a bare ampersand", "<!ENTITY m \"a & b\">", "&m;", "",
+         "The entity &m; holds an '&' that starts no reference."},
+        {"undeclared inside", "<!ENTITY m \"&zz;\">", "&m;", "", "The entity &zz; is not declared"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = std::string("<!DOCTYPE r [") + c.subset + "]>";
+        const Parsed parsed = Parse(head + "<r>" + c.content + "</r>");
+        EXPECT_EQ(parsed.ok, c.error[0] == 0) << parsed.error;
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+        const std::string wanted = c.text[0] ? std::string("r['") + c.text + "']" : "r";
+        EXPECT_EQ(parsed.tree.substr(parsed.tree.rfind(",r") + 1), wanted);
+    }
+    const std::string attribute = Parse("<!DOCTYPE r [<!ENTITY nbsp \"&#160;\">]><r v=\"&nbsp;\"/>").tree;
+    EXPECT_EQ(attribute.substr(attribute.rfind(",r") + 1), "r{v=\xC2\xA0}");
 }
 
 TEST(LXMLLoader, TextRunsTrimControlCharactersWithoutPreserveSpace)

@@ -265,9 +265,8 @@ TEST_F(LImageContainer, SingleImageFilesAreOnePage)
 }
 
 // The drawing is rendered at the owner's resolution (an 8 x 4 document
-// comes out 6 x 3 at 96 DPI and 14 x 7 at 192, a pixel size just short of
-// whole scaled by the smaller ratio), and a second request renders it
-// again from the file.
+// comes out 8 x 4 at 96 DPI and 16 x 8 at 192, its pixel size rounded),
+// and a second request renders it again from the file.
 TEST_F(LImageContainer, SVGDocumentsAreOnePageAtTheReadersResolution)
 {
     const std::string path = Write("red.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'>"
@@ -275,7 +274,7 @@ TEST_F(LImageContainer, SVGDocumentsAreOnePageAtTheReadersResolution)
     LProcessInterfaceVoid pi;
     for (const double dpi : {96.0, 192.9}) {
         SCOPED_TRACE(dpi);
-        const int width = dpi > 100 ? 14 : 6, height = width / 2;
+        const int width = dpi > 100 ? 16 : 8, height = width / 2;
         LInputStreamFile in;
         ASSERT_TRUE(in.Open(path.c_str(), 1000));
         LImageContainerSVGReader<LInputStreamFile> reader(kLImageCodecSVG, in, dpi);

@@ -374,9 +374,9 @@ TEST_F(LVectorImageRsvgTest, EmbeddedPictures)
 
 TEST(LVectorImageSaveImageBuffer, TheRasterIsTheViewBoxAtTheScaleThatFits)
 {
-    // The right half of each viewBox red. The document's pixel size comes
-    // out a little short of whole (the reader's pixel is a float), and the
-    // smaller of the two ratios to it scales the viewBox.
+    // The right half of each viewBox red. The document's pixel size is
+    // rounded (the reader's pixel is a float a little short of whole), and
+    // the smaller of the two ratios to it scales the viewBox.
     const struct {
         const char* svg;
         int width, height, dpi;
@@ -384,15 +384,16 @@ TEST(LVectorImageSaveImageBuffer, TheRasterIsTheViewBoxAtTheScaleThatFits)
         bool halves = true;
     } cases[] = {
         {"<svg width=\"200\" height=\"100\" viewBox=\"0 0 400 200\"><rect x=\"200\" width=\"200\" height=\"200\"",
-         0, 0, 0, 198, 99},
+         0, 0, 0, 200, 100},
         {"<svg width=\"200\" height=\"100\" viewBox=\"0 0 400 200\"><rect x=\"200\" width=\"200\" height=\"200\"",
-         0, 0, 96, 198, 99},
-        {"<svg width=\"40\" height=\"20\"><rect x=\"20\" width=\"20\" height=\"20\"", 0, 0, 192, 78, 39},
+         0, 0, 96, 200, 100},
+        {"<svg width=\"40\" height=\"20\"><rect x=\"20\" width=\"20\" height=\"20\"", 0, 0, 192, 80, 40},
+        {"<svg width=\"16\" height=\"16\"><rect x=\"8\" width=\"8\" height=\"16\"", 0, 0, 0, 16, 16},
         {"<svg width=\"40\" height=\"20\"><rect x=\"20\" width=\"20\" height=\"20\"", 10, 30, 0, 10, 5},
         // Only the size: the renderer stretches the drawing to the document's
         // aspect, not the viewBox's.
         {"<svg width=\"40\" height=\"20\" viewBox=\"0 0 20 20\"><rect x=\"10\" width=\"10\" height=\"20\"", 0, 0, 0,
-         19, 19, false},
+         20, 20, false},
         {"<svg width=\"120\" height=\"60\"><rect x=\"60\" width=\"60\" height=\"60\"", 120, 60, 0, 120, 60},
     };
     LProcessInterfaceVoid job;
@@ -438,7 +439,7 @@ TEST(LVectorImageSaveImageBuffer, HostileGeometryDrawsNothingAndEnds)
     ASSERT_EQ(LVectorImageLoadSVG(job, stream, image, 96), 0);
     LImageBuffer buffer;
     EXPECT_EQ(LVectorImageSaveImageBuffer(job, buffer, image, LVectorImageImageBufferSaveData{}), 0);
-    EXPECT_EQ(buffer.GetWidthPixels(), 19);
+    EXPECT_EQ(buffer.GetWidthPixels(), 20);
 }
 
 }  // namespace
@@ -458,13 +459,53 @@ TEST(LVectorImageSaveImageBuffer, SvgFilesLoadAsImages)
     EXPECT_EQ(LVectorImageLoadSVGFile(job, buffer, path, 0), 32);
     unlink(path);
     ASSERT_TRUE(buffer.IsValid());
-    EXPECT_EQ(buffer.GetWidthPixels(), 27);
-    EXPECT_EQ(buffer.GetHeightPixels(), 9);
+    EXPECT_EQ(buffer.GetWidthPixels(), 30);
+    EXPECT_EQ(buffer.GetHeightPixels(), 10);
     EXPECT_EQ(buffer.GetData()[1], 255);
     LImageBuffer none;
     EXPECT_EQ(LVectorImageLoadSVGFile(job, none, "/nonexistent.svg", 0), 0);
     EXPECT_EQ(LVectorImageLoadSVGFile(job, none, "/dev/zero", 0), 0);
     EXPECT_FALSE(none.IsValid());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LVectorImageSaveImageBuffer, AFileRendersInTheBoxAskedForAndFindsItsPicturesBesideIt)
+{
+    char folder[] = "/tmp/svgboxXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string dir = folder;
+    // A document declaring 100,000 x 100,000: drawn into the box alone,
+    // never first at its own size (which would be the render cap).
+    const std::string huge = dir + "/huge.svg";
+    std::ofstream(huge) << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\">"
+                           "<rect width=\"100000\" height=\"100000\" fill=\"lime\"/></svg>";
+    LProcessInterfaceVoid job;
+    LImageBuffer boxed;
+    ASSERT_EQ(LVectorImageLoadSVGFile(job, boxed, huge.c_str(), 0, 300, 200), 32);
+    EXPECT_EQ(boxed.GetWidthPixels(), 200);
+    EXPECT_EQ(boxed.GetHeightPixels(), 200);
+    EXPECT_EQ(boxed.GetData()[1], 255);
+
+    // A picture linked by a relative name is the document's folder's, not
+    // the working folder's.
+    std::vector<uint32_t> pixels(4, 0xFF0000FF);
+    PImage* picture = PImageCreateWithPixels(2, 2, pixels.data(), 8);
+    ASSERT_TRUE(PImageWritePNGFile(picture, (dir + "/blue.png").c_str()));
+    PImageRelease(picture);
+    const std::string linking = dir + "/linking.svg";
+    std::ofstream(linking) << "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+                              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"20\" height=\"20\">"
+                              "<image width=\"20\" height=\"20\" xlink:href=\"blue.png\"/></svg>";
+    LImageBuffer linked;
+    ASSERT_EQ(LVectorImageLoadSVGFile(job, linked, linking.c_str(), 0), 32);
+    ASSERT_EQ(linked.GetWidthPixels(), 20);
+    const unsigned char* middle = linked.GetData() + 10 * linked.GetWidthBytes() + 10 * 4;
+    EXPECT_EQ(middle[0], 255); // blue
+    EXPECT_EQ(middle[3], 255);
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

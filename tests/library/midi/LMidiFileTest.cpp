@@ -173,6 +173,7 @@ TEST(LMidiFileRead, Refusals)
         SCOPED_TRACE(c.what);
         LMidiFile file;
         EXPECT_FALSE(LoadExact(file, c.bytes));
+        EXPECT_NE(file.loadError[0], 0);
     }
 }
 
@@ -195,14 +196,7 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
         {"tempo cut", Bytes({0x00, 0xFF, 0x51, 0x03, 0x07})},
         {"system exclusive past the end", Bytes({0x00, 0xF0, 0x7F, 1, 2})},
         {"system message cut", Bytes({0x00, 0xF2})},
-        {"delta longer than four bytes", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF})},
-        // A number longer than four bytes is refused, not clamped, even
-        // with events after it.
-        {"delta of five bytes", Bytes({0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x80, 60, 0})},
-        {"large delta of five bytes", Bytes({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80, 60, 0})},
-        {"meta length of five bytes", Bytes({0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'x', 0x00, 0x80, 60, 0})},
-        {"system exclusive length of five bytes",
-         Bytes({0x00, 0xF0, 0x80, 0x80, 0x80, 0x80, 0x01, 0xF7, 0x00, 0x80, 60, 0})},
+        {"delta of four bytes cut", Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
     };
     const std::string next = Chunk(Bytes({0x00, 0x91, 64, 50}));
     for (const auto& c : cases) {
@@ -215,6 +209,44 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
         ASSERT_TRUE(LoadExact(zero, Header(0, 1, 480) + Chunk(before + c.tail)));
         EXPECT_EQ(DumpEvents(zero), "0: 0 90 60 100;\n");
     }
+}
+
+TEST(LMidiFileRead, ANumberOfMoreThanFourBytesRefusesTheFileWithItsPosition)
+{
+    // Not clamped and not the end of the track: the events after it would
+    // be lost without a word. The position is the number's first byte.
+    const std::string before = Bytes({0x00, 0x90, 60, 100});
+    const struct {
+        const char* what;
+        std::string tail;
+        size_t into; // the number's offset in the tail
+    } cases[] = {
+        {"delta of five bytes", Bytes({0x80, 0x80, 0x80, 0x80, 0x00, 0x00, 0x80, 60, 0}), 0},
+        {"large delta of five bytes", Bytes({0x8F, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80, 60, 0}), 0},
+        {"delta of five bytes at the chunk's end", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF}), 0},
+        {"meta length of five bytes", Bytes({0x00, 0xFF, 0x01, 0x80, 0x80, 0x80, 0x80, 0x01, 'x', 0x00, 0x80, 60, 0}),
+         3},
+        {"system exclusive length of five bytes",
+         Bytes({0x00, 0xF0, 0x80, 0x80, 0x80, 0x80, 0x01, 0xF7, 0x00, 0x80, 60, 0}), 2},
+    };
+    const std::string next = Chunk(Bytes({0x00, 0x91, 64, 50}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // In the second chunk of a format-1 file, and in a format-0 file.
+        const std::string first = Chunk(Bytes({0x00, 0x91, 64, 50}));
+        const std::string one = Header(1, 2, 480) + first + Chunk(before + c.tail);
+        const std::string zero = Header(0, 1, 480) + Chunk(before + c.tail);
+        for (const std::string& bytes : {one, zero}) {
+            LMidiFile file;
+            EXPECT_FALSE(LoadExact(file, bytes));
+            const size_t at = bytes.size() - c.tail.size() + c.into;
+            EXPECT_STREQ(file.loadError,
+                         ("a variable-length number of more than 4 bytes at byte " + std::to_string(at)).c_str());
+        }
+    }
+    LMidiFile good;
+    ASSERT_TRUE(LoadExact(good, Header(1, 1, 480) + next));
+    EXPECT_STREQ(good.loadError, "");
 }
 
 TEST(LMidiFileRead, FourByteNumbersAreTheLongestRead)

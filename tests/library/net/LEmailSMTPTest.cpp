@@ -631,6 +631,21 @@ TEST_F(ReaderTest, ALastLineWithoutItsEndStillGivesItsCode)
     EXPECT_EQ(std::strlen(text), 259u);
 }
 
+TEST_F(ReaderTest, ACodeIsThreeDigits)
+{
+    // More digits (or none) are no reply code: 0, which no step takes for
+    // success.
+    MailProcess process;
+    for (const char* reply : {"25250 OK\r\n", "99999999999999999999 x\r\n", "OK 250\r\n", "2\r\n"}) {
+        SCOPED_TRACE(reply);
+        Write({reply}, false);
+        int code = -1;
+        EXPECT_EQ(ProcessSendEmailSMTPRecv(process, m_socket, code, nullptr), LProcessResultDone);
+        EXPECT_EQ(code, 0);
+        m_writer.join();
+    }
+}
+
 TEST_F(ReaderTest, AReplyThatNeverEndsIsRefused)
 {
     MailProcess process;

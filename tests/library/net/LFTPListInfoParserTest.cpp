@@ -177,6 +177,19 @@ TEST(LFTPListInfoParser, SurvivesHostileLines)
     EXPECT_FALSE(LFTPListInfoParser::GetFileInfo(blanks.c_str(), info));
 }
 
+TEST(LFTPListInfoParser, ATimeOutOfRangeIsNoTime)
+{
+    // Found by the fuzz target: "08:096" read as 8 hours 96 minutes.
+    LFTPListInfoParser::FTPNativeFileInfo info;
+    ASSERT_TRUE(LFTPListInfoParser::GetFileInfo("-rw-r--r--   1 owner group 9 Jan  5 08:096 name", info));
+    EXPECT_FALSE(info.lastModified.hasTime);
+    EXPECT_EQ(info.lastModified.minute, 0);
+    EXPECT_EQ(info.size, 9);
+    ASSERT_TRUE(LFTPListInfoParser::GetFileInfo("-rw-r--r--   1 owner group 9 Jan  5 08:09 name", info));
+    EXPECT_TRUE(info.lastModified.hasTime);
+    EXPECT_EQ(info.lastModified.minute, 9);
+}
+
 TEST(LFTPListInfoParser, SizesDatesAndTimesOfTheirOwn)
 {
     struct SizeCase {

@@ -214,7 +214,8 @@ TEST_F(LMiniZipTest, EntriesThatLeaveTheDestinationAreNeverWritten)
             << c.what;
         RecordingProcess process;
         EXPECT_EQ(ExtractAll(process, Path("bad.zip")), LProcessResultFailed) << c.what;
-        EXPECT_EQ(process.error, std::string("File could not be extracted from Zip file: \"") + c.entry + "\"")
+        EXPECT_EQ(process.error, std::string("File could not be extracted from Zip file: \"") + c.entry +
+                                     "\" would be written outside the destination folder")
             << c.what;
         EXPECT_EQ(Read(m_out + "/docs/fine.txt"), "fine") << c.what;
         EXPECT_FALSE(Exists(Path("escaped.txt"))) << c.what;
@@ -245,7 +246,9 @@ TEST_F(LMiniZipTest, BombsCutAndDamagedArchivesFailWithoutLeavingFiles)
     limits.maxTotalBytes = 8u << 20;
     RecordingProcess bomb;
     EXPECT_EQ(ExtractAll(bomb, Path("bomb.zip"), &limits), LProcessResultFailed);
-    EXPECT_EQ(bomb.error, "File could not be extracted from Zip file: \"zeros.bin\"");
+    EXPECT_EQ(bomb.error, "The Zip file \"" + Path("bomb.zip") +
+                              "\" is larger than the limit: its entries unpack to more than 8 MB (stopped at "
+                              "\"zeros.bin\").");
     EXPECT_FALSE(Exists(m_out + "/zeros.bin"));
 
     // A declared size of nearly 4 GiB is refused before inflating anything.
@@ -258,6 +261,9 @@ TEST_F(LMiniZipTest, BombsCutAndDamagedArchivesFailWithoutLeavingFiles)
               "");
     RecordingProcess liar;
     EXPECT_EQ(ExtractAll(liar, Path("liar.zip")), LProcessResultFailed);
+    EXPECT_EQ(liar.error, "The Zip file \"" + Path("liar.zip") +
+                              "\" is larger than the limit: its entries unpack to more than 256 MB (stopped at "
+                              "\"big.bin\").");
     EXPECT_FALSE(Exists(m_out + "/big.bin"));
 
     // Cut in half: the directory at the end is gone.

@@ -3,10 +3,14 @@
 // the error codes; the Speex component's binding.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "library/sound/LAudioToolBoxFile.h"
 #include "tests/library/sound/SoxScratchTest.h"
@@ -178,6 +182,54 @@ TEST_F(AudioToolBoxFile, FailuresGiveTheirCodesAndNeverCrash)
     source->Read(out.data(), 80000);
     for (float s : out)
         ASSERT_TRUE(std::isfinite(s));
+}
+
+namespace {
+
+// The bytes this process has read through read(2) and its kin.
+unsigned long long BytesReadSoFar()
+{
+    FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f)
+        return 0;
+    char line[128];
+    unsigned long long n = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "rchar: %llu", &n) == 1)
+            break;
+    std::fclose(f);
+    return n;
+}
+
+} // namespace
+
+TEST_F(AudioToolBoxFile, SparseFilesAreReadOnlyAsFarAsTheLimitWithoutAFrame)
+{
+    // 8 GiB of nothing as ".mp3" (sparse: no disk), and a real stream with
+    // 8 GiB of zeros after it: the libraries give up on the zeros after the
+    // bound that the program's own readers keep, not at the end of the file.
+    const std::string empty = Path("x.mp3");
+    std::ofstream(empty).close();
+    ASSERT_EQ(truncate(empty.c_str(), 8LL << 30), 0);
+    const unsigned long long before = BytesReadSoFar();
+    EXPECT_NE(LAudioToolBoxFile::OpenSource(empty.c_str())->GetError(), 0);
+    EXPECT_LT(BytesReadSoFar() - before, 64ull << 20);
+
+    const std::string padded = Make("padded.mp3", 44100, 1, "-c:a libmp3lame");
+    const long long frames = LAudioToolBoxFile::OpenSource(padded.c_str())->GetEndSample();
+    ASSERT_GT(frames, 0);
+    ASSERT_EQ(truncate(padded.c_str(), 8LL << 30), 0);
+    const unsigned long long start = BytesReadSoFar();
+    LSoundSource source = LAudioToolBoxFile::OpenSource(padded.c_str());
+    ASSERT_EQ(source->GetError(), 0);
+    std::vector<float> out(static_cast<size_t>(frames) * 4);
+    source->Read(out.data(), frames * 4);
+    EXPECT_LT(BytesReadSoFar() - start, 64ull << 20);
+    // And back at the start it reads again.
+    source->Seek(0);
+    std::vector<float> again(4096);
+    source->Read(again.data(), 4096);
+    EXPECT_TRUE(std::equal(again.begin(), again.end(), out.begin()));
 }
 
 TEST(SpeexDecodeDLL, BindsTheComponentsEntryPointOnlyWhereItIs)

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/sound/LSoundFLAC.h"
 #include "tests/support/FLACBitWriter.h"
 #include "tests/library/sound/SoxScratchTest.h"
@@ -349,12 +351,19 @@ TEST_F(FLACDecoding, DamagedStreamsKeepTheirGoodFrames)
     const long long frames = static_cast<long long>(reference.size()) / 2;
 
     // A byte changed in the middle: that frame (4096 samples) is left out
-    // and the next ones follow at once; zeros fill the end.
+    // and the next ones follow at once; zeros fill the end. A damaged last
+    // frame ends the stream at the one before.
     for (size_t at : {bytes.size() / 2, bytes.size() / 3 + 7, bytes.size() - 40}) {
         std::string damaged = bytes;
         damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
         Write(Path("damaged.flac"), damaged);
         const Decoded ours = DecodeOurs(Path("damaged.flac"), 16, 1000);
+        if (at == bytes.size() - 40) {
+            ASSERT_EQ(ours.end, frames / 4096 * 4096 - (frames % 4096 ? 0 : 4096));
+            ExpectSame(ours.samples, std::vector<int32_t>(reference.begin(), reference.begin() + ours.samples.size()),
+                       "last frame damaged");
+            continue;
+        }
         ASSERT_EQ(ours.end, frames);
         const size_t first = std::mismatch(ours.samples.begin(), ours.samples.end(), reference.begin()).first -
                              ours.samples.begin();
@@ -372,18 +381,24 @@ TEST_F(FLACDecoding, DamagedStreamsKeepTheirGoodFrames)
     const size_t firstFrame = static_cast<size_t>(dynamic_cast<LFLACSource*>(&*whole)->GetFirstFrameOffset());
     ASSERT_GT(firstFrame, 42u);
     EXPECT_EQ(bytes.substr(firstFrame, 2), "\xff\xf8");
-    for (size_t cut : {bytes.size() - 1, bytes.size() / 2, firstFrame + 200, firstFrame + 2, firstFrame}) {
+    // The end is that of the last whole frame, whatever the header says.
+    for (size_t cut : {bytes.size() - 1, bytes.size() / 2, firstFrame + 9000}) {
         Write(Path("cut.flac"), bytes.substr(0, cut));
         const Decoded ours = DecodeOurs(Path("cut.flac"), 16, 777);
         ASSERT_EQ(ours.error, 0) << cut;
-        ASSERT_EQ(ours.samples.size(), reference.size());
-        size_t good = 0;
-        while (good < reference.size() && ours.samples[good] == reference[good])
-            ++good;
-        EXPECT_TRUE(good % (2 * 4096) == 0 || good == reference.size()) << cut;
-        for (size_t i = good; i < ours.samples.size(); ++i)
-            ASSERT_EQ(ours.samples[i], 0) << cut;
-        EXPECT_GE(good + 2 * 4096 * 2, reference.size() * cut / bytes.size()) << cut;
+        ASSERT_GT(ours.samples.size(), 0u) << cut;
+        EXPECT_EQ(ours.samples.size() % (2 * 4096), 0u) << cut;
+        ExpectSame(ours.samples, std::vector<int32_t>(reference.begin(), reference.begin() + ours.samples.size()),
+                   "cut at " + std::to_string(cut));
+        EXPECT_GE(ours.samples.size() + 2 * 4096 * 2, reference.size() * cut / bytes.size()) << cut;
+    }
+    // Cut before the first whole frame: nothing decodes, which is an error.
+    for (size_t cut : {firstFrame + 200, firstFrame + 2, firstFrame}) {
+        Write(Path("cut.flac"), bytes.substr(0, cut));
+        LSoundSource source = LFLACFile::OpenSource(Path("cut.flac").c_str());
+        EXPECT_EQ(source->GetError(), kLSoundErrorFormat) << cut;
+        ASSERT_NE(source->GetErrorReason(), nullptr) << cut;
+        EXPECT_STREQ(source->GetErrorReason(), "the stream holds no decodable FLAC frame") << cut;
     }
 
     // Noise over the frames in many places: it ends, at its length.
@@ -399,7 +414,7 @@ TEST_F(FLACDecoding, DamagedStreamsKeepTheirGoodFrames)
         }
         Write(Path("noisy.flac"), noisy);
         const Decoded ours = DecodeOurs(Path("noisy.flac"), 16, 3000);
-        EXPECT_EQ(ours.samples.size(), reference.size()) << round;
+        EXPECT_LE(ours.samples.size(), reference.size()) << round;
     }
 }
 
@@ -416,10 +431,11 @@ TEST_F(FLACDecoding, AbsurdHeaderSizes)
         huge[8 + i] = static_cast<char>(0xFF);
     for (int i = 0; i < 10; ++i)
         huge[8 + i] = 0;
+    // The length is the frames', not the header's.
     Write(Path("huge.flac"), huge);
     LSoundSource source = LFLACFile::OpenSource(Path("huge.flac").c_str());
     ASSERT_EQ(source->GetError(), 0);
-    EXPECT_EQ(source->GetEndSample(), (1LL << 36) - 1);
+    EXPECT_EQ(source->GetEndSample(), static_cast<long long>(reference.size() / 2));
     std::vector<float> out(reference.size() + 2000);
     source->Read(out.data(), static_cast<long long>(out.size() / 2));
     for (size_t i = 0; i < reference.size(); ++i)
@@ -429,13 +445,13 @@ TEST_F(FLACDecoding, AbsurdHeaderSizes)
     source->Read(out.data(), 100);
     EXPECT_EQ(source->GetPositionSample(), (1LL << 36) + 90);
 
+    // No frame has the channels STREAMINFO names: none decodes.
     std::string eight = bytes;
     eight[8 + 12] = static_cast<char>(eight[8 + 12] | 0x0E); // 8 channels
     Write(Path("eight.flac"), eight);
     Decoded wrong = DecodeOurs(Path("eight.flac"), 16);
-    ASSERT_EQ(wrong.error, 0);
-    EXPECT_EQ(wrong.channels, 8);
-    EXPECT_EQ(std::count(wrong.samples.begin(), wrong.samples.end(), 0), static_cast<long>(wrong.samples.size()));
+    EXPECT_EQ(wrong.error, kLSoundErrorFormat);
+    EXPECT_EQ(wrong.end, 0);
 
     // A seek table block that says it runs past the end of the file.
     std::string longTable = bytes;
@@ -459,6 +475,8 @@ TEST_F(FLACDecoding, ASubFramePerChannelAndResidualsOfTheLargestBlock)
         EXPECT_EQ(source->GetChannels(), channels);
         EXPECT_EQ(source->GetEndSample(), 22050);
         EXPECT_LT(f->GetFrame()->GetAllocatedBytes(), 16u << 20) << channels;
+        std::vector<float> block(4096 * channels);
+        source->Read(block.data(), 4096);
         EXPECT_EQ(f->GetFrame()->GetSubFrame(0)->residual.capacity, 4096u);
         EXPECT_FALSE(f->GetFrame()->IsVariableBlockSize());
     }
@@ -684,6 +702,57 @@ TEST_F(FLACDecoding, HeadersThatPromiseLongFramesAreGoneOverOnce)
     while (stream.size() < 400000)
         stream += header;
     Write(Path("promises.flac"), stream);
-    const std::vector<float> v = ReadAll(Path("promises.flac"), 65536 * 4);
-    EXPECT_EQ(std::count(v.begin(), v.end(), 0.0f), 65536 * 4);
+    LSoundSource source = LFLACFile::OpenSource(Path("promises.flac").c_str());
+    EXPECT_EQ(source->GetError(), kLSoundErrorFormat);
+    EXPECT_EQ(source->GetEndSample(), 0);
+}
+
+TEST_F(FLACDecoding, LengthFieldsAreHintsAndGarbageEndsTheSearch)
+{
+    const std::string flac = Encode("-r 8000 -b 16 -c 1 synth 2 sine 440", "-5 --no-seektable");
+    const std::string bytes = ReadBytes(flac);
+    const std::vector<int32_t> reference = DecodeFlac(flac, 16);
+    const long long frames = static_cast<long long>(reference.size());
+    struct Case {
+        const char* what;
+        uint64_t total;
+    };
+    // The 36-bit total set huge, zero and to the largest 32-bit counts.
+    for (const Case& c : {Case{"huge", (1ULL << 36) - 1}, Case{"all ones 32", 0xFFFFFFFEULL}, Case{"zero", 0},
+                          Case{"one", 1}, Case{"short by a frame", static_cast<uint64_t>(frames - 4096)}}) {
+        std::string damaged = bytes;
+        damaged[8 + 13] = static_cast<char>((damaged[8 + 13] & 0xF0) | ((c.total >> 32) & 0x0F));
+        for (int i = 0; i < 4; ++i)
+            damaged[8 + 14 + i] = static_cast<char>(c.total >> (24 - 8 * i));
+        Write(Path("total.flac"), damaged);
+        const Decoded ours = DecodeOurs(Path("total.flac"), 16, 5000);
+        ASSERT_EQ(ours.error, 0) << c.what;
+        EXPECT_EQ(ours.end, frames) << c.what;
+        ExpectSame(ours.samples, reference, c.what);
+    }
+
+    // Good frames, then megabytes of zeros (a sparse file): the end is where
+    // the frames end, the search for more is bounded, and the output stops.
+    const std::string sparse = Path("sparse.flac");
+    Write(sparse, bytes);
+    ASSERT_EQ(truncate(sparse.c_str(), 64LL << 20), 0);
+    {
+        LSoundSource source = LFLACFile::OpenSource(sparse.c_str());
+        ASSERT_EQ(source->GetError(), 0);
+        std::vector<float> out(static_cast<size_t>(frames) + 100);
+        source->Read(out.data(), static_cast<long long>(out.size()));
+        for (long long i = 0; i < frames; ++i)
+            ASSERT_EQ(std::lround(out[i] * 32767.0), reference[i]) << i;
+        EXPECT_EQ(source->GetEndSample(), frames);
+    }
+    // A header and nothing but zeros: refused, with the reason, after the
+    // bounded search and not at the end of the file.
+    const std::string empty = Path("empty.flac");
+    Write(empty, bytes.substr(0, static_cast<size_t>(dynamic_cast<LFLACSource*>(
+                                     &*LFLACFile::OpenSource(flac.c_str()))->GetFirstFrameOffset())));
+    ASSERT_EQ(truncate(empty.c_str(), 8LL << 30), 0);
+    LSoundSource refused = LFLACFile::OpenSource(empty.c_str());
+    EXPECT_EQ(refused->GetError(), kLSoundErrorFormat);
+    ASSERT_NE(refused->GetErrorReason(), nullptr);
+    EXPECT_STREQ(refused->GetErrorReason(), "no FLAC frame in the first 8 MB after the header");
 }

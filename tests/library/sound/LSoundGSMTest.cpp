@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "library/core/LStream.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundGSM.h"
@@ -172,9 +174,13 @@ TEST_F(GSMTest, LengthsCountWholeFramesAndBlocks)
         long long raw, wave;
     } cases[] = {{3300, 16000, 16000}, {3320, 16000, 16320}, {3299, 15840, 16000}, {32, 0, 0}, {0, 0, 0}};
     for (const Case& c : cases) {
-        const std::string path = Write("zero.bin", std::string(c.bytes, '\0'));
+        // Silent frames: the signature nibble and zeros.
+        std::string bytes(c.bytes, '\0');
+        for (size_t at = 0; at < bytes.size(); at += 33)
+            bytes[at] = '\xD0';
+        const std::string path = Write("zero.bin", bytes);
         LGSMFileSource raw(path.c_str());
-        EXPECT_EQ(raw.GetError(), 0);
+        EXPECT_EQ(raw.GetError(), c.raw ? 0 : kLSoundErrorFormat) << c.bytes;
         EXPECT_EQ(raw.GetEndSample(), c.raw) << c.bytes;
         EXPECT_EQ(raw.GetSampleRate(), 8000);
         EXPECT_EQ(raw.GetChannels(), 1);
@@ -371,7 +377,10 @@ TEST_F(GSMTest, RandomBytesDecodeToBoundedSamples)
                       : std::string("\xD0\x00\x00\x50\x7F\xFF", 6) + std::string(27, '\xEE');
     streams.push_back(loud);
     for (size_t n = 0; n < streams.size(); ++n) {
-        const std::string raw = Write("random.gsm", streams[n]), wav = Write("random.bin", streams[n]);
+        std::string signed_ = streams[n];
+        for (size_t at = 0; at < signed_.size(); at += 33)
+            signed_[at] = static_cast<char>(0xD0 | (signed_[at] & 0x0F));
+        const std::string raw = Write("random.gsm", signed_), wav = Write("random.bin", streams[n]);
         LReadFile file(wav.c_str());
         LSoundSource sources[2] = {LGSMFile::OpenSource(raw.c_str()),
                                    LSoundSource(new LGSMWaveSource(file, 0xFFFFFFFFu, 8000))};
@@ -390,4 +399,58 @@ TEST_F(GSMTest, RandomBytesDecodeToBoundedSamples)
             EXPECT_LE(peak, 14.3f) << n;
         }
     }
+}
+
+TEST_F(GSMTest, DataWithoutFrameSignaturesIsRefusedOrEndsTheStream)
+{
+    const std::string raw = Path("tone.gsm");
+    ASSERT_EQ(Run("sox -D -n -r 8000 -c 1 " + raw + " synth 0.6 sine 600 gain -3"), 0);
+    const std::string bytes = ReadBytes(raw);
+    const long long frames = static_cast<long long>(bytes.size() / 33);
+    LSoundSource whole = LGSMFile::OpenSource(raw.c_str());
+    const std::vector<float> all = Pull(whole, whole->GetEndSample());
+    const char* noSignature = "the first 33 bytes are not a GSM 06.10 frame (no 0xD signature)";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        long long end; // samples, or -1 for a refusal
+        const char* reason;
+    };
+    std::string flipped = bytes;
+    flipped[33 * 7] = static_cast<char>(flipped[33 * 7] ^ 0x80); // frame 7's signature
+    std::string zeroed = bytes;
+    std::fill(zeroed.begin() + 33 * 3, zeroed.end(), '\0');
+    std::string first = bytes;
+    first[0] = 0x2D;
+    const Case cases[] = {
+        {"33,000 zero bytes", std::string(33000, '\0'), -1, noSignature},
+        {"text", std::string(200, 'x'), -1, noSignature},
+        {"first frame damaged", first, -1, noSignature},
+        {"shorter than a frame", bytes.substr(0, 32), -1, "the file is shorter than one GSM 06.10 frame"},
+        {"signature of frame 7 flipped", flipped, 7 * 160, nullptr},
+        {"zeros after frame 3", zeroed, 3 * 160, nullptr},
+        {"clean", bytes, frames * 160, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LSoundSource source = LGSMFile::OpenSource(Write("case.gsm", c.bytes).c_str());
+        if (c.end < 0) {
+            EXPECT_EQ(source->GetError(), kLSoundErrorFormat);
+            ASSERT_NE(source->GetErrorReason(), nullptr);
+            EXPECT_STREQ(source->GetErrorReason(), c.reason);
+            continue;
+        }
+        ASSERT_EQ(source->GetError(), 0);
+        EXPECT_EQ(source->GetEndSample(), c.end);
+        const std::vector<float> got = Pull(source, c.end + 320);
+        EXPECT_TRUE(std::equal(got.begin(), got.begin() + c.end, all.begin()));
+        EXPECT_EQ(std::vector<float>(got.begin() + c.end, got.end()), std::vector<float>(320, 0.0f));
+    }
+    // An 8 GiB sparse file: refused from its first frame, nothing read on.
+    const std::string sparse = Path("sparse.gsm");
+    Write("sparse.gsm", "");
+    ASSERT_EQ(truncate(sparse.c_str(), 8LL << 30), 0);
+    LSoundSource source = LGSMFile::OpenSource(sparse.c_str());
+    EXPECT_EQ(source->GetError(), kLSoundErrorFormat);
+    EXPECT_EQ(source->GetEndSample(), 0);
 }
