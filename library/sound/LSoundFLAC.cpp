@@ -101,62 +101,102 @@ LFLACBitStream::LFLACBitStream()
 
 LFLACBitStream::~LFLACBitStream()
 {
-    delete m_reader;
+    delete[] m_buffer;
 }
 
 void LFLACBitStream::Release()
 {
-    delete m_reader;
-    m_reader = nullptr;
+    delete[] m_buffer;
+    m_buffer = nullptr;
     m_file = nullptr;
 }
 
 bool LFLACBitStream::Restart(LFLACStreamFile& file, long long offset)
 {
-    // A new reader is the one way to drop what the ring holds.
-    delete m_reader;
-    m_reader = new (std::nothrow) LBitReader(kFillBytes, kRingBytes);
-    if (m_reader && m_reader->GetFreeRoom() != kRingBytes) {
-        delete m_reader;
-        m_reader = nullptr;
-    }
+    if (!m_buffer)
+        m_buffer = new (std::nothrow) unsigned char[kRingBytes];
     m_file = &file;
     file.position = offset;
     m_startOffset = offset;
     m_cache = 0;
     m_cacheBits = 0;
-    m_filled = 0;
+    m_next = 0;
+    m_end = 0;
     m_pulled = 0;
     m_fillBytes = kFirstFillBytes;
     ResetCRC();
-    return m_reader != nullptr;
+    return m_buffer != nullptr;
 }
 
 bool LFLACBitStream::AtEnd() const
 {
-    return m_cacheBits < 8 && m_filled == m_pulled && (!m_file || m_file->position >= m_file->size);
+    return m_cacheBits < 8 && m_next == m_end && (!m_file || m_file->position >= m_file->size);
 }
 
-bool LFLACBitStream::PullByte()
+void LFLACBitStream::UpdateCRC() const
 {
-    if (!m_reader)
-        return false;
-    if (m_filled - m_pulled < 32 && m_file && m_file->position < m_file->size) {
-        // Small reads after a restart, so that a search through damage
-        // does not read ahead much more than it looks at.
-        m_filled += m_reader->FillBuffer(*m_file, m_fillBytes);
-        m_fillBytes = m_fillBytes * 2 < kFillBytes ? m_fillBytes * 2 : kFillBytes;
+    const uint64_t to = Touched();
+    uint8_t c8 = m_crc8;
+    uint16_t c16 = m_crc16;
+    for (uint64_t i = m_crcFrom; i < to; ++i) {
+        const uint8_t byte = m_buffer[i];
+        c8 = kFLACCRC.crc8[c8 ^ byte];
+        c16 = static_cast<uint16_t>((c16 << 8) ^ kFLACCRC.crc16[(c16 >> 8) ^ byte]);
     }
-    if (m_filled == m_pulled)
+    m_crc8 = c8;
+    m_crc16 = c16;
+    m_crcFrom = to;
+}
+
+bool LFLACBitStream::Fill()
+{
+    if (!m_buffer || !m_file || m_file->position >= m_file->size)
         return false;
-    uint32_t byte;
-    if (!m_reader->Read(byte, 8))
+    // What the CRCs have not yet covered moves to the front with the unread
+    // bytes; what they have goes.
+    UpdateCRC();
+    const uint64_t keep = m_crcFrom;
+    if (keep > 0) {
+        std::memmove(m_buffer, m_buffer + keep, m_end - keep);
+        m_next -= keep;
+        m_end -= keep;
+        m_crcFrom = 0;
+    }
+    uint64_t n = m_fillBytes;
+    if (n > kRingBytes - m_end)
+        n = kRingBytes - m_end;
+    if (n == 0)
         return false;
-    ++m_pulled;
-    m_cache = (m_cache << 8) | byte;
-    m_cacheBits += 8;
-    m_crc8 = kFLACCRC.crc8[m_crc8 ^ byte];
-    m_crc16 = static_cast<uint16_t>((m_crc16 << 8) ^ kFLACCRC.crc16[(m_crc16 >> 8) ^ byte]);
+    // Small reads after a restart, so that a search through damage does not
+    // read ahead much more than it looks at.
+    m_fillBytes = m_fillBytes * 2 < kFillBytes ? m_fillBytes * 2 : kFillBytes;
+    const uint64_t got = m_file->Read(m_buffer + m_end, n);
+    m_end += got;
+    return got > 0;
+}
+
+bool LFLACBitStream::Refill(uint32_t bits)
+{
+    while (m_cacheBits < bits) {
+        if (m_end - m_next < 32)
+            Fill();
+        if (m_next == m_end)
+            return false;
+        if (m_end - m_next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, m_buffer + m_next, 8);
+            word = __builtin_bswap64(word);
+            const uint32_t take = (63 - m_cacheBits) / 8;
+            m_cache = (m_cache << (8 * take)) | (word >> (64 - 8 * take));
+            m_cacheBits += 8 * take;
+            m_next += take;
+            m_pulled += take;
+        } else {
+            m_cache = (m_cache << 8) | m_buffer[m_next++];
+            m_cacheBits += 8;
+            ++m_pulled;
+        }
+    }
     return true;
 }
 
@@ -167,9 +207,8 @@ bool LFLACBitStream::ReadBits(uint32_t& value, uint32_t bits)
         return true;
     if (bits > 32)
         return false;
-    while (m_cacheBits < bits)
-        if (!PullByte())
-            return false;
+    if (m_cacheBits < bits && !Refill(bits))
+        return false;
     m_cacheBits -= bits;
     value = static_cast<uint32_t>((m_cache >> m_cacheBits) & ((uint64_t(1) << bits) - 1));
     return true;
@@ -202,7 +241,7 @@ bool LFLACBitStream::ReadUnary(uint32_t& zeros, uint32_t limit)
             if (zeros > limit)
                 return false;
         }
-        if (!PullByte())
+        if (!Refill(8))
             return false;
     }
 }
