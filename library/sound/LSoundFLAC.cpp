@@ -15,8 +15,11 @@ constexpr uint64_t kFLACResidualThreshold = 1048576;
 struct FLACCRCTables {
     uint8_t crc8[256];
     uint16_t crc16[256];
+    // Each CRC of a byte followed by n zero bytes, n = 0 .. 3: four bytes a step.
+    uint16_t crc16By4[4][256];
+    uint8_t crc8By4[4][256];
 
-    constexpr FLACCRCTables() : crc8(), crc16()
+    constexpr FLACCRCTables() : crc8(), crc16(), crc16By4(), crc8By4()
     {
         for (unsigned i = 0; i < 256; ++i) {
             unsigned c8 = i;
@@ -27,6 +30,15 @@ struct FLACCRCTables {
             }
             crc8[i] = static_cast<uint8_t>(c8);
             crc16[i] = static_cast<uint16_t>(c16);
+        }
+        for (unsigned i = 0; i < 256; ++i) {
+            crc16By4[0][i] = crc16[i];
+            crc8By4[0][i] = crc8[i];
+            for (int n = 1; n < 4; ++n) {
+                const unsigned c = crc16By4[n - 1][i];
+                crc16By4[n][i] = static_cast<uint16_t>((c << 8) ^ crc16[c >> 8]);
+                crc8By4[n][i] = crc8[crc8By4[n - 1][i]];
+            }
         }
     }
 };
@@ -133,19 +145,36 @@ bool LFLACBitStream::AtEnd() const
     return m_cacheBits < 8 && m_next == m_end && (!m_file || m_file->position >= m_file->size);
 }
 
-void LFLACBitStream::UpdateCRC() const
+void LFLACBitStream::UpdateCRC8() const
 {
     const uint64_t to = Touched();
-    uint8_t c8 = m_crc8;
-    uint16_t c16 = m_crc16;
-    for (uint64_t i = m_crcFrom; i < to; ++i) {
-        const uint8_t byte = m_buffer[i];
-        c8 = kFLACCRC.crc8[c8 ^ byte];
-        c16 = static_cast<uint16_t>((c16 << 8) ^ kFLACCRC.crc16[(c16 >> 8) ^ byte]);
+    uint8_t c = m_crc8;
+    uint64_t i = m_crc8From;
+    const auto& t = kFLACCRC.crc8By4;
+    for (; i + 4 <= to; i += 4) {
+        const unsigned char* b = m_buffer + i;
+        c = t[3][c ^ b[0]] ^ t[2][b[1]] ^ t[1][b[2]] ^ t[0][b[3]];
     }
-    m_crc8 = c8;
-    m_crc16 = c16;
-    m_crcFrom = to;
+    for (; i < to; ++i)
+        c = kFLACCRC.crc8[c ^ m_buffer[i]];
+    m_crc8 = c;
+    m_crc8From = to;
+}
+
+void LFLACBitStream::UpdateCRC16() const
+{
+    const uint64_t to = Touched();
+    uint32_t c = m_crc16;
+    uint64_t i = m_crc16From;
+    const auto& t = kFLACCRC.crc16By4;
+    for (; i + 4 <= to; i += 4) {
+        const unsigned char* b = m_buffer + i;
+        c = t[3][(c >> 8) ^ b[0]] ^ t[2][(c & 0xFF) ^ b[1]] ^ t[1][b[2]] ^ t[0][b[3]];
+    }
+    for (; i < to; ++i)
+        c = ((c << 8) ^ kFLACCRC.crc16[(c >> 8) ^ m_buffer[i]]) & 0xFFFF;
+    m_crc16 = static_cast<uint16_t>(c);
+    m_crc16From = to;
 }
 
 bool LFLACBitStream::Fill()
@@ -154,13 +183,14 @@ bool LFLACBitStream::Fill()
         return false;
     // What the CRCs have not yet covered moves to the front with the unread
     // bytes; what they have goes.
-    UpdateCRC();
-    const uint64_t keep = m_crcFrom;
+    UpdateCRC8();
+    UpdateCRC16();
+    const uint64_t keep = Touched();
     if (keep > 0) {
         std::memmove(m_buffer, m_buffer + keep, m_end - keep);
         m_next -= keep;
         m_end -= keep;
-        m_crcFrom = 0;
+        m_crc8From = m_crc16From = 0;
     }
     uint64_t n = m_fillBytes;
     if (n > kRingBytes - m_end)
@@ -250,7 +280,21 @@ bool LFLACBitStream::ReadRice(int32_t* to, uint32_t count, uint32_t k)
 {
     // The quotient and remainder together must fit 32 bits.
     const uint32_t limit = k >= 32 ? 0 : 0xFFFFFFFFu >> k;
+    const uint64_t mask = k >= 32 ? 0 : (uint64_t(1) << k) - 1;
     for (uint32_t i = 0; i < count; ++i) {
+        if (m_cacheBits < 40)
+            Refill(56);
+        // Most values lie wholly in the cache: quotient and remainder at once.
+        if (m_cacheBits && k < 32) {
+            const uint64_t top = m_cache << (64 - m_cacheBits);
+            const uint32_t run = top ? static_cast<uint32_t>(__builtin_clzll(top)) : 64;
+            if (run + 1 + k <= m_cacheBits && run <= limit) {
+                m_cacheBits -= run + 1 + k;
+                const uint32_t u = (run << k) | static_cast<uint32_t>((m_cache >> m_cacheBits) & mask);
+                to[i] = static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
+                continue;
+            }
+        }
         uint32_t q, r;
         if (!ReadUnary(q, limit) || !ReadBits(r, k))
             return false;

@@ -89,16 +89,16 @@ public:
     {
         m_crc8 = 0;
         m_crc16 = 0;
-        m_crcFrom = Touched();
+        m_crc8From = m_crc16From = Touched();
     }
     uint8_t GetCRC8() const
     {
-        UpdateCRC();
+        UpdateCRC8();
         return m_crc8;
     }
     uint16_t GetCRC16() const
     {
-        UpdateCRC();
+        UpdateCRC16();
         return m_crc16;
     }
 
@@ -109,7 +109,8 @@ private:
     bool Fill();
     // The buffer index past the last byte of which a bit was read.
     uint64_t Touched() const { return m_next - m_cacheBits / 8; }
-    void UpdateCRC() const;
+    void UpdateCRC8() const;
+    void UpdateCRC16() const;
 
     unsigned char* m_buffer = nullptr;
     LFLACStreamFile* m_file = nullptr;
@@ -120,7 +121,8 @@ private:
     uint64_t m_pulled = 0;
     uint64_t m_fillBytes = kFirstFillBytes;
     long long m_startOffset = 0;
-    mutable uint64_t m_crcFrom = 0;
+    mutable uint64_t m_crc8From = 0;
+    mutable uint64_t m_crc16From = 0;
     mutable uint8_t m_crc8 = 0;
     mutable uint16_t m_crc16 = 0;
 };
