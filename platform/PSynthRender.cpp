@@ -3,6 +3,7 @@
 #include "platform/PSynthRender.h"
 
 #include <fluidsynth.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,87 @@ void SetError(char* error, size_t size, const char* text)
 {
     if (error && size)
         std::snprintf(error, size, "%s", text);
+}
+} // namespace
+
+namespace {
+// The synthesizer's library is opened when the first synthesizer is made:
+// linked at start-up, it and what it pulls in cost every run of every
+// program that never plays a note some ten milliseconds.
+struct PSynthLibrary {
+    decltype(&::delete_fluid_player) delete_fluid_player = nullptr;
+    decltype(&::delete_fluid_settings) delete_fluid_settings = nullptr;
+    decltype(&::delete_fluid_synth) delete_fluid_synth = nullptr;
+    decltype(&::fluid_player_add_mem) fluid_player_add_mem = nullptr;
+    decltype(&::fluid_player_get_status) fluid_player_get_status = nullptr;
+    decltype(&::fluid_player_play) fluid_player_play = nullptr;
+    decltype(&::fluid_player_seek) fluid_player_seek = nullptr;
+    decltype(&::fluid_player_stop) fluid_player_stop = nullptr;
+    decltype(&::fluid_settings_setint) fluid_settings_setint = nullptr;
+    decltype(&::fluid_settings_setnum) fluid_settings_setnum = nullptr;
+    decltype(&::fluid_settings_setstr) fluid_settings_setstr = nullptr;
+    decltype(&::fluid_synth_cc) fluid_synth_cc = nullptr;
+    decltype(&::fluid_synth_channel_pressure) fluid_synth_channel_pressure = nullptr;
+    decltype(&::fluid_synth_get_active_voice_count) fluid_synth_get_active_voice_count = nullptr;
+    decltype(&::fluid_synth_key_pressure) fluid_synth_key_pressure = nullptr;
+    decltype(&::fluid_synth_noteoff) fluid_synth_noteoff = nullptr;
+    decltype(&::fluid_synth_noteon) fluid_synth_noteon = nullptr;
+    decltype(&::fluid_synth_pitch_bend) fluid_synth_pitch_bend = nullptr;
+    decltype(&::fluid_synth_program_change) fluid_synth_program_change = nullptr;
+    decltype(&::fluid_synth_set_gain) fluid_synth_set_gain = nullptr;
+    decltype(&::fluid_synth_sfload) fluid_synth_sfload = nullptr;
+    decltype(&::fluid_synth_write_float) fluid_synth_write_float = nullptr;
+    decltype(&::new_fluid_player) new_fluid_player = nullptr;
+    decltype(&::new_fluid_settings) new_fluid_settings = nullptr;
+    decltype(&::new_fluid_synth) new_fluid_synth = nullptr;
+    bool loaded = false;
+};
+
+template <class F>
+bool LoadSynthFunction(F& function, void* library, const char* name)
+{
+    function = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return function != nullptr;
+}
+
+PSynthLibrary LoadSynthLibrary()
+{
+    PSynthLibrary f;
+    void* library = dlopen(DUVEZIZ_FLUIDSYNTH_SONAME, RTLD_NOW | RTLD_LOCAL);
+    bool ok = true;
+    ok = LoadSynthFunction(f.delete_fluid_player, library, "delete_fluid_player") && ok;
+    ok = LoadSynthFunction(f.delete_fluid_settings, library, "delete_fluid_settings") && ok;
+    ok = LoadSynthFunction(f.delete_fluid_synth, library, "delete_fluid_synth") && ok;
+    ok = LoadSynthFunction(f.fluid_player_add_mem, library, "fluid_player_add_mem") && ok;
+    ok = LoadSynthFunction(f.fluid_player_get_status, library, "fluid_player_get_status") && ok;
+    ok = LoadSynthFunction(f.fluid_player_play, library, "fluid_player_play") && ok;
+    ok = LoadSynthFunction(f.fluid_player_seek, library, "fluid_player_seek") && ok;
+    ok = LoadSynthFunction(f.fluid_player_stop, library, "fluid_player_stop") && ok;
+    ok = LoadSynthFunction(f.fluid_settings_setint, library, "fluid_settings_setint") && ok;
+    ok = LoadSynthFunction(f.fluid_settings_setnum, library, "fluid_settings_setnum") && ok;
+    ok = LoadSynthFunction(f.fluid_settings_setstr, library, "fluid_settings_setstr") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_cc, library, "fluid_synth_cc") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_channel_pressure, library, "fluid_synth_channel_pressure") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_get_active_voice_count, library, "fluid_synth_get_active_voice_count") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_key_pressure, library, "fluid_synth_key_pressure") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_noteoff, library, "fluid_synth_noteoff") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_noteon, library, "fluid_synth_noteon") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_pitch_bend, library, "fluid_synth_pitch_bend") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_program_change, library, "fluid_synth_program_change") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_set_gain, library, "fluid_synth_set_gain") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_sfload, library, "fluid_synth_sfload") && ok;
+    ok = LoadSynthFunction(f.fluid_synth_write_float, library, "fluid_synth_write_float") && ok;
+    ok = LoadSynthFunction(f.new_fluid_player, library, "new_fluid_player") && ok;
+    ok = LoadSynthFunction(f.new_fluid_settings, library, "new_fluid_settings") && ok;
+    ok = LoadSynthFunction(f.new_fluid_synth, library, "new_fluid_synth") && ok;
+    f.loaded = ok;
+    return f;
+}
+
+const PSynthLibrary& Fluid()
+{
+    static const PSynthLibrary library = LoadSynthLibrary();
+    return library;
 }
 } // namespace
 
@@ -35,21 +117,25 @@ static bool PSynthRenderMakeSynth(const char* soundFont, int rate, double gain, 
         SetError(error, errorSize, "bad sample rate");
         return false;
     }
-    fluid_settings_t* settings = new_fluid_settings();
+    if (!Fluid().loaded) {
+        SetError(error, errorSize, "cannot load the synthesizer library");
+        return false;
+    }
+    fluid_settings_t* settings = Fluid().new_fluid_settings();
     settingsOut = settings;
     if (!settings) {
         SetError(error, errorSize, "cannot make the synthesizer's settings");
         return false;
     }
-    fluid_settings_setnum(settings, "synth.sample-rate", rate);
-    fluid_settings_setnum(settings, "synth.gain", ClampGain(gain));
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    fluid_settings_setstr(settings, "player.timing-source", "sample");
-    fluid_settings_setint(settings, "synth.lock-memory", 0);
-    fluid_synth_t* synth = new_fluid_synth(settings);
+    Fluid().fluid_settings_setnum(settings, "synth.sample-rate", rate);
+    Fluid().fluid_settings_setnum(settings, "synth.gain", ClampGain(gain));
+    Fluid().fluid_settings_setint(settings, "synth.reverb.active", 0);
+    Fluid().fluid_settings_setint(settings, "synth.chorus.active", 0);
+    Fluid().fluid_settings_setstr(settings, "player.timing-source", "sample");
+    Fluid().fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_synth_t* synth = Fluid().new_fluid_synth(settings);
     synthOut = synth;
-    if (!synth || fluid_synth_sfload(synth, soundFont, 1) == FLUID_FAILED) {
+    if (!synth || Fluid().fluid_synth_sfload(synth, soundFont, 1) == FLUID_FAILED) {
         SetError(error, errorSize, "cannot load the SoundFont");
         return false;
     }
@@ -69,9 +155,9 @@ PSynthRender* PSynthRender::Create(const char* soundFont, const uint8_t* midi, s
         delete render;
         return nullptr;
     }
-    fluid_player_t* player = new_fluid_player(static_cast<fluid_synth_t*>(render->m_synth));
+    fluid_player_t* player = Fluid().new_fluid_player(static_cast<fluid_synth_t*>(render->m_synth));
     render->m_player = player;
-    if (!player || fluid_player_add_mem(player, midi, size) != FLUID_OK || fluid_player_play(player) != FLUID_OK) {
+    if (!player || Fluid().fluid_player_add_mem(player, midi, size) != FLUID_OK || Fluid().fluid_player_play(player) != FLUID_OK) {
         SetError(error, errorSize, "cannot play the MIDI file");
         delete render;
         return nullptr;
@@ -93,13 +179,13 @@ PSynthRender* PSynthRender::CreateLive(const char* soundFont, int rate, double g
 PSynthRender::~PSynthRender()
 {
     if (m_player) {
-        fluid_player_stop(static_cast<fluid_player_t*>(m_player));
-        delete_fluid_player(static_cast<fluid_player_t*>(m_player));
+        Fluid().fluid_player_stop(static_cast<fluid_player_t*>(m_player));
+        Fluid().delete_fluid_player(static_cast<fluid_player_t*>(m_player));
     }
     if (m_synth)
-        delete_fluid_synth(static_cast<fluid_synth_t*>(m_synth));
+        Fluid().delete_fluid_synth(static_cast<fluid_synth_t*>(m_synth));
     if (m_settings)
-        delete_fluid_settings(static_cast<fluid_settings_t*>(m_settings));
+        Fluid().delete_fluid_settings(static_cast<fluid_settings_t*>(m_settings));
 }
 
 bool PSynthRender::Render(float* stereo, int frames)
@@ -125,11 +211,11 @@ bool PSynthRender::RenderRaw(float* stereo, int frames)
     }
     for (; frames - done >= kPeriod; done += kPeriod) {
         float* at = stereo + 2 * done;
-        if (fluid_synth_write_float(synth, kPeriod, at, 0, 2, at, 1, 2) != FLUID_OK)
+        if (Fluid().fluid_synth_write_float(synth, kPeriod, at, 0, 2, at, 1, 2) != FLUID_OK)
             return false;
     }
     if (done < frames) {
-        if (fluid_synth_write_float(synth, kPeriod, m_carry, 0, 2, m_carry, 1, 2) != FLUID_OK)
+        if (Fluid().fluid_synth_write_float(synth, kPeriod, m_carry, 0, 2, m_carry, 1, 2) != FLUID_OK)
             return false;
         for (m_carryAt = 0; done < frames; ++done, ++m_carryAt) {
             stereo[2 * done] = m_carry[2 * m_carryAt];
@@ -162,17 +248,17 @@ void PSynthRender::Limit(float* stereo, int frames)
 bool PSynthRender::SeekTick(int tick)
 {
     m_carryAt = kPeriod;
-    return m_player && fluid_player_seek(static_cast<fluid_player_t*>(m_player), tick < 0 ? 0 : tick) == FLUID_OK;
+    return m_player && Fluid().fluid_player_seek(static_cast<fluid_player_t*>(m_player), tick < 0 ? 0 : tick) == FLUID_OK;
 }
 
 bool PSynthRender::IsPlaying() const
 {
-    return m_player && fluid_player_get_status(static_cast<fluid_player_t*>(m_player)) == FLUID_PLAYER_PLAYING;
+    return m_player && Fluid().fluid_player_get_status(static_cast<fluid_player_t*>(m_player)) == FLUID_PLAYER_PLAYING;
 }
 
 bool PSynthRender::HasActiveVoices() const
 {
-    return m_synth && fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(m_synth)) > 0;
+    return m_synth && Fluid().fluid_synth_get_active_voice_count(static_cast<fluid_synth_t*>(m_synth)) > 0;
 }
 
 bool PSynthRender::Send(const uint8_t* bytes, unsigned count)
@@ -185,13 +271,13 @@ bool PSynthRender::Send(const uint8_t* bytes, unsigned count)
     const int b = count > 2 ? bytes[2] & 0x7F : 0;
     int result = FLUID_FAILED;
     switch (bytes[0] & 0xF0) {
-    case 0x80: result = fluid_synth_noteoff(synth, channel, a); break;
-    case 0x90: result = b ? fluid_synth_noteon(synth, channel, a, b) : fluid_synth_noteoff(synth, channel, a); break;
-    case 0xA0: result = fluid_synth_key_pressure(synth, channel, a, b); break;
-    case 0xB0: result = fluid_synth_cc(synth, channel, a, b); break;
-    case 0xC0: result = fluid_synth_program_change(synth, channel, a); break;
-    case 0xD0: result = fluid_synth_channel_pressure(synth, channel, a); break;
-    case 0xE0: result = fluid_synth_pitch_bend(synth, channel, a | (b << 7)); break;
+    case 0x80: result = Fluid().fluid_synth_noteoff(synth, channel, a); break;
+    case 0x90: result = b ? Fluid().fluid_synth_noteon(synth, channel, a, b) : Fluid().fluid_synth_noteoff(synth, channel, a); break;
+    case 0xA0: result = Fluid().fluid_synth_key_pressure(synth, channel, a, b); break;
+    case 0xB0: result = Fluid().fluid_synth_cc(synth, channel, a, b); break;
+    case 0xC0: result = Fluid().fluid_synth_program_change(synth, channel, a); break;
+    case 0xD0: result = Fluid().fluid_synth_channel_pressure(synth, channel, a); break;
+    case 0xE0: result = Fluid().fluid_synth_pitch_bend(synth, channel, a | (b << 7)); break;
     default: break;
     }
     // A note-off of a silent key is not a failure of the device.
@@ -201,11 +287,11 @@ bool PSynthRender::Send(const uint8_t* bytes, unsigned count)
 void PSynthRender::SetGain(double gain)
 {
     if (m_synth)
-        fluid_synth_set_gain(static_cast<fluid_synth_t*>(m_synth), static_cast<float>(ClampGain(gain)));
+        Fluid().fluid_synth_set_gain(static_cast<fluid_synth_t*>(m_synth), static_cast<float>(ClampGain(gain)));
 }
 
 void PSynthRender::AllNotesOff()
 {
     for (int channel = 0; channel < 16; ++channel)
-        fluid_synth_cc(static_cast<fluid_synth_t*>(m_synth), channel, 123, 0);
+        Fluid().fluid_synth_cc(static_cast<fluid_synth_t*>(m_synth), channel, 123, 0);
 }

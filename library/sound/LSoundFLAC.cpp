@@ -15,8 +15,11 @@ constexpr uint64_t kFLACResidualThreshold = 1048576;
 struct FLACCRCTables {
     uint8_t crc8[256];
     uint16_t crc16[256];
+    // Each CRC of a byte followed by n zero bytes, n = 0 .. 3: four bytes a step.
+    uint16_t crc16By4[4][256];
+    uint8_t crc8By4[4][256];
 
-    constexpr FLACCRCTables() : crc8(), crc16()
+    constexpr FLACCRCTables() : crc8(), crc16(), crc16By4(), crc8By4()
     {
         for (unsigned i = 0; i < 256; ++i) {
             unsigned c8 = i;
@@ -27,6 +30,15 @@ struct FLACCRCTables {
             }
             crc8[i] = static_cast<uint8_t>(c8);
             crc16[i] = static_cast<uint16_t>(c16);
+        }
+        for (unsigned i = 0; i < 256; ++i) {
+            crc16By4[0][i] = crc16[i];
+            crc8By4[0][i] = crc8[i];
+            for (int n = 1; n < 4; ++n) {
+                const unsigned c = crc16By4[n - 1][i];
+                crc16By4[n][i] = static_cast<uint16_t>((c << 8) ^ crc16[c >> 8]);
+                crc8By4[n][i] = crc8[crc8By4[n - 1][i]];
+            }
         }
     }
 };
@@ -101,62 +113,120 @@ LFLACBitStream::LFLACBitStream()
 
 LFLACBitStream::~LFLACBitStream()
 {
-    delete m_reader;
+    delete[] m_buffer;
 }
 
 void LFLACBitStream::Release()
 {
-    delete m_reader;
-    m_reader = nullptr;
+    delete[] m_buffer;
+    m_buffer = nullptr;
     m_file = nullptr;
 }
 
 bool LFLACBitStream::Restart(LFLACStreamFile& file, long long offset)
 {
-    // A new reader is the one way to drop what the ring holds.
-    delete m_reader;
-    m_reader = new (std::nothrow) LBitReader(kFillBytes, kRingBytes);
-    if (m_reader && m_reader->GetFreeRoom() != kRingBytes) {
-        delete m_reader;
-        m_reader = nullptr;
-    }
+    if (!m_buffer)
+        m_buffer = new (std::nothrow) unsigned char[kRingBytes];
     m_file = &file;
     file.position = offset;
     m_startOffset = offset;
     m_cache = 0;
     m_cacheBits = 0;
-    m_filled = 0;
+    m_next = 0;
+    m_end = 0;
     m_pulled = 0;
     m_fillBytes = kFirstFillBytes;
     ResetCRC();
-    return m_reader != nullptr;
+    return m_buffer != nullptr;
 }
 
 bool LFLACBitStream::AtEnd() const
 {
-    return m_cacheBits < 8 && m_filled == m_pulled && (!m_file || m_file->position >= m_file->size);
+    return m_cacheBits < 8 && m_next == m_end && (!m_file || m_file->position >= m_file->size);
 }
 
-bool LFLACBitStream::PullByte()
+void LFLACBitStream::UpdateCRC8() const
 {
-    if (!m_reader)
-        return false;
-    if (m_filled - m_pulled < 32 && m_file && m_file->position < m_file->size) {
-        // Small reads after a restart, so that a search through damage
-        // does not read ahead much more than it looks at.
-        m_filled += m_reader->FillBuffer(*m_file, m_fillBytes);
-        m_fillBytes = m_fillBytes * 2 < kFillBytes ? m_fillBytes * 2 : kFillBytes;
+    const uint64_t to = Touched();
+    uint8_t c = m_crc8;
+    uint64_t i = m_crc8From;
+    const auto& t = kFLACCRC.crc8By4;
+    for (; i + 4 <= to; i += 4) {
+        const unsigned char* b = m_buffer + i;
+        c = t[3][c ^ b[0]] ^ t[2][b[1]] ^ t[1][b[2]] ^ t[0][b[3]];
     }
-    if (m_filled == m_pulled)
+    for (; i < to; ++i)
+        c = kFLACCRC.crc8[c ^ m_buffer[i]];
+    m_crc8 = c;
+    m_crc8From = to;
+}
+
+void LFLACBitStream::UpdateCRC16() const
+{
+    const uint64_t to = Touched();
+    uint32_t c = m_crc16;
+    uint64_t i = m_crc16From;
+    const auto& t = kFLACCRC.crc16By4;
+    for (; i + 4 <= to; i += 4) {
+        const unsigned char* b = m_buffer + i;
+        c = t[3][(c >> 8) ^ b[0]] ^ t[2][(c & 0xFF) ^ b[1]] ^ t[1][b[2]] ^ t[0][b[3]];
+    }
+    for (; i < to; ++i)
+        c = ((c << 8) ^ kFLACCRC.crc16[(c >> 8) ^ m_buffer[i]]) & 0xFFFF;
+    m_crc16 = static_cast<uint16_t>(c);
+    m_crc16From = to;
+}
+
+bool LFLACBitStream::Fill()
+{
+    if (!m_buffer || !m_file || m_file->position >= m_file->size)
         return false;
-    uint32_t byte;
-    if (!m_reader->Read(byte, 8))
+    // What the CRCs have not yet covered moves to the front with the unread
+    // bytes; what they have goes.
+    UpdateCRC8();
+    UpdateCRC16();
+    const uint64_t keep = Touched();
+    if (keep > 0) {
+        std::memmove(m_buffer, m_buffer + keep, m_end - keep);
+        m_next -= keep;
+        m_end -= keep;
+        m_crc8From = m_crc16From = 0;
+    }
+    uint64_t n = m_fillBytes;
+    if (n > kRingBytes - m_end)
+        n = kRingBytes - m_end;
+    if (n == 0)
         return false;
-    ++m_pulled;
-    m_cache = (m_cache << 8) | byte;
-    m_cacheBits += 8;
-    m_crc8 = kFLACCRC.crc8[m_crc8 ^ byte];
-    m_crc16 = static_cast<uint16_t>((m_crc16 << 8) ^ kFLACCRC.crc16[(m_crc16 >> 8) ^ byte]);
+    // Small reads after a restart, so that a search through damage does not
+    // read ahead much more than it looks at.
+    m_fillBytes = m_fillBytes * 2 < kFillBytes ? m_fillBytes * 2 : kFillBytes;
+    const uint64_t got = m_file->Read(m_buffer + m_end, n);
+    m_end += got;
+    return got > 0;
+}
+
+bool LFLACBitStream::Refill(uint32_t bits)
+{
+    while (m_cacheBits < bits) {
+        if (m_end - m_next < 32)
+            Fill();
+        if (m_next == m_end)
+            return false;
+        if (m_end - m_next >= 8) {
+            uint64_t word;
+            std::memcpy(&word, m_buffer + m_next, 8);
+            word = __builtin_bswap64(word);
+            const uint32_t take = (63 - m_cacheBits) / 8;
+            m_cache = (m_cache << (8 * take)) | (word >> (64 - 8 * take));
+            m_cacheBits += 8 * take;
+            m_next += take;
+            m_pulled += take;
+        } else {
+            m_cache = (m_cache << 8) | m_buffer[m_next++];
+            m_cacheBits += 8;
+            ++m_pulled;
+        }
+    }
     return true;
 }
 
@@ -167,9 +237,8 @@ bool LFLACBitStream::ReadBits(uint32_t& value, uint32_t bits)
         return true;
     if (bits > 32)
         return false;
-    while (m_cacheBits < bits)
-        if (!PullByte())
-            return false;
+    if (m_cacheBits < bits && !Refill(bits))
+        return false;
     m_cacheBits -= bits;
     value = static_cast<uint32_t>((m_cache >> m_cacheBits) & ((uint64_t(1) << bits) - 1));
     return true;
@@ -202,7 +271,7 @@ bool LFLACBitStream::ReadUnary(uint32_t& zeros, uint32_t limit)
             if (zeros > limit)
                 return false;
         }
-        if (!PullByte())
+        if (!Refill(8))
             return false;
     }
 }
@@ -211,7 +280,21 @@ bool LFLACBitStream::ReadRice(int32_t* to, uint32_t count, uint32_t k)
 {
     // The quotient and remainder together must fit 32 bits.
     const uint32_t limit = k >= 32 ? 0 : 0xFFFFFFFFu >> k;
+    const uint64_t mask = k >= 32 ? 0 : (uint64_t(1) << k) - 1;
     for (uint32_t i = 0; i < count; ++i) {
+        if (m_cacheBits < 40)
+            Refill(56);
+        // Most values lie wholly in the cache: quotient and remainder at once.
+        if (m_cacheBits && k < 32) {
+            const uint64_t top = m_cache << (64 - m_cacheBits);
+            const uint32_t run = top ? static_cast<uint32_t>(__builtin_clzll(top)) : 64;
+            if (run + 1 + k <= m_cacheBits && run <= limit) {
+                m_cacheBits -= run + 1 + k;
+                const uint32_t u = (run << k) | static_cast<uint32_t>((m_cache >> m_cacheBits) & mask);
+                to[i] = static_cast<int32_t>((u >> 1) ^ (0u - (u & 1)));
+                continue;
+            }
+        }
         uint32_t q, r;
         if (!ReadUnary(q, limit) || !ReadBits(r, k))
             return false;

@@ -53,9 +53,10 @@ struct LFLACStreamFile {
     uint64_t Read(void* to, uint64_t n);
 };
 
-// The bits of the frames, most significant first, taken from a bit reader
-// over a ring buffer one byte at a time, so that at every byte boundary
-// nothing is held back and the running CRCs cover exactly what was read.
+// The bits of the frames, most significant first: whole words from a
+// buffer of the file's bytes into a 64-bit cache, and the running CRCs
+// brought up to date over the run of bytes read since they last were, so
+// that at every byte boundary they cover exactly what was read.
 class LFLACBitStream {
 public:
     static constexpr uint64_t kRingBytes = 65536;
@@ -67,9 +68,9 @@ public:
     LFLACBitStream& operator=(const LFLACBitStream&) = delete;
     ~LFLACBitStream();
 
-    bool IsOK() const { return m_reader != nullptr; }
+    bool IsOK() const { return m_buffer != nullptr; }
     // Empties the buffers: the next bit read is the first of the byte at
-    // offset in the file. False when the reader cannot be had.
+    // offset in the file. False when the buffer cannot be had.
     bool Restart(LFLACStreamFile& file, long long offset);
     void Release();
 
@@ -88,23 +89,42 @@ public:
     {
         m_crc8 = 0;
         m_crc16 = 0;
+        m_crc8From = m_crc16From = Touched();
     }
-    uint8_t GetCRC8() const { return m_crc8; }
-    uint16_t GetCRC16() const { return m_crc16; }
+    uint8_t GetCRC8() const
+    {
+        UpdateCRC8();
+        return m_crc8;
+    }
+    uint16_t GetCRC16() const
+    {
+        UpdateCRC16();
+        return m_crc16;
+    }
 
 private:
-    bool PullByte();
+    // Bytes into the cache until it holds at least bits (at most 56); false
+    // when the file ends first.
+    bool Refill(uint32_t bits);
+    bool Fill();
+    // The buffer index past the last byte of which a bit was read.
+    uint64_t Touched() const { return m_next - m_cacheBits / 8; }
+    void UpdateCRC8() const;
+    void UpdateCRC16() const;
 
-    LBitReader* m_reader = nullptr;
+    unsigned char* m_buffer = nullptr;
     LFLACStreamFile* m_file = nullptr;
     uint64_t m_cache = 0; // the low m_cacheBits bits are unread
     uint32_t m_cacheBits = 0;
-    uint64_t m_filled = 0;
+    uint64_t m_next = 0; // the next byte for the cache
+    uint64_t m_end = 0;  // past the last byte read from the file
     uint64_t m_pulled = 0;
     uint64_t m_fillBytes = kFirstFillBytes;
     long long m_startOffset = 0;
-    uint8_t m_crc8 = 0;
-    uint16_t m_crc16 = 0;
+    mutable uint64_t m_crc8From = 0;
+    mutable uint64_t m_crc16From = 0;
+    mutable uint8_t m_crc8 = 0;
+    mutable uint16_t m_crc16 = 0;
 };
 
 struct LFLACFrameHeader {

@@ -9,6 +9,14 @@
 
 #include "library/sound/LSoundDecoders.h"
 
+// The filterbank's loops branch on no input: coverage tracing there only
+// slows the fuzz build down (a comparison traced per tap).
+#if defined(__clang__)
+#define MP3_FILTERBANK __attribute__((no_sanitize("coverage")))
+#else
+#define MP3_FILTERBANK
+#endif
+
 namespace {
 
 #include "library/sound/LSoundMP3Tables.h"
@@ -80,14 +88,62 @@ const int sfb_nr_table[6][3][4] = {
 };
 const double kAliasCoefficients[8] = {-0.6, -0.535, -0.33, -0.185, -0.095, -0.041, -0.0142, -0.0037};
 
-const int16_t* const HuffmanCodeTableIndex[32] = {
-    HuffmanCodeTable0,  HuffmanCodeTable1,  HuffmanCodeTable2,  HuffmanCodeTable3,  HuffmanCodeTable0,
-    HuffmanCodeTable5,  HuffmanCodeTable6,  HuffmanCodeTable7,  HuffmanCodeTable8,  HuffmanCodeTable9,
-    HuffmanCodeTable10, HuffmanCodeTable11, HuffmanCodeTable12, HuffmanCodeTable13, HuffmanCodeTable0,
-    HuffmanCodeTable15, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16,
-    HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable16, HuffmanCodeTable24,
-    HuffmanCodeTable24, HuffmanCodeTable24, HuffmanCodeTable24, HuffmanCodeTable24, HuffmanCodeTable24,
-    HuffmanCodeTable24, HuffmanCodeTable24};
+// The distinct trees: the pair trees in the order of their table numbers,
+// the two quadruple trees last.
+const int16_t* const kHuffmanTrees[18] = {
+    HuffmanCodeTable0,  HuffmanCodeTable1,  HuffmanCodeTable2,  HuffmanCodeTable3,  HuffmanCodeTable5,
+    HuffmanCodeTable6,  HuffmanCodeTable7,  HuffmanCodeTable8,  HuffmanCodeTable9,  HuffmanCodeTable10,
+    HuffmanCodeTable11, HuffmanCodeTable12, HuffmanCodeTable13, HuffmanCodeTable15, HuffmanCodeTable16,
+    HuffmanCodeTable24, HuffmanCodeTableA,  HuffmanCodeTableB};
+const int8_t kHuffmanSlot[32] = {0,  1,  2,  3,  0,  4,  5,  6,  7,  8,  9,  10, 11, 12, 0,  13,
+                                 14, 14, 14, 14, 14, 14, 14, 14, 15, 15, 15, 15, 15, 15, 15, 15};
+constexpr int kHuffmanQuadSlot = 16;
+
+// The 32 bits from bit `at` of the bytes on, at least 25 of them from the
+// bytes; zero past their end.
+inline uint32_t PeekBits(const unsigned char* bytes, int size, int32_t at)
+{
+    const int byte = at >> 3;
+    uint32_t w = 0;
+    if (at >= 0 && byte + 4 <= size) {
+        std::memcpy(&w, bytes + byte, 4);
+        w = __builtin_bswap32(w);
+    } else {
+        for (int i = 0; i < 4; ++i) {
+            const int b = byte + i;
+            w = w << 8 | (b >= 0 && b < size ? bytes[b] : 0u);
+        }
+    }
+    return w << (at & 7);
+}
+
+// The unscaled n-point DCT-II, out[j] = sum over k of in[k] cos(pi (2k + 1) j / 2n),
+// by halves: the sums of mirrored inputs give the even outputs, their
+// weighted differences the odd ones.
+template <int N>
+MP3_FILTERBANK inline void DctII(const float* in, float* out, const float* factor)
+{
+    if constexpr (N == 1) {
+        out[0] = in[0];
+    } else {
+        constexpr int H = N / 2;
+        float a[H], b[H], ea[H], eb[H];
+        const float* f = factor + 32 - N;
+        for (int k = 0; k < H; ++k) {
+            a[k] = in[k] + in[N - 1 - k];
+            b[k] = (in[k] - in[N - 1 - k]) * f[k];
+        }
+        DctII<H>(a, ea, factor);
+        DctII<H>(b, eb, factor);
+        for (int j = 0; j < H - 1; ++j) {
+            out[2 * j] = ea[j];
+            out[2 * j + 1] = eb[j] + eb[j + 1];
+        }
+        out[N - 2] = ea[H - 1];
+        out[N - 1] = eb[H - 1];
+    }
+}
+
 const int linbits_table[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                1, 2, 3, 4, 6, 8, 10, 13, 4, 5, 6, 7, 8, 9, 11, 13};
 
@@ -109,10 +165,6 @@ void LMP3LookupTables::InitTables()
 {
     if (built)
         return;
-    for (int i = 0; i < 64; ++i)
-        for (int k = 0; k < 32; ++k)
-            synthesisColumns[k][i] = synthesisMatrix[i][k] =
-                static_cast<float>(std::cos((16 + i) * (2 * k + 1) * M_PI / 64.0) * 524288.0);
     for (int g = 0; g < 256; ++g)
         globalGain[g] = static_cast<float>(std::pow(2.0, (g - 210) / 4.0));
     for (int i = 0; i < 65; ++i)
@@ -162,6 +214,21 @@ void LMP3LookupTables::InitTables()
         const double c = kAliasCoefficients[i];
         aliasCs[i] = static_cast<float>(1.0 / std::sqrt(1.0 + c * c));
         aliasCa[i] = static_cast<float>(c / std::sqrt(1.0 + c * c));
+    }
+    for (int n = 32; n >= 2; n /= 2)
+        for (int k = 0; k < n / 2; ++k)
+            dctFactor[32 - n + k] = static_cast<float>(0.5 / std::cos(M_PI * (2 * k + 1) / (2.0 * n)));
+    for (int slot = 0; slot < 18; ++slot) {
+        const int16_t* tree = kHuffmanTrees[slot];
+        for (uint32_t prefix = 0; prefix < (1u << kHuffmanPeek); ++prefix) {
+            int node = 0, length = 0;
+            while (tree[node] < 0 && length < kHuffmanPeek) {
+                node += prefix >> (kHuffmanPeek - 1 - length) & 1 ? 1 - tree[node] : 1;
+                ++length;
+            }
+            huffman[slot][prefix] = tree[node] < 0 ? kHuffmanMore | static_cast<uint32_t>(node)
+                                                   : static_cast<uint32_t>(length) << 16 | static_cast<uint32_t>(tree[node]);
+        }
     }
     for (int i = 0; i <= 256; ++i)
         D[i] = static_cast<float>(kSynthesisWindowHalf[i] / 65536.0);
@@ -398,7 +465,7 @@ void LMP3PolyphaseSynth::Reset()
         std::memset(m_history, 0, sizeof(float) * 2 * 2048);
 }
 
-void LMP3PolyphaseSynth::Synthesize(const float (*slot)[32], int32_t* out, bool twoChannels)
+MP3_FILTERBANK void LMP3PolyphaseSynth::Synthesize(const float (*slot)[32], int32_t* out, bool twoChannels)
 {
     const LMP3LookupTables& t = GetMp3LookUpTable();
     const int channels = twoChannels ? 2 : 1;
@@ -408,17 +475,20 @@ void LMP3PolyphaseSynth::Synthesize(const float (*slot)[32], int32_t* out, bool 
             std::memcpy(m_history + ch * 2048 + 1024, m_history + ch * 2048, sizeof(float) * 1024);
         m_position += 1024;
     }
-    // MatrixMultiply: the 64 matrixed values of this slot, column by column
-    // so that the 64 sums run side by side.
+    // The 64 matrixed values of this slot from one 32-point DCT:
+    // cos((16 + i)(2k + 1) pi / 64) is a DCT term with its index folded.
     for (int ch = 0; ch < channels; ++ch) {
-        float sums[64] = {};
-        for (int k = 0; k < 32; ++k) {
-            const float s = slot[ch][k];
-            const float* column = t.synthesisColumns[k];
-            for (int i = 0; i < 64; ++i)
-                sums[i] += column[i] * s;
-        }
-        std::memcpy(m_history + ch * 2048 + m_position, sums, sizeof(sums));
+        float x[32];
+        DctII<32>(slot[ch], x, t.dctFactor);
+        float* v = m_history + ch * 2048 + m_position;
+        constexpr float scale = 524288.0f;
+        for (int i = 0; i < 16; ++i)
+            v[i] = x[i + 16] * scale;
+        v[16] = 0.0f;
+        for (int i = 17; i < 48; ++i)
+            v[i] = -x[48 - i] * scale;
+        for (int i = 48; i < 64; ++i)
+            v[i] = -x[i - 48] * scale;
     }
     // VectorWindowSum: 16 taps for four outputs at a time, both channels in
     // one pass.
@@ -909,6 +979,17 @@ void LMP3Source::Read(int32_t* buffer, long long frames)
     }
 }
 
+namespace {
+
+MP3_FILTERBANK void Mp3ScaleToFloat(const int32_t* in, float* out, long long n)
+{
+    const float scale = 1.0f / 524288.0f;
+    for (long long i = 0; i < n; ++i)
+        out[i] = static_cast<float>(in[i]) * scale;
+}
+
+} // namespace
+
 void LMP3Source::Read(float* buffer, long long frames)
 {
     const int channels = GetChannels();
@@ -921,9 +1002,7 @@ void LMP3Source::Read(float* buffer, long long frames)
     while (frames > 0) {
         const long long n = frames < kWorkFrames ? frames : kWorkFrames;
         Read(m_workBuffer, n);
-        const float scale = 1.0f / 524288.0f;
-        for (long long i = 0; i < n * channels; ++i)
-            buffer[i] = static_cast<float>(m_workBuffer[i]) * scale;
+        Mp3ScaleToFloat(m_workBuffer, buffer, n * channels);
         buffer += n * channels;
         frames -= n;
     }
@@ -1065,9 +1144,16 @@ void LMP3Source::DecodeSideInformation(const unsigned char* bytes, const LMP3Hea
 
 unsigned LMP3Source::GetBits(int n)
 {
+    int32_t& at = m_shared->bitPosition;
+    if (n <= 0)
+        return 0;
+    if (n <= 25) {
+        const unsigned v = PeekBits(m_shared->reservoir, sizeof(m_shared->reservoir), at) >> (32 - n);
+        at += n;
+        return v;
+    }
     unsigned v = 0;
     const int limit = (LMP3SharedData::kReservoirSize + 8) * 8;
-    int32_t& at = m_shared->bitPosition;
     for (int i = 0; i < n; ++i, ++at) {
         const int bit = at < limit ? (m_shared->reservoir[at >> 3] >> (7 - (at & 7))) & 1 : 0;
         v = v << 1 | static_cast<unsigned>(bit);
@@ -1186,35 +1272,93 @@ void LMP3Source::DecodeHuffmanData(int granule, int channel, int end)
     int bigEnd = 2 * info.big_values;
     if (bigEnd > 576)
         bigEnd = 576;
-    auto decode = [&](const int16_t* tree) {
-        int at = 0;
-        while (tree[at] < 0)
-            at += GetBits(1) ? 1 - tree[at] : 1;
-        return static_cast<int>(tree[at]);
+    // Whole words from the reservoir: the first bits through the slot's
+    // look-up, the rare longer codes down the tree from where it ends.
+    const unsigned char* bytes = m_shared->reservoir;
+    const int size = sizeof(m_shared->reservoir);
+    int32_t& at = m_shared->bitPosition;
+    constexpr int peek = LMP3LookupTables::kHuffmanPeek;
+    auto decode = [&](int slot) {
+        const uint32_t w = PeekBits(bytes, size, at);
+        const uint32_t e = t.huffman[slot][w >> (32 - peek)];
+        if (!(e & LMP3LookupTables::kHuffmanMore)) {
+            at += static_cast<int32_t>(e >> 16 & 0xff);
+            return static_cast<int>(e & 0xffff);
+        }
+        const int16_t* tree = kHuffmanTrees[slot];
+        int node = static_cast<int>(e & 0xffff);
+        at += peek;
+        uint32_t rest = w << peek;
+        int left = 25 - peek;
+        while (tree[node] < 0) {
+            if (left == 0) {
+                rest = PeekBits(bytes, size, at);
+                left = 25;
+            }
+            node += rest >> 31 ? 1 - tree[node] : 1;
+            rest <<= 1;
+            --left;
+            ++at;
+        }
+        return static_cast<int>(tree[node]);
     };
     int line = 0;
-    for (; line < bigEnd; line += 2) {
-        const int table = info.table_select[line < region1 ? 0 : line < region2 ? 1 : 2];
+    const int regionEnds[3] = {region1, region2, bigEnd};
+    for (int region = 0; region < 3; ++region) {
+        const int table = info.table_select[region];
+        const int slot = kHuffmanSlot[table];
         const int linbits = linbits_table[table];
-        const int leaf = decode(HuffmanCodeTableIndex[table]);
-        int values[2] = {leaf >> 4, leaf & 15};
-        for (int i = 0; i < 2; ++i) {
-            int value = values[i];
-            if (value == 15 && linbits)
-                value += static_cast<int>(GetBits(linbits));
-            float f = t.power[value];
-            if (value && GetBits(1))
-                f = -f;
-            x[order[line + i]] = f;
+        const int stop = regionEnds[region] < bigEnd ? regionEnds[region] : bigEnd;
+        for (; line < stop; line += 2) {
+            const int leaf = decode(slot);
+            if (leaf == 0) {
+                x[order[line]] = 0.0f;
+                x[order[line + 1]] = 0.0f;
+                continue;
+            }
+            // Escape bits and signs from one word, taken again when used up.
+            uint32_t w = PeekBits(bytes, size, at);
+            int used = 0;
+            auto take = [&](int n) {
+                if (used + n > 25) {
+                    at += used;
+                    w = PeekBits(bytes, size, at);
+                    used = 0;
+                }
+                const uint32_t v = (w << used) >> (32 - n);
+                used += n;
+                return v;
+            };
+            const int values[2] = {leaf >> 4, leaf & 15};
+            for (int i = 0; i < 2; ++i) {
+                int value = values[i];
+                if (value == 15 && linbits)
+                    value += static_cast<int>(take(linbits));
+                float f = t.power[value];
+                if (value && take(1))
+                    f = -f;
+                x[order[line + i]] = f;
+            }
+            at += used;
         }
     }
-    const int16_t* quad = info.count1table_select ? HuffmanCodeTableB : HuffmanCodeTableA;
-    while (m_shared->bitPosition < end && line + 4 <= 576) {
-        const int leaf = decode(quad);
+    // The quadruple codes are at most 6 bits: code and signs from one word.
+    const int quad = kHuffmanQuadSlot + (info.count1table_select ? 1 : 0);
+    const uint32_t* quadTable = t.huffman[quad];
+    while (at < end && line + 4 <= 576) {
+        uint32_t w = PeekBits(bytes, size, at);
+        const uint32_t e = quadTable[w >> (32 - peek)];
+        const int length = static_cast<int>(e >> 16 & 0xff);
+        const int leaf = static_cast<int>(e & 0xffff);
+        w <<= length;
+        at += length;
         for (int i = 0; i < 4; ++i) {
             float f = 0.0f;
-            if (leaf >> (3 - i) & 1)
-                f = GetBits(1) ? -1.0f : 1.0f;
+            if (leaf >> (3 - i) & 1) {
+                f = w >> 31 ? -1.0f : 1.0f;
+                w <<= 1;
+                ++at;
+            }
             x[order[line + i]] = f;
         }
         line += 4;
@@ -1345,7 +1489,7 @@ void LMP3Source::JointStereoProcessing(int granule)
     }
 }
 
-void LMP3Source::AliasReduction(float* x, const LMP3SideInfo& info)
+MP3_FILTERBANK void LMP3Source::AliasReduction(float* x, const LMP3SideInfo& info)
 {
     const LMP3LookupTables& t = GetMp3LookUpTable();
     int boundaries = 31;
@@ -1364,7 +1508,7 @@ void LMP3Source::AliasReduction(float* x, const LMP3SideInfo& info)
         }
 }
 
-void LMP3Source::IMDCTSynthesize(int channel, const float* x, const LMP3SideInfo& info, float* out)
+MP3_FILTERBANK void LMP3Source::IMDCTSynthesize(int channel, const float* x, const LMP3SideInfo& info, float* out)
 {
     const LMP3LookupTables& t = GetMp3LookUpTable();
     const int longSubbands = info.block_type == 2 && info.mixed_block_flag ? LongPartLength() / 18 : 0;
@@ -1372,6 +1516,18 @@ void LMP3Source::IMDCTSynthesize(int channel, const float* x, const LMP3SideInfo
         const int type = info.block_type == 2 && sb < longSubbands ? 0 : info.block_type;
         float z[36];
         const float* in = x + 18 * sb;
+        float* overlap = m_overlap[channel] + 18 * sb;
+        bool silent = true;
+        for (int i = 0; i < 18 && silent; ++i)
+            silent = in[i] == 0.0f;
+        if (silent) {
+            // The upper subbands are often empty: only the overlap sounds.
+            for (int i = 0; i < 18; ++i) {
+                out[i * 32 + sb] = (sb & 1) && (i & 1) ? -overlap[i] : overlap[i];
+                overlap[i] = 0.0f;
+            }
+            continue;
+        }
         if (type != 2) {
             float cin[18], y[18];
             std::memcpy(cin, in, sizeof(cin));
@@ -1403,7 +1559,6 @@ void LMP3Source::IMDCTSynthesize(int channel, const float* x, const LMP3SideInfo
                     z[6 + 6 * w + i] += sum * t.window[2][i];
                 }
         }
-        float* overlap = m_overlap[channel] + 18 * sb;
         for (int i = 0; i < 18; ++i) {
             float value = z[i] + overlap[i];
             overlap[i] = z[18 + i];
@@ -1414,7 +1569,7 @@ void LMP3Source::IMDCTSynthesize(int channel, const float* x, const LMP3SideInfo
     }
 }
 
-void LMP3Source::DecodeFrame(int32_t* buffer)
+MP3_FILTERBANK void LMP3Source::DecodeFrame(int32_t* buffer)
 {
     LMP3SharedData& s = *m_shared;
     const int granules = s.header.version == 0 ? 2 : 1;
@@ -1454,7 +1609,7 @@ void LMP3Source::BuildReorderTables()
     }
 }
 
-void LMP3Source::FDCT18(float* in, float* out)
+MP3_FILTERBANK void LMP3Source::FDCT18(float* in, float* out)
 {
     // The DCT-IV through a 9-point complex DFT (three by three): the pairs
     // (in[2n], in[17 - 2n]) are turned, transformed and turned back.
@@ -1518,3 +1673,5 @@ void LMP3Source::FDCT18(float* in, float* out)
             out[17 - 2 * k] = -im;
         }
 }
+
+#undef MP3_FILTERBANK

@@ -119,9 +119,6 @@ struct LMP3SharedData {
 };
 
 struct LMP3LookupTables {
-    float synthesisMatrix[64][32];
-    // The same by column, for the product that runs down the columns.
-    float synthesisColumns[32][64];
     float globalGain[256];
     float scaleFactor[65];
     float power[8207];
@@ -129,6 +126,15 @@ struct LMP3LookupTables {
     float window[4][36];
     float aliasCs[8], aliasCa[8];
     float D[512];
+    // 1 / (2 cos(pi (2k + 1) / 2n)) of the n-point DCT-II's odd half, for
+    // n = 32, 16, 8, 4, 2 at offset 32 - n.
+    float dctFactor[32];
+    // Huffman look-ups over the next kHuffmanPeek bits, one table a tree: a
+    // leaf with its code length (bits 16-23), or with kHuffmanMore the
+    // tree node reached after those bits.
+    static constexpr int kHuffmanPeek = 8;
+    static constexpr uint32_t kHuffmanMore = 1u << 31;
+    uint32_t huffman[18][1 << kHuffmanPeek];
     bool built = false;
     void InitTables();
 };

@@ -101,6 +101,106 @@ TEST_F(SoxTest, ResamplingEqualsSoxOnSweepsToThePassbandEdge)
     }
 }
 
+namespace {
+
+// In-place radix-2 FFT; the size is a power of two.
+void Fft(std::vector<double>& re, std::vector<double>& im)
+{
+    const size_t n = re.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j) {
+            std::swap(re[i], re[j]);
+            std::swap(im[i], im[j]);
+        }
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const double a = -2 * M_PI / len;
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k) {
+                const double wr = std::cos(a * k), wi = std::sin(a * k);
+                const size_t p = i + k, q = p + len / 2;
+                const double xr = re[q] * wr - im[q] * wi, xi = re[q] * wi + im[q] * wr;
+                re[q] = re[p] - xr;
+                im[q] = im[p] - xi;
+                re[p] += xr;
+                im[p] += xi;
+            }
+    }
+}
+
+// SNR in dB of channel c of b against a, both interleaved, counting only
+// what lies below `band` Hz: the filters may differ in their transition bands.
+double BandSnr(const std::vector<float>& a, const std::vector<float>& b, int channels, int c, int rate,
+               double band)
+{
+    const size_t frames = std::min(a.size(), b.size()) / channels;
+    size_t n = 1;
+    while (n < frames)
+        n <<= 1;
+    std::vector<double> ar(n, 0.0), ai(n, 0.0), dr(n, 0.0), di(n, 0.0);
+    for (size_t i = 0; i < frames; ++i) {
+        ar[i] = a[i * channels + c];
+        dr[i] = double(a[i * channels + c]) - b[i * channels + c];
+    }
+    Fft(ar, ai);
+    Fft(dr, di);
+    double signal = 0, noise = 0;
+    for (size_t k = 0; k <= n / 2 && double(k) * rate / n < band; ++k) {
+        signal += ar[k] * ar[k] + ai[k] * ai[k];
+        noise += dr[k] * dr[k] + di[k] * di[k];
+    }
+    return 10 * std::log10(signal / std::max(noise, 1e-30));
+}
+
+} // namespace
+
+TEST_F(SoxTest, EveryChannelOfOneTwoAndSixResamplesLikeSox)
+{
+    // Each channel its own sweep (up or down, offset in phase) plus its own
+    // noise, so that a tap reading a neighbouring sample or channel shows.
+    const int rates[][2] = {{44100, 48000}, {48000, 44100}};
+    for (const int channels : {1, 2, 6}) {
+        for (const auto& r : rates) {
+            const int from = r[0], to = r[1];
+            const double seconds = 1.0;
+            const int frames = int(seconds * from);
+            std::mt19937 random(channels * 1000 + from);
+            std::uniform_real_distribution<float> noise(-0.1f, 0.1f);
+            std::vector<float> input(size_t(frames) * channels);
+            for (int i = 0; i < frames; ++i) {
+                const double t = double(i) / from;
+                const double taper = std::min({1.0, t / 0.02, (seconds - t) / 0.02});
+                for (int c = 0; c < channels; ++c) {
+                    const double u = c % 2 ? seconds - t : t;
+                    const double phase = 2 * M_PI * (20 * u + 19980 * u * u / (2 * seconds)) + c;
+                    input[size_t(i) * channels + c] = static_cast<float>((0.4 * std::sin(phase) + noise(random)) * taper);
+                }
+            }
+            const std::string in = Path("mix.raw"), out = Path("sox.raw");
+            WriteFloats(in, input);
+            ASSERT_EQ(Run("sox -D -t f32 -r " + std::to_string(from) + " -c " + std::to_string(channels) + " " + in +
+                          " -t f32 " + out + " rate -v " + std::to_string(to)),
+                      0);
+            const std::vector<float> reference = ReadFloats(out);
+            LSoundSource source = LSoundOpenRawSource(in.c_str(), kLSampleF32, from, channels);
+            LSPConvertRate convert(to);
+            LSoundSource converted = convert.OpenSource(source);
+            ASSERT_EQ(int(converted->GetChannels()), channels);
+            const std::vector<float> ours = Pull(converted);
+            EXPECT_EQ(ours.size(), reference.size()) << channels << " channels " << from << "->" << to;
+            for (int c = 0; c < channels; ++c) {
+                const double snr = BandSnr(reference, ours, channels, c, to, 20000.0);
+                EXPECT_GE(snr, 50.0) << channels << " channels " << from << "->" << to << " channel " << c;
+                std::printf("%d channels %d -> %d, channel %d: SNR below 20 kHz %.1f dB\n", channels, from, to, c, snr);
+            }
+        }
+    }
+}
+
 TEST_F(SoxTest, DownConversionStagesKeepAQuarter)
 {
     // 48 -> 1 kHz: the staged form stays close to sox.

@@ -1,0 +1,169 @@
+// Ten minutes of stereo decoded by our MP3 and FLAC readers beside
+// `mpg123 -w` and `flac -d` writing the same to a file, in CPU time (the
+// command lines' as their children's), goal 1.3x; and sound-convert on a
+// 0.1 s file from its start to its exit beside sox, with its peak memory,
+// goal 20 ms. The counter "x_command" is our CPU time over the command
+// line's.
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library/sound/LSoundFLAC.h"
+#include "library/sound/LSoundMP3.h"
+
+namespace {
+
+constexpr int kSeconds = 600;
+std::string gDir;
+
+const std::string& Dir()
+{
+    if (!gDir.empty())
+        return gDir;
+    char pattern[] = "/tmp/decodebenchXXXXXX";
+    if (!mkdtemp(pattern))
+        std::abort();
+    gDir = pattern;
+    const std::string wav = gDir + "/in.wav";
+    if (std::system(("sox -R -D -n -r 44100 -b 16 -c 2 " + wav + " synth " + std::to_string(kSeconds) +
+                     " pinknoise sine 440 gain -3")
+                        .c_str()) != 0 ||
+        std::system(("ffmpeg -v error -y -i " + wav + " -c:a libmp3lame -b:a 192k " + gDir + "/ten.mp3").c_str()) !=
+            0 ||
+        std::system(("flac -s -f -5 -o " + gDir + "/ten.flac " + wav).c_str()) != 0 ||
+        std::system(("sox -R -D -n -r 44100 -b 16 -c 2 " + gDir + "/short.wav synth 0.1 sine 440").c_str()) != 0)
+        std::abort();
+    std::atexit([] { std::system(("rm -rf " + gDir).c_str()); });
+    return gDir;
+}
+
+double ProcessCpu()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+double ChildrenCpu()
+{
+    rusage u;
+    getrusage(RUSAGE_CHILDREN, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
+double CommandCpu(const std::string& command)
+{
+    const double before = ChildrenCpu();
+    if (std::system(command.c_str()) != 0)
+        std::abort();
+    return ChildrenCpu() - before;
+}
+
+// Our reader's CPU time for the whole file, blocks of 8,192 frames.
+template <class Open>
+double OursCpu(Open open)
+{
+    std::vector<float> buffer(2 * 8192);
+    const double before = ProcessCpu();
+    LSoundSource source = open();
+    if (source->GetError() != 0)
+        std::abort();
+    for (long long at = 0; at < source->GetEndSample(); at += 8192)
+        source->Read(buffer.data(), 8192);
+    return ProcessCpu() - before;
+}
+
+double gMpg123 = 0, gFlac = 0;
+
+void BM_MP3DecodeCommandLine(benchmark::State& state)
+{
+    const std::string command = "mpg123 -q -w " + Dir() + "/out.wav " + Dir() + "/ten.mp3";
+    for (auto _ : state) {
+        const double cpu = CommandCpu(command);
+        state.SetIterationTime(cpu);
+        gMpg123 = gMpg123 == 0 || cpu < gMpg123 ? cpu : gMpg123;
+    }
+}
+BENCHMARK(BM_MP3DecodeCommandLine)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_MP3DecodeOurs(benchmark::State& state)
+{
+    const std::string path = Dir() + "/ten.mp3";
+    for (auto _ : state) {
+        const double cpu = OursCpu([&] { return LMP3File::OpenSource(path.c_str(), false); });
+        state.SetIterationTime(cpu);
+        if (gMpg123 > 0)
+            state.counters["x_command"] = cpu / gMpg123;
+    }
+}
+BENCHMARK(BM_MP3DecodeOurs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FLACDecodeCommandLine(benchmark::State& state)
+{
+    const std::string command = "flac -d -s -f -o " + Dir() + "/out.wav " + Dir() + "/ten.flac";
+    for (auto _ : state) {
+        const double cpu = CommandCpu(command);
+        state.SetIterationTime(cpu);
+        gFlac = gFlac == 0 || cpu < gFlac ? cpu : gFlac;
+    }
+}
+BENCHMARK(BM_FLACDecodeCommandLine)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_FLACDecodeOurs(benchmark::State& state)
+{
+    const std::string path = Dir() + "/ten.flac";
+    for (auto _ : state) {
+        const double cpu = OursCpu([&] { return LFLACFile::OpenSource(path.c_str()); });
+        state.SetIterationTime(cpu);
+        if (gFlac > 0)
+            state.counters["x_command"] = cpu / gFlac;
+    }
+}
+BENCHMARK(BM_FLACDecodeOurs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Wall time of a whole run and the child's peak memory in MB.
+double RunWall(const std::string& command, double& megabytes)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", ("exec " + command).c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage u;
+    if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    megabytes = u.ru_maxrss / 1024.0;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ShortConversion(benchmark::State& state, const std::string& command)
+{
+    for (auto _ : state) {
+        double megabytes = 0;
+        state.SetIterationTime(RunWall(command, megabytes));
+        state.counters["peak_MB"] = megabytes;
+    }
+}
+void BM_SoundConvertShortFile(benchmark::State& state)
+{
+    ShortConversion(state, std::string(DUVEZIZ_SOUND_CONVERT) + " " + Dir() + "/short.wav " + Dir() +
+                               "/short-out.wav --rate 48000 --channels 2 2>/dev/null");
+}
+void BM_SoxShortFile(benchmark::State& state)
+{
+    ShortConversion(state, "sox " + Dir() + "/short.wav -r 48000 " + Dir() + "/short-sox.wav");
+}
+BENCHMARK(BM_SoundConvertShortFile)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SoxShortFile)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+} // namespace
