@@ -214,8 +214,10 @@ TEST_F(MVMainDialogPlaybackGuiTest, PlaysLitAndFollowedSoundingAsTheSynthesizerA
     EXPECT_GT(main->hotPitches.GetCount(), 0u);
     EXPECT_GE(main->nLastScrolledPlaybackPosition, 2);
     // Four bars have played (8 s); the player reports the time once a
-    // 100 ms window, while it works one output lead ahead of the sound.
-    EXPECT_GE(timeAtSystemTwo, std::string("0:00:07.5")) << timeAtSystemTwo;
+    // 100 ms window, while it works one output lead ahead of the sound. The
+    // lights and the read-out come by different notifications: on a busy
+    // machine the read-out was seen 0.6 s behind, never a second.
+    EXPECT_GE(timeAtSystemTwo, std::string("0:00:07.0")) << timeAtSystemTwo;
     EXPECT_LT(timeAtSystemTwo, std::string("0:00:08.5")) << timeAtSystemTwo;
     ASSERT_TRUE(Until([&] { return !Playing(); }));
     Settle();
