@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The one list of Debian packages the project needs, in two sets:
+# The one list of Debian packages the project needs, in three sets:
 #   run   what building and running the program needs (./run.sh)
 #   test  the run set and what only the tests, benchmarks and fuzz targets
 #         use: reference programs, the virtual X server, clang (./test.sh)
+#   train the run set and what training the transcriber's network needs
+#         (tools/train-transcriber); neither of the others brings it
 # Installs only what is missing, without questions; works as root or
-# through sudo. "./tools/install-deps.sh --list run|test" prints the set.
+# through sudo. "./tools/install-deps.sh --list run|test|train" prints the
+# set.
 set -euo pipefail
 
 RUN_PACKAGES=(
@@ -107,6 +110,16 @@ TEST_PACKAGES=(
   librsvg2-bin
 )
 
+TRAIN_PACKAGES=(
+  # the trainer (on the CPU) and its arrays
+  python3-torch python3-numpy
+  # the generated music written as MIDI files and the scores' MIDI read
+  python3-mido
+  # the renders: the synthesizer's command line and a second General MIDI
+  # SoundFont beside the run set's
+  fluidsynth timgm6mb-soundfont
+)
+
 set_name=${1:-}
 list_only=0
 if [ "$set_name" = "--list" ]; then
@@ -116,8 +129,9 @@ fi
 case "$set_name" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
   test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  train) PACKAGES=("${RUN_PACKAGES[@]}" "${TRAIN_PACKAGES[@]}") ;;
   *)
-    echo "usage: $0 [--list] run|test" >&2
+    echo "usage: $0 [--list] run|test|train" >&2
     exit 2
     ;;
 esac

@@ -20,6 +20,15 @@ constexpr uint64_t kMVMTMLInputSize = kMVMTMLBlockFrames * kMVMTMLInputBins;
 
 } // namespace
 
+bool MVMTMLBundledModelPath(char* path)
+{
+    char resources[260];
+    char components[260];
+    return LGetBundleResourcesFolder(resources, sizeof resources) &&
+           LFile::_MakeFilePath(components, resources, "components/mltranscriber", "") &&
+           LFile::_MakeFilePath(path, components, "mltranscriber.sdf", "") && LFile::TestFileExists(path);
+}
+
 double MVMTMLKeyFrequency(int key)
 {
     return 440.0 * std::pow(2.0, (key - 48) / 12.0);
@@ -106,10 +115,50 @@ LProcessResult MVMTMLTranscriber::LoadNetworkFile(LProcessInterface& process)
 {
     char folder[260];
     char path[260];
-    if (!LComponentSharedResourceGetPath("mltranscriber", folder) ||
-        !LFile::_MakeFilePath(path, folder, "mltranscriber.sdf", ""))
+    // A model in the user's shared folder comes first; otherwise the one
+    // the installation brings in its components folder.
+    if (LComponentSharedResourceGetPath("mltranscriber", folder)) {
+        if (!LFile::_MakeFilePath(path, folder, "mltranscriber.sdf", ""))
+            return LProcessResultFailed;
+    } else if (!MVMTMLBundledModelPath(path)) {
         return LProcessResultFailed;
+    }
     return network.LoadFromSDF(process, path) == LProcessResultDone ? LProcessResultDone : LProcessResultFailed;
+}
+
+void MVMTMLTranscriber::RaiseStartOffset()
+{
+    const uint64_t hop = frameCount ? length / frameCount : 0;
+    if (static_cast<uint64_t>(startOffset < 0 ? 0 : startOffset) < hop)
+        startOffset = static_cast<int32_t>(hop);
+}
+
+long long MVMTMLTranscriber::GetFramePosition(uint64_t f) const
+{
+    if (!frameCount)
+        return startOffset;
+    const uint64_t hop = length / frameCount;
+    const uint64_t rem = length % frameCount;
+    return static_cast<long long>(startOffset) + static_cast<int32_t>(f * hop + (f * rem) / frameCount);
+}
+
+void MVMTMLTranscriber::ComputeFrameRow(uint64_t f, float* samples, const LFFT& fft, const LFFTWindow& window,
+                                        LFFTFrame& frame, double* row)
+{
+    const uint64_t n = static_cast<uint64_t>(fftSize);
+    if (!frame.IsValid() || frame.GetSize() < n || window.GetSize() < n) {
+        for (uint64_t j = 0; j < bins; ++j)
+            row[j] = 0;
+        return;
+    }
+    MVMTTReadFrames(source, GetFramePosition(f), samples, n);
+    for (uint64_t i = 0; i < n; ++i) {
+        frame.Re()[i] = samples[i] * window[i];
+        frame.Im()[i] = 0;
+    }
+    fft.DoFFT(frame.Re(), frame.Im());
+    for (uint64_t j = 0; j < bins; ++j)
+        row[j] = std::sqrt(frame.Re()[j] * frame.Re()[j] + frame.Im()[j] * frame.Im()[j]) * static_cast<double>(n);
 }
 
 uint64_t MVMTMLTranscriber::GetBlockStart(int32_t b) const
@@ -177,36 +226,17 @@ void MVMTMLTranscriber::ThreadFunction()
         delete[] samples;
         return;
     }
-    const uint64_t hop = length / frameCount;
-    const uint64_t rem = length % frameCount;
-    if (static_cast<uint64_t>(startOffset < 0 ? 0 : startOffset) < hop)
-        startOffset = static_cast<int32_t>(hop);
+    RaiseStartOffset();
     bool stopped = false;
     for (int32_t b = 0; b < blockCount && !stopped; ++b) {
         const uint64_t f0 = GetBlockStart(b);
         LMLSample sample(bins * kMVMTMLBlockFrames);
-        for (int s = 0; s < kMVMTMLBlockFrames && !stopped; ++s) {
+        for (int s = 0; s < kMVMTMLBlockFrames && !stopped && sample.values; ++s) {
             if ((stopped = IsToStop()))
                 break;
-            const uint64_t f = f0 + static_cast<uint64_t>(s);
-            const int32_t pos = static_cast<int32_t>(f * hop + (f * rem) / frameCount);
-            MVMTTReadFrames(source, static_cast<long long>(startOffset) + pos, samples, n);
-            LFFTFrame& frame = fftFrames[s];
-            for (uint64_t i = 0; i < n; ++i) {
-                frame.Re()[i] = samples[i] * window[i];
-                frame.Im()[i] = 0;
-            }
-            fft.DoFFT(frame.Re(), frame.Im());
+            ComputeFrameRow(f0 + static_cast<uint64_t>(s), samples, fft, window, fftFrames[s],
+                            sample.values + static_cast<uint64_t>(s) * bins);
         }
-        for (uint64_t j = 0; j < bins && !stopped && sample.values; ++j)
-            for (int s = 0; s < kMVMTMLBlockFrames; ++s) {
-                if ((stopped = IsToStop()))
-                    break;
-                const LFFTFrame& frame = fftFrames[s];
-                const double m = frame.IsValid() ? std::sqrt(frame.Re()[j] * frame.Re()[j] + frame.Im()[j] * frame.Im()[j])
-                                                 : 0.0;
-                sample.values[static_cast<uint64_t>(s) * bins + j] = m * static_cast<double>(n);
-            }
         if (stopped)
             break;
         network.Evaluate(*this, sample);

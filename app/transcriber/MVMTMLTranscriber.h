@@ -20,6 +20,10 @@ constexpr int kMVMTMLKeys = 88;
 constexpr uint32_t kMVMTMLMaxLength = 35000000;
 constexpr uint64_t kMVMTMLInputBins = 1024;
 
+// The model the installation brings ("components/mltranscriber" in the
+// bundle's resources); false when it has none.
+bool MVMTMLBundledModelPath(char* path);
+
 // The frequency of piano key k (0 is A0).
 double MVMTMLKeyFrequency(int key);
 
@@ -41,6 +45,18 @@ public:
     double GetOutput(uint64_t frame, int key) const;
     // The first frame of the block that starts at index b.
     uint64_t GetBlockStart(int32_t b) const;
+
+    // Before a run: frames are counted from one hop into the recording.
+    void RaiseStartOffset();
+    // Where frame f's window starts in the source.
+    long long GetFramePosition(uint64_t f) const;
+    // Frame f read from the source, windowed and transformed into frame,
+    // and its bins' unscaled magnitudes, the network's input row, into row
+    // (bins values). samples holds channels x FFT size floats. The tool
+    // that makes the training data calls this too, so both see the same
+    // numbers.
+    void ComputeFrameRow(uint64_t f, float* samples, const LFFT& fft, const LFFTWindow& window, LFFTFrame& frame,
+                         double* row);
 
     LFFTFrame fftFrames[kMVMTMLBlockFrames];
     int32_t sampleRate = 44100;

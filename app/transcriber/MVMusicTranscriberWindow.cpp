@@ -542,10 +542,10 @@ bool MVMusicTranscriberWindow::BrowseOpenFile(char* path, char* folder)
 
 bool MVMusicTranscriberWindow::EnsureTranscriberComponent()
 {
-    // This build fetches nothing: a missing model leaves the neural
-    // transcriber without notes.
+    // This build fetches nothing: the installation brings the model, and
+    // one in the shared folder takes its place.
     char path[260];
-    return LComponentSharedResourceGetPath(kMVMTComponentName, path);
+    return LComponentSharedResourceGetPath(kMVMTComponentName, path) || MVMTMLBundledModelPath(path);
 }
 
 bool MVMusicTranscriberWindow::OpenSettingsDialog(int x, int y)

@@ -220,6 +220,10 @@ void LMLNNNodeConv2DSimple<A>::Correlate(uint64_t first, uint64_t channels)
     const int64_t w = static_cast<int64_t>(W);
     const int64_t k = static_cast<int64_t>(K);
     const uint64_t plane = H * W;
+    if (S == 1 && weights && input && (first + channels) * plane <= inputCount) {
+        CorrelateRows(first, channels);
+        return;
+    }
     for (uint64_t i = 0; i < outH; ++i) {
         const int64_t y0 = static_cast<int64_t>(i * S) - static_cast<int64_t>(P);
         const int64_t yStart = y0 > 0 ? y0 : 0;
@@ -244,6 +248,47 @@ void LMLNNNodeConv2DSimple<A>::Correlate(uint64_t first, uint64_t channels)
             }
             output[i * outW + j] = sum + bias;
         }
+    }
+}
+
+// Stride 1 over a whole input: each kernel tap is added along an output
+// row at once. The terms of each output come in the same order as above
+// (channel, row, column), so the sums are the same to the bit.
+template <class A>
+void LMLNNNodeConv2DSimple<A>::CorrelateRows(uint64_t first, uint64_t channels)
+{
+    const uint64_t outH = OutHeight();
+    const uint64_t outW = OutWidth();
+    const int64_t h = static_cast<int64_t>(H);
+    const int64_t w = static_cast<int64_t>(W);
+    const int64_t k = static_cast<int64_t>(K);
+    const int64_t p = static_cast<int64_t>(P);
+    const int64_t ow = static_cast<int64_t>(outW);
+    for (uint64_t i = 0; i < outH; ++i) {
+        double* row = output + i * outW;
+        for (uint64_t j = 0; j < outW; ++j)
+            row[j] = 0;
+        const int64_t y0 = static_cast<int64_t>(i) - p;
+        const int64_t yStart = y0 > 0 ? y0 : 0;
+        const int64_t yEnd = y0 + k < h ? y0 + k : h;
+        for (uint64_t c = 0; c < channels; ++c) {
+            const double* kernel = weights + c * K * K;
+            for (int64_t y = yStart; y < yEnd; ++y) {
+                const double* in = input + ((first + c) * H + static_cast<uint64_t>(y)) * W;
+                for (int64_t dx = 0; dx < k; ++dx) {
+                    const double weight = kernel[(y - y0) * k + dx];
+                    // Output j reads input column j - p + dx.
+                    const int64_t jStart = p - dx > 0 ? p - dx : 0;
+                    const int64_t jLimit = w + p - dx;
+                    const int64_t jEnd = jLimit < ow ? jLimit : ow;
+                    const int64_t shift = dx - p;
+                    for (int64_t j = jStart; j < jEnd; ++j)
+                        row[j] += weight * in[j + shift];
+                }
+            }
+        }
+        for (uint64_t j = 0; j < outW; ++j)
+            row[j] += bias;
     }
 }
 

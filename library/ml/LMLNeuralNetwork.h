@@ -128,6 +128,7 @@ public:
 
 private:
     void Correlate(uint64_t firstChannel, uint64_t channels);
+    void CorrelateRows(uint64_t firstChannel, uint64_t channels);
 };
 
 // One output unit applied to every row of its input.

@@ -19,6 +19,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LFile.h"
+#include "library/net/LComponent.h"
 #include "mac/LAlert.h"
 #include "platform/PBundle.h"
 #include "platform/PGtkTestSupport.h"
@@ -155,6 +156,74 @@ TEST_F(MVMusicTranscriberWindowGuiTest, TheRibbonOpensTheTranscriberAndARecordin
     EXPECT_TRUE(moved);
     Transcriber()->CmStop();
     EXPECT_FALSE(Transcriber()->GetPlayer().IsPlaying());
+}
+
+// A piano render of a scale and a chord: the model the installation brings
+// marks keys in the piano roll (screenshot "piano").
+TEST_F(MVMusicTranscriberWindowGuiTest, ThePianoRollShowsTheKeysTheNetworkFinds)
+{
+    if (!soundtest::HasProgram("fluidsynth") || !std::filesystem::exists("/usr/share/sounds/sf2/FluidR3_GM.sf2"))
+        GTEST_SKIP() << "fluidsynth and its General MIDI SoundFont are needed";
+    const std::string model = std::string(DUVEZIZ_BUNDLE_DATA_DIR) + "/components/mltranscriber";
+    ASSERT_TRUE(std::filesystem::exists(model + "/mltranscriber.sdf"));
+    char shared[260];
+    ASSERT_TRUE(LComponentGetSharedResourceFolder(shared));
+    std::filesystem::create_directory_symlink(model, std::string(shared) + "/mltranscriber");
+    const std::string mid = m_files + "/scale.mid", wav = m_files + "/piano.wav";
+    // C major up from middle C at four notes a second, then the chord.
+    std::vector<std::pair<double, int>> notes;
+    const int scale[] = {60, 62, 64, 65, 67, 69, 71, 72};
+    for (int i = 0; i < 8; ++i)
+        notes.push_back({i * 0.25, scale[i]});
+    std::string track;
+    auto put = [&](uint32_t delta, unsigned char status, int key, int velocity) {
+        if (delta >= 128)
+            track += static_cast<char>(0x80 | (delta >> 7));
+        track += static_cast<char>(delta & 0x7f);
+        track += static_cast<char>(status);
+        track += static_cast<char>(key);
+        track += static_cast<char>(velocity);
+    };
+    // 960 ticks a second; each scale note a quarter second (240 ticks).
+    for (const auto& n : notes) {
+        put(n.first > 0 ? 10 : 0, 0x90, n.second, 90);
+        put(230, 0x80, n.second, 0);
+    }
+    for (int key : {48, 60, 64, 67})
+        put(10, 0x90, key, 90);
+    put(1500, 0x80, 48, 0);
+    for (int key : {60, 64, 67})
+        put(0, 0x80, key, 0);
+    track += std::string("\x83\x60\xff\x2f\x00", 5);
+    std::string file = std::string("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0MTrk", 18);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        file += static_cast<char>(track.size() >> shift);
+    std::ofstream(mid, std::ios::binary) << file << track;
+    ASSERT_EQ(std::system(("fluidsynth -ni -q -R 0 -C 0 -g 0.5 -r 16000 -F '" + wav +
+                           "' /usr/share/sounds/sf2/FluidR3_GM.sf2 '" + mid + "'")
+                              .c_str()),
+              0);
+    ASSERT_NO_FATAL_FAILURE(OpenThroughRibbon(wav));
+    ASSERT_TRUE(Until([&] { return Transcriber()->IsLoaded(); })) << "the recording did not load";
+    MVMTMLTranscriber& ml = Transcriber()->GetTranscriber();
+    // The network runs slowly under the sanitizers: up to ten minutes.
+    auto done = [&] { return Analysed() && ml.progress.load() == 100; };
+    for (int i = 0; i < 30 && !done(); ++i)
+        Until(done);
+    ASSERT_TRUE(done()) << "the neural transcriber did not finish: " << ml.progress.load();
+    Settle();
+    Shot("piano");
+    // Middle C in the first scale note's frames, and the chord's keys
+    // (as keys from A0) a second into it.
+    auto keysAt = [&](double seconds) {
+        std::vector<int> keys;
+        const uint64_t f = static_cast<uint64_t>(seconds * 16000 / 256.0) - 5;
+        for (int32_t i = 0; f < ml.frameCount && i < ml.results[f].peakCount; ++i)
+            keys.push_back(ml.results[f].peakBins[i]);
+        return keys;
+    };
+    EXPECT_EQ(keysAt(0.15), std::vector<int>({39}));
+    EXPECT_EQ(keysAt(2.6), std::vector<int>({27, 39, 43, 46}));
 }
 
 TEST_F(MVMusicTranscriberWindowGuiTest, ImportAsScoreMakesTheMainWindowHoldTheMidiFile)

@@ -94,6 +94,7 @@ TEST(LMLNeuralNetwork, ConvolutionEqualsThePaddedCorrelationWithRelu)
         {2, 3, 7, 6, 3, 2, 0, 1}, // stride 2, no padding
         {4, 4, 5, 5, 3, 1, 1, 2}, // two groups
         {2, 1, 3, 3, 5, 1, 2, 1}, // kernel larger than the input
+        {2, 2, 3, 9, 3, 1, 0, 1}, // stride 1 without padding
     };
     for (const ConvCase& t : cases) {
         SCOPED_TRACE(testing::Message() << "F" << t.F << " C" << t.C << " " << t.H << "x" << t.W << " K" << t.K

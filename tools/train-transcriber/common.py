@@ -1,0 +1,100 @@
+"""What the data maker, the trainer and the evaluation share: the network
+layer for layer, the frame times, the files of the data tool."""
+import struct
+
+import numpy as np
+
+RATE = 16000
+BINS = 1024
+BLOCK = 50
+KEYS = 88
+FIRST_MIDI_KEY = 21
+FFT_SIZE = 2048
+# The network is trained on inputs times this factor; the writer folds it
+# into the first convolution's weights, so the model file takes the
+# transcriber's unscaled magnitudes.
+INPUT_SCALE = 16.0
+
+
+def read_tool_file(path):
+    """(values frames x width float32, hop) of a transcriber-data file."""
+    with open(path, "rb") as f:
+        head = f.read(16)
+        magic, frames, width, hop = struct.unpack("<4I", head)
+        if magic != 0x41445254:
+            raise ValueError(path + " is no transcriber-data file")
+        values = np.fromfile(f, dtype="<f4", count=frames * width)
+    return values.reshape(frames, width), hop
+
+
+def frame_centres(length, frames):
+    """Centre of every frame's window in seconds, as the transcriber places
+    frame f: one hop in, then f hops and its share of the remainder."""
+    hop = length // frames
+    rem = length % frames
+    f = np.arange(frames, dtype=np.int64)
+    start = hop + f * hop + (f * rem) // frames
+    return (start + FFT_SIZE // 2) / RATE
+
+
+def block_starts(frames):
+    """The first frame of each block the transcriber evaluates."""
+    count = frames // BLOCK + (1 if frames % BLOCK else 0)
+    starts = [b * BLOCK for b in range(count)]
+    if count and frames > BLOCK:
+        starts[-1] = frames - BLOCK - 1
+    return starts
+
+
+def make_net():
+    import torch
+
+    class Net(torch.nn.Module):
+        """Two 3 x 3 convolutions of 16 filters, pooling of 1 x 2, one of
+        32, pooling, each frame's 32 x 256 values through 256 and then 88
+        linear units; logits out (the sigmoid is the transcriber's)."""
+
+        def __init__(self):
+            super().__init__()
+            self.c1 = torch.nn.Conv2d(1, 16, 3, padding=1)
+            self.c2 = torch.nn.Conv2d(16, 16, 3, padding=1)
+            self.c3 = torch.nn.Conv2d(16, 32, 3, padding=1)
+            self.l1 = torch.nn.Linear(32 * 256, 256)
+            self.l2 = torch.nn.Linear(256, KEYS)
+
+        def forward(self, x):
+            # x: batch x frames x 1024 bins
+            x = x.unsqueeze(1)
+            x = torch.relu(self.c1(x))
+            x = torch.relu(self.c2(x))
+            x = torch.nn.functional.max_pool2d(x, (1, 2))
+            x = torch.relu(self.c3(x))
+            x = torch.nn.functional.max_pool2d(x, (1, 2))
+            b, c, h, w = x.shape
+            x = x.permute(0, 2, 1, 3).reshape(b, h, c * w)
+            return self.l2(self.l1(x))
+
+    return Net()
+
+
+def dump_weights(net, path):
+    """Every weighted node in the transcriber's order: its weights, then its
+    bias, float32. Convolution node f holds weight[c][dy][dx] in that order;
+    the channel-wise node u of the first dense layer reads channel c, column
+    k of its frame at c x 256 + k, which is the flattening above."""
+    parts = []
+    for name, conv in (("c1", net.c1), ("c2", net.c2), ("c3", net.c3)):
+        w = conv.weight.detach().double().numpy()
+        b = conv.bias.detach().double().numpy()
+        if name == "c1":
+            w = w * INPUT_SCALE
+        for f in range(w.shape[0]):
+            parts.append(w[f].reshape(-1))
+            parts.append(b[f : f + 1])
+    for lin in (net.l1, net.l2):
+        w = lin.weight.detach().double().numpy()
+        b = lin.bias.detach().double().numpy()
+        for u in range(w.shape[0]):
+            parts.append(w[u])
+            parts.append(b[u : u + 1])
+    np.concatenate(parts).astype("<f4").tofile(path)

@@ -1,0 +1,152 @@
+#!/usr/bin/python3
+"""Trains the transcriber's network on the data of make_data.py (CPU,
+fixed seed) for a given wall time, keeps the weights of the best held-apart
+frame F1 and writes them as a weight dump for transcriber-data
+write-model.
+
+train.py --data DATA_DIR --out OUT_DIR [--minutes M] [--threads N]
+"""
+import argparse
+import json
+import math
+import os
+import sys
+import time
+
+import numpy as np
+import torch
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import common  # noqa: E402
+
+
+def load(data, names):
+    xs, ys = [], []
+    for n in names:
+        d = np.load(os.path.join(data, n + ".npz"))
+        if d["x"].shape[0] < common.BLOCK + 1:
+            continue
+        xs.append(d["x"])
+        ys.append(d["y"])
+    return xs, ys
+
+
+def batches_of_blocks(xs, ys, rng, batch):
+    """Random 50-frame blocks, pieces weighted by their length."""
+    lengths = np.array([x.shape[0] - common.BLOCK for x in xs], dtype=np.float64)
+    p = lengths / lengths.sum()
+    while True:
+        bx = np.empty((batch, common.BLOCK, common.BINS), dtype=np.float32)
+        by = np.empty((batch, common.BLOCK, common.KEYS), dtype=np.float32)
+        for i, piece in enumerate(rng.choice(len(xs), size=batch, p=p)):
+            s = rng.integers(0, xs[piece].shape[0] - common.BLOCK + 1)
+            bx[i] = xs[piece][s : s + common.BLOCK]
+            by[i] = ys[piece][s : s + common.BLOCK]
+        # A level change of the whole block, 12 dB either way.
+        bx *= (10 ** rng.uniform(-0.6, 0.6, size=(batch, 1, 1))).astype(np.float32)
+        yield torch.from_numpy(bx * common.INPUT_SCALE), torch.from_numpy(by)
+
+
+def predict(net, x):
+    """Sigmoid outputs of every frame, blocks as the transcriber takes them."""
+    frames = x.shape[0]
+    out = np.zeros((frames, common.KEYS), dtype=np.float32)
+    starts = common.block_starts(frames)
+    with torch.no_grad():
+        for i in range(0, len(starts), 16):
+            chunk = starts[i : i + 16]
+            bx = np.stack([x[s : s + common.BLOCK] for s in chunk]).astype(np.float32) * common.INPUT_SCALE
+            p = torch.sigmoid(net(torch.from_numpy(bx))).numpy()
+            for s, block in zip(chunk, p):
+                out[s : s + common.BLOCK] = block
+    return out
+
+
+def frame_f1(pred, truth):
+    tp = np.logical_and(pred, truth).sum()
+    fp = np.logical_and(pred, ~truth).sum()
+    fn = np.logical_and(~pred, truth).sum()
+    return 2 * tp / max(1, 2 * tp + fp + fn)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--data", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--minutes", type=float, default=50)
+    ap.add_argument("--threads", type=int, default=12)
+    ap.add_argument("--batch", type=int, default=8)
+    ap.add_argument("--lr", type=float, default=1e-3)
+    ap.add_argument("--seed", type=int, default=109)
+    ap.add_argument("--init", help="weights to start from (a best.pt of an earlier run)")
+    ap.add_argument("--init-input-scale", type=float, default=common.INPUT_SCALE,
+                    help="the input scale those weights were trained with")
+    ap.add_argument("--check-seconds", type=float, default=600)
+    args = ap.parse_args()
+    torch.manual_seed(args.seed)
+    torch.set_num_threads(args.threads)
+    rng = np.random.default_rng(args.seed)
+    os.makedirs(args.out, exist_ok=True)
+    with open(os.path.join(args.data, "split.json")) as f:
+        split = json.load(f)
+    train_names = sorted(n for n, s in split.items() if s == "train")
+    eval_names = sorted(n for n, s in split.items() if s == "eval")
+    xs, ys = load(args.data, train_names)
+    exs, eys = load(args.data, eval_names)
+    # A fixed part of the held-apart frames checks progress while training.
+    check = list(range(0, len(exs), max(1, len(exs) // 12)))
+    print("train pieces %d (%d frames), eval pieces %d (%d frames)" % (
+        len(xs), sum(x.shape[0] for x in xs), len(exs), sum(x.shape[0] for x in exs)), flush=True)
+    net = common.make_net()
+    if args.init:
+        net.load_state_dict(torch.load(args.init))
+        # The same function of the unscaled input under this run's scale.
+        with torch.no_grad():
+            net.c1.weight.mul_(args.init_input_scale / common.INPUT_SCALE)
+    opt = torch.optim.Adam(net.parameters(), lr=args.lr)
+    # Keys are mostly off: the few that sound count more.
+    loss_fn = torch.nn.BCEWithLogitsLoss(pos_weight=torch.full((common.KEYS,), 2.0))
+    gen = batches_of_blocks(xs, ys, rng, args.batch)
+    start = time.time()
+    budget = args.minutes * 60
+    step, best, last_check = 0, -1.0, start
+    while True:
+        elapsed = time.time() - start
+        if elapsed > budget:
+            break
+        # Cosine decay over the wall-time budget.
+        lr = args.lr * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * min(1.0, elapsed / budget))))
+        for g in opt.param_groups:
+            g["lr"] = lr
+        bx, by = next(gen)
+        opt.zero_grad()
+        loss = loss_fn(net(bx), by)
+        loss.backward()
+        opt.step()
+        step += 1
+        if step % 50 == 0:
+            print("step %d  %.0f s  lr %.2e  loss %.4f" % (step, elapsed, lr, loss.item()), flush=True)
+        if time.time() - last_check > args.check_seconds or time.time() - start > budget:
+            last_check = time.time()
+            net.eval()
+            f1 = np.mean([frame_f1(predict(net, exs[i]) >= 0.5, eys[i].astype(bool)) for i in check])
+            net.train()
+            print("check: step %d  frame F1 %.4f" % (step, f1), flush=True)
+            if f1 > best:
+                best = f1
+                torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
+    net.eval()
+    f1 = np.mean([frame_f1(predict(net, exs[i]) >= 0.5, eys[i].astype(bool)) for i in check])
+    print("final: step %d  frame F1 %.4f  (best %.4f)  %.1f min" % (step, f1, best, (time.time() - start) / 60),
+          flush=True)
+    if f1 >= best:
+        torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
+    net.load_state_dict(torch.load(os.path.join(args.out, "best.pt")))
+    common.dump_weights(net, os.path.join(args.out, "weights.f32"))
+    with open(os.path.join(args.out, "train.json"), "w") as f:
+        json.dump({"steps": step, "minutes": (time.time() - start) / 60, "best_check_f1": float(best),
+                   "train_pieces": len(xs), "eval_pieces": len(exs)}, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
