@@ -396,7 +396,7 @@ TEST_F(MVRadialMenus, NoteInputOpensThePitchMenu)
 TEST_F(MVRadialMenus, OpeningShowsTheNumbersHintUntilTurnedOff)
 {
     const std::string hint = "The small numbers above the circles correspond to the symbols' shortcut keys. Press "
-                             "Option + (symbol number) to switch to other circles.";
+                             "Alt + (symbol number) to switch to other circles.";
     Use(mvtest::ScoreBuilder()
             .Part("Piano", {mvtest::Standard()})
             .Bars(1)

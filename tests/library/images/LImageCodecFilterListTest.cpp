@@ -188,9 +188,8 @@ TEST(LImageCodecFilterList, TheLoadFilterListsExactlyTheFilesTheReaderOpens)
         const int bits = LImage::Load(quiet, image, path.c_str(), 100);
         EXPECT_EQ(bits != 0, listed) << extension;
         if (bits) {
-            // The 4 x 3 document at 96 DPI falls just short of 3 x 2 pixels,
-            // and the smaller ratio scales both sides.
-            EXPECT_EQ(image.GetWidthPixels(), codec == kLImageCodecSVG ? 2 : 4) << extension;
+            // The 4 x 3 document comes out at its size, rounded.
+            EXPECT_EQ(image.GetWidthPixels(), 4) << extension;
             ++opened;
         }
     }
