@@ -547,7 +547,7 @@ void MVPrintPreviewDialog::CmPDFExport()
     char path[260];
     // With its extension, so that a dot in the title stays in the name.
     if (!LFile::_MakeFilePath(path, folder, name, ".pdf"))
-        std::snprintf(path, sizeof path, "%s.pdf", name);
+        std::snprintf(path, sizeof path, "%.*s.pdf", 255, name); // the extension always fits
     static const char kFilter[] = "PDF File (.pdf)\0*.pdf\0";
     if (!LFile::BrowseSaveFilePath(m_rootView, path, "Export PDF", folder, kFilter, "pdf"))
         return;

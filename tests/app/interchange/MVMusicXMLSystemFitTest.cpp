@@ -143,8 +143,9 @@ TEST(MVMusicXMLSystemFit, FileBreaksStayWhereTheFileSystemsFit)
         for (uint32_t b = static_cast<uint32_t>(c.every); b < s.barCount; b += static_cast<uint32_t>(c.every))
             if (s.bars[b]->system->firstBar == b)
                 ++systemsStarted;
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(systemsStarted, (s.barCount - 1) / static_cast<uint32_t>(c.every)) << report.Text();
+        }
         // Three bars to a system whatever the file said.
         for (uint32_t j = 0; j + 1 < s.systemCount; ++j)
             EXPECT_GE(s.systems[j]->barCount, c.fits ? 2u : 3u) << "system " << j + 1 << "\n" << report.Text();
