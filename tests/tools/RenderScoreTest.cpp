@@ -455,7 +455,10 @@ std::string MusicXMLSuiteFolder()
 // Suite files as the import engraves them, each looked at beside another
 // engraver's rendering of the file: a voice that changes staff (43d),
 // tuplets of many ratios with their brackets (23a), a repeat with two
-// endings, the second left open (45f). Written again with: render-score
+// endings, the second left open (45f), lyrics on both staves of a piano
+// part (61c), a melisma with its hyphens and extender (61d), a clef that
+// changes in the middle of a bar, with slurs, a tie and a dynamic between
+// the staves (42b). Written again with: render-score
 // SUITE/NAME.xml --png DIR --dpi 200, then DIR/page-1.png copied to
 // tests/data/musicxml/suite/NAME-page-1.png.
 TEST(RenderScore, SuitePagesMatchTheirReferences)
@@ -463,7 +466,8 @@ TEST(RenderScore, SuitePagesMatchTheirReferences)
     const std::string suite = MusicXMLSuiteFolder();
     if (suite.empty())
         GTEST_SKIP() << "the public MusicXML test suite is not beside the source tree";
-    for (const char* name : {"43d-MultiStaff-StaffChange", "23a-Tuplets", "45f-RepeatWithAlternatives"}) {
+    for (const char* name : {"43d-MultiStaff-StaffChange", "23a-Tuplets", "45f-RepeatWithAlternatives",
+                             "61c-Lyrics-Pianostaff", "61d-Lyrics-Melisma", "42b-MultiVoice-MidMeasureClefChange"}) {
         SCOPED_TRACE(name);
         ExpectPageMatchesReference({suite + "/" + name + ".xml"},
                                    (std::string("musicxml/suite/") + name + "-page-1.png").c_str());
