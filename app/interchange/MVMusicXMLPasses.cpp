@@ -16,6 +16,7 @@
 #include "app/model/MVTuplet.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVPathManager.h"
+#include "app/scene/MVTempoNodes.h"
 #include "app/scene/MVTextMeasure.h"
 
 namespace {
@@ -286,6 +287,146 @@ struct MVMusicXMLPlacedMark {
     bool above;
 };
 
+// The start of a bar's body from the bar's start, in stave heights.
+float MVMusicXMLBodyStart(const MVBar& bar)
+{
+    return bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+}
+
+bool MVMusicXMLAddLyricInk(LVector<MVMusicXMLBox>& out, const MVScore& s, const MVNote& n)
+{
+    const float mm = s.staveHeight;
+    for (const MVLyric* l = n.lyrics.GetHead(); l; l = l->next) {
+        if (!l->text.GetLength())
+            continue;
+        const LFontAttributes font = MVGetLyricFont(s, l);
+        const MVStringSize size = MVMeasureStringFloat(l->text.GetString(), font, true, true);
+        const float a = font.GetAscent();
+        const float x = n.position + l->binding.xOffset;
+        if (!out.Add(MVMusicXMLBox{x, l->binding.y - a / mm, x + (size.width + 1) / mm,
+                                   l->binding.y + (size.height - a) / mm}))
+            return false;
+    }
+    return true;
+}
+
+// The dynamics, texts and chord symbols of a cell as they are drawn, and
+// over the first stave the bar's printed metronome mark.
+bool MVMusicXMLCollectMarks(const MVScore& s, MVCell& cell, LVector<MVMusicXMLPlacedMark>& marks)
+{
+    const float mm = s.staveHeight;
+    const float middle = 0.5f * cell.stave->GetStaveHeight();
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    for (MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<MVDynamics*>(d->next)) {
+        const MVMusicXMLBox g = paths.GetPath(MVDynamicsGlyph(d->type)).bounds;
+        const float scale = s.dynamicsScale > 0 ? s.dynamicsScale : 1.0f;
+        const float x = d->GetBarPosition() + d->binding.xOffset;
+        const MVMusicXMLBox box{x + g.left * scale, d->binding.y + g.top * scale, x + g.right * scale,
+                                d->binding.y + g.bottom * scale};
+        if (!marks.Add(MVMusicXMLPlacedMark{box, &d->binding.y, &d->link, box.bottom < middle + 0.01f}))
+            return false;
+    }
+    for (MVCellText* t = cell.cellTexts.GetHead(); t; t = static_cast<MVCellText*>(t->next)) {
+        if (!t->text.GetLength())
+            continue;
+        const MVStringSize size = MVMeasureStringFloat(t->text, t->font, true, true);
+        const float x = t->GetBarPosition() + t->binding.xOffset;
+        const MVMusicXMLBox box{x, t->binding.y, x + (size.width + 1) / mm, t->binding.y + size.height / mm};
+        if (!marks.Add(MVMusicXMLPlacedMark{box, &t->binding.y, &t->link, box.top < middle}))
+            return false;
+    }
+    for (MVChord* chord = cell.chords.GetHead(); chord; chord = static_cast<MVChord*>(chord->next)) {
+        // The symbol's name and chart as the scene draws them.
+        MVChordNode node(chord);
+        node.UpdateBounds();
+        const MVMusicXMLBox b = node.GetBoundingRect();
+        if (b.IsEmpty())
+            continue;
+        const float x = chord->GetBarPosition() + chord->binding.xOffset;
+        const MVMusicXMLBox box{x + b.left / mm, chord->binding.y + b.top / mm, x + b.right / mm,
+                                chord->binding.y + b.bottom / mm};
+        if (!marks.Add(MVMusicXMLPlacedMark{box, &chord->binding.y, &chord->link, box.bottom < middle + 0.01f}))
+            return false;
+    }
+    MVBar& bar = *cell.bar;
+    // The metronome mark stands at its offset from the system's top; a
+    // hidden one prints nothing and is no obstacle.
+    if (cell.stave->index == 0 && bar.bTempoMark && bar.bShowTempoMark && bar.system) {
+        MVMetronomeNode node(&bar);
+        node.UpdateMark();
+        const MVMusicXMLBox b = node.GetBoundingRect();
+        if (!b.IsEmpty()) {
+            const float x = bar.tempoMarkX - MVMusicXMLBodyStart(bar);
+            const float y = bar.tempoMarkY - bar.system->ComputeStaveOffset(0);
+            const MVMusicXMLBox box{x + b.left / mm, y + b.top / mm, x + b.right / mm, y + b.bottom / mm};
+            if (!marks.Add(MVMusicXMLPlacedMark{box, &bar.tempoMarkY, &bar.links[MVBar::kLinkTempoMark],
+                                                box.bottom < middle + 0.01f}))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The lowest ink of a cell over x1..x2 of its body: the notes, their
+// lyrics and the marks below.
+float MVMusicXMLLowestInk(const MVScore& s, MVCell& cell, float x1, float x2)
+{
+    float lowest = MVMusicXMLToScore::AdjustAttachmentPositionY(s, cell, 1, cell.stave->GetStaveHeight(), x1, x2);
+    LVector<MVMusicXMLBox> ink;
+    for (const MVVoice& voice : cell.voices)
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+            if (!MVMusicXMLAddLyricInk(ink, s, *n))
+                return lowest;
+    LVector<MVMusicXMLPlacedMark> marks;
+    MVMusicXMLCollectMarks(s, cell, marks);
+    for (const MVMusicXMLPlacedMark& m : marks)
+        if (!m.above && !ink.Add(m.box))
+            break;
+    for (const MVMusicXMLBox& b : ink)
+        if (b.left < x2 && x1 < b.right)
+            lowest = std::fmax(lowest, b.bottom);
+    return lowest;
+}
+
+// How far a system must move down so that the marks over its first stave
+// clear what the system above draws under its last.
+float MVMusicXMLRoomUnderPrevious(const MVScore& s, const MVSystem& system, const MVSystem& previous)
+{
+    const float mm = s.staveHeight;
+    const uint32_t last = s.staveCount - 1;
+    float need = 0;
+    for (uint32_t b = system.firstBar; b < system.firstBar + system.barCount && b < s.barCount; ++b) {
+        MVCell* cell = s.bars[b]->GetCell(0);
+        if (!cell || !cell->stave)
+            continue;
+        LVector<MVMusicXMLPlacedMark> marks;
+        if (!MVMusicXMLCollectMarks(s, *cell, marks))
+            break;
+        const float body = cell->pageX + MVMusicXMLBodyStart(*cell->bar) * mm;
+        for (const MVMusicXMLPlacedMark& m : marks) {
+            if (!m.above)
+                continue;
+            const float left = body + m.box.left * mm;
+            const float right = body + m.box.right * mm;
+            const float top = cell->pageY + m.box.top * mm;
+            for (uint32_t p = previous.firstBar; p < previous.firstBar + previous.barCount && p < s.barCount; ++p) {
+                const MVBar& over = *s.bars[p];
+                MVCell* above = over.GetCell(last);
+                if (!above || !above->stave)
+                    continue;
+                const float start = above->pageX + MVMusicXMLBodyStart(over) * mm;
+                const float x1 = (left - start) / mm;
+                const float x2 = (right - start) / mm;
+                if (x2 < -0.5f || x1 > over.bodyWidth + over.extraWidth + 0.5f)
+                    continue;
+                const float bottom = above->pageY + MVMusicXMLLowestInk(s, *above, x1, x2) * mm;
+                need = std::fmax(need, bottom + kMVMusicXMLMarkGap * mm - top);
+            }
+        }
+    }
+    return need;
+}
+
 } // namespace
 
 void MVMusicXMLToScore::KeepMarksClear(MVScore& s)
@@ -298,35 +439,50 @@ void MVMusicXMLToScore::KeepMarksClear(MVScore& s)
             if (MVCell* cell = bar->cells[c]; cell && cell->stave && cell->bar == bar)
                 KeepCellMarksClear(s, *cell);
     }
+    if (s.staveCount == 0)
+        return;
+    // Every system stands where the marks left it; each moves down by what
+    // its own marks need, and the ones below move with it.
+    s.CommitChange();
+    for (uint32_t i = 1; i < s.systemCount; ++i) {
+        MVSystem* system = s.systems[i];
+        const MVSystem* previous = s.systems[i - 1];
+        if (!system || !previous || system->page != previous->page || !system->IsValid() ||
+            system->perStaveCount == 0 || system->hidden[0] || !previous->IsValid() ||
+            previous->perStaveCount < s.staveCount || previous->hidden[s.staveCount - 1])
+            continue;
+        const float need = MVMusicXMLRoomUnderPrevious(s, *system, *previous);
+        if (!(need > 0))
+            continue;
+        system->extraSpacingMM[0] += need;
+        s.UpdateSystemStaveSpacing(system);
+        // A metronome mark stands at its offset from the system's top, which
+        // stays: it goes down with its stave.
+        for (uint32_t b = system->firstBar; b < system->firstBar + system->barCount && b < s.barCount; ++b)
+            if (MVBar* bar = s.bars[b]; bar->bTempoMark) {
+                bar->tempoMarkY += need / s.staveHeight;
+                bar->links[MVBar::kLinkTempoMark].Dirty();
+                bar->MarkChanged();
+            }
+        s.bLayoutWhole = true;
+        s.bLayoutDirty = true;
+    }
 }
 
 void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
 {
-    if (!cell.cellTexts.GetHead() && !cell.dynamics.GetHead() && !cell.chords.GetHead())
-        return;
     MVBar& bar = *cell.bar;
-    const float mm = s.staveHeight;
-    const float middle = 0.5f * cell.stave->GetStaveHeight();
+    if (!cell.cellTexts.GetHead() && !cell.dynamics.GetHead() && !cell.chords.GetHead() &&
+        !(cell.stave->index == 0 && bar.bTempoMark))
+        return;
     // What the marks must clear: the notes, the lyrics and the slurs.
     LVector<MVMusicXMLBox> ink;
     for (const MVVoice& voice : cell.voices)
-        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
-            if (!MVMusicXMLAddNoteInk(ink, *n))
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+            if (!MVMusicXMLAddNoteInk(ink, *n) || !MVMusicXMLAddLyricInk(ink, s, *n))
                 return;
-            for (const MVLyric* l = n->lyrics.GetHead(); l; l = l->next) {
-                if (!l->text.GetLength())
-                    continue;
-                const LFontAttributes font = MVGetLyricFont(s, l);
-                const MVStringSize size = MVMeasureStringFloat(l->text.GetString(), font, true, true);
-                const float a = font.GetAscent();
-                const float x = n->position + l->binding.xOffset;
-                if (!ink.Add(MVMusicXMLBox{x, l->binding.y - a / mm, x + (size.width + 1) / mm,
-                                           l->binding.y + (size.height - a) / mm}))
-                    return;
-            }
-        }
     if (bar.system && bar.system->index < s.systemCount) {
-        const float originX = bar.systemX + bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+        const float originX = bar.systemX + MVMusicXMLBodyStart(bar);
         const float originY = bar.system->ComputeStaveOffset(cell.stave->index);
         const float end = bar.bodyWidth + bar.extraWidth;
         for (const MVSlur* slur : s.slurs) {
@@ -354,40 +510,10 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
             }
         }
     }
-    // The dynamics and texts of the cell.
+    // The marks of the cell.
     LVector<MVMusicXMLPlacedMark> marks;
-    const MVPathManager& paths = MVPathManager::GetInstance();
-    for (MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<MVDynamics*>(d->next)) {
-        const MVMusicXMLBox g = paths.GetPath(MVDynamicsGlyph(d->type)).bounds;
-        const float scale = s.dynamicsScale > 0 ? s.dynamicsScale : 1.0f;
-        const float x = d->GetBarPosition() + d->binding.xOffset;
-        const MVMusicXMLBox box{x + g.left * scale, d->binding.y + g.top * scale, x + g.right * scale,
-                                d->binding.y + g.bottom * scale};
-        if (!marks.Add(MVMusicXMLPlacedMark{box, &d->binding.y, &d->link, box.bottom < middle + 0.01f}))
-            return;
-    }
-    for (MVCellText* t = cell.cellTexts.GetHead(); t; t = static_cast<MVCellText*>(t->next)) {
-        if (!t->text.GetLength())
-            continue;
-        const MVStringSize size = MVMeasureStringFloat(t->text, t->font, true, true);
-        const float x = t->GetBarPosition() + t->binding.xOffset;
-        const MVMusicXMLBox box{x, t->binding.y, x + (size.width + 1) / mm, t->binding.y + size.height / mm};
-        if (!marks.Add(MVMusicXMLPlacedMark{box, &t->binding.y, &t->link, box.top < middle}))
-            return;
-    }
-    for (MVChord* chord = cell.chords.GetHead(); chord; chord = static_cast<MVChord*>(chord->next)) {
-        // The symbol's name and chart as the scene draws them.
-        MVChordNode node(chord);
-        node.UpdateBounds();
-        const MVMusicXMLBox b = node.GetBoundingRect();
-        if (b.IsEmpty())
-            continue;
-        const float x = chord->GetBarPosition() + chord->binding.xOffset;
-        const MVMusicXMLBox box{x + b.left / mm, chord->binding.y + b.top / mm, x + b.right / mm,
-                                chord->binding.y + b.bottom / mm};
-        if (!marks.Add(MVMusicXMLPlacedMark{box, &chord->binding.y, &chord->link, box.bottom < middle + 0.01f}))
-            return;
-    }
+    if (!MVMusicXMLCollectMarks(s, cell, marks))
+        return;
     // Nearest the stave first, so that a mark stacked outward stays outward.
     std::stable_sort(marks.begin(), marks.end(), [](const MVMusicXMLPlacedMark& a, const MVMusicXMLPlacedMark& b) {
         return (a.above ? -a.box.bottom : a.box.top) < (b.above ? -b.box.bottom : b.box.top);

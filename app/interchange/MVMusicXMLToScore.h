@@ -449,9 +449,11 @@ public:
     void AdjustRangemarkStaveSpacing(MVScore& score, MVCell& startCell, MVCell& endCell, int placement, float y,
                                      float x1, float x2);
     void AdjustSystemStaveSpacing(MVScore& score, MVSystem& system, uint32_t stave, float lowest);
-    // The last pass: every text, dynamic and chord symbol of a cell that
-    // meets a notehead, stem, accidental, slur or lyric of its bar, or a
-    // mark placed before it, moves out on its own side until it is clear.
+    // The last pass: every text, dynamic, chord symbol and metronome mark
+    // of a cell that meets a notehead, stem, accidental, slur or lyric of
+    // its bar, or a mark placed before it, moves out on its own side until
+    // it is clear; a system whose marks reach into the lyrics or low marks
+    // of the system above moves down.
     void KeepMarksClear(MVScore& score);
     void KeepCellMarksClear(MVScore& score, MVCell& cell);
 

@@ -72,8 +72,6 @@ const KnownCase kKnownCases[] = {
     {"21a-Chord-Basic", "page 1 bar 1: wide bar", kLastSystem},
     {"21e-Chords-PickupMeasures", "page 1 bar 1: wide bar", kLastSystem},
     {"21e-Chords-PickupMeasures", "page 1 bar 2: wide bar", kLastSystem},
-    {"31a-Directions", "page 1 bar 8 stave 1: overlap lyric / tempo mark", kCollision},
-    {"31a-Directions", "page 1 bar 12 stave 1: overlap tempo mark / lyric", kCollision},
     {"33b-Spanners-Tie", "page 1 bar 1: wide bar", kLastSystem},
     {"33b-Spanners-Tie", "page 1 bar 2: wide bar", kLastSystem},
     {"41b-MultiParts-MoreThan10", "page 1 bar 1: wide bar", kLastSystem},

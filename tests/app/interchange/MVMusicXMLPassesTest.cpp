@@ -529,3 +529,39 @@ TEST(MVMusicXMLPasses, MarksMoveOutUntilTheyMeetNoInk)
     const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*piano.score);
     EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
 }
+
+// A metronome mark over a system whose previous system's lyrics hang low
+// (three verses under low notes): the mark clears the notes of its own bar,
+// and the system moves down until the lyrics above clear the mark.
+TEST_F(MVMusicXMLPassesTest, TempoMarkUnderLowLyricsMovesItsSystemDown)
+{
+    const std::string metronome = "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter"
+                                  "</beat-unit><per-minute>60</per-minute></metronome></direction-type></direction>";
+    std::vector<std::string> measures;
+    std::vector<std::string> plainMeasures;
+    for (int i = 0; i < 16; ++i) {
+        std::string notes;
+        std::string plainNotes;
+        for (int k = 0; k < 4; ++k) {
+            notes += Note("A", 3, "quarter", 4, Lyric(1, "la") + Lyric(2, "lo") + Lyric(3, "lu"));
+            plainNotes += Note("A", 3, "quarter", 4);
+        }
+        const std::string head = i == 0 ? Attributes() : std::string();
+        measures.push_back(head + metronome + notes);
+        plainMeasures.push_back(head + metronome + plainNotes);
+    }
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
+    mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(plainMeasures)));
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    ASSERT_EQ(plain.result, LProcessResultDone) << plain.errorText;
+    const MVScore& s = *imported.score;
+    ASSERT_GE(s.systemCount, 2u);
+    ASSERT_EQ(s.systems[0]->page, s.systems[1]->page);
+    EXPECT_GT(s.systems[1]->extraSpacingMM[0], 0.0f);
+    // Without lyrics the marks meet nothing: no room is made.
+    EXPECT_FLOAT_EQ(plain.score->systems[1]->extraSpacingMM[0], 0.0f);
+    const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+    EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
+    const mvtest::MVLayoutAuditReport plainReport = mvtest::MVLayoutAuditScore(*plain.score);
+    EXPECT_EQ(plainReport.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << plainReport.Text();
+}
