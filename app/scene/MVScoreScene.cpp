@@ -300,6 +300,22 @@ void MVScore::UpdateScene(MVSceneNode* root)
         bracket->UpdateScene(root);
     if (state)
         state->seen = MVNodeLink::Now();
+    // A root gone stays listed and would hold the logs back until they
+    // fill: with the logs half full, the roots furthest behind are
+    // forgotten (one that comes back is visited whole).
+    const uint64_t logged = barStamps.GetCount() > systemStampLog.entries.GetCount() ? barStamps.GetCount()
+                                                                                      : systemStampLog.entries.GetCount();
+    if (logged > kBarStampLogLimit / 2 && sceneRoots.GetCount() > 1) {
+        uint64_t behind = layoutTick;
+        for (const SceneRootState& s : sceneRoots)
+            if (&s != state && s.seen < behind)
+                behind = s.seen;
+        uint64_t kept = 0;
+        for (uint64_t i = 0; i < sceneRoots.GetCount(); ++i)
+            if (&sceneRoots[i] == state || sceneRoots[i].seen > behind)
+                sceneRoots[kept++] = sceneRoots[i];
+        sceneRoots.SetCount(kept);
+    }
     // What every root has seen, and the layout has read, no scan asks for.
     uint64_t oldest = layoutTick;
     for (const SceneRootState& s : sceneRoots)
