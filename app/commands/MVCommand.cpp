@@ -62,11 +62,7 @@ void MVCommandDirtyPage(MVScore& score, MVPage* page)
     // A page the score does not show yet is stamped when it comes.
     if (index >= score.pageCount || index >= score.pageCapacity)
         return;
-    if (score.pageStamps.GetCount() <= index)
-        score.pageStamps.SetSize(score.pageCount);
-    if (index < score.pageStamps.GetCount())
-        score.pageStamps[index] = MVNodeLink::Tick();
-    else
+    if (!score.StampPage(index, MVNodeLink::Tick()))
         // Without memory for the stamps every root visits every page.
         score.sceneWholeStamp = MVNodeLink::Tick();
 }

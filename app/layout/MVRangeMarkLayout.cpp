@@ -310,13 +310,21 @@ bool MVRangeMarkLayoutCandidates(const MVScore& score, uint64_t since, const uin
     if (!score.BarStampsListed(since) || !score.GetBarStampsSince(since, out))
         return false;
     const uint64_t logged = out.GetCount();
-    for (uint32_t b = 0; b < score.barCount; ++b)
-        if (score.connectionTouched[b + 1] != score.connectionTouched[b] && !out.Add(b))
+    for (uint32_t b : score.connectionTouched)
+        if (b < score.barCount && !out.Add(b))
             return false;
+    LVector<uint32_t> systems;
+    if (systemsAfter && !(score.systemStampLog.Listed(*systemsAfter) &&
+                          score.systemStampLog.GetSince(*systemsAfter, systems))) {
+        systems.SetCount(0);
+        for (uint32_t j = 0; j < score.systemCount; ++j)
+            if (!systems.Add(j))
+                return false;
+    }
     if (systemsAfter)
-        for (uint32_t j = 0; j < score.systemCount && j < score.systemCapacity && j < score.systemStamps.GetCount();
-             ++j) {
-            if (score.systemStamps[j] <= *systemsAfter)
+        for (uint32_t j : systems) {
+            if (j >= score.systemCount || j >= score.systemCapacity || j >= score.systemStamps.GetCount() ||
+                score.systemStamps[j] <= *systemsAfter)
                 continue;
             const MVSystem* system = score.systems[j];
             for (uint32_t b = system->firstBar; b < score.barCount && b - system->firstBar < system->barCount; ++b)
@@ -479,13 +487,13 @@ void MVScore::ComputeRangeMarksLayout()
     // Marks reach into the bars the layout touched, and new or edited ones
     // start in bars stamped since the last layout. Bars or cells that
     // moved make the longest span unknown: then every mark is looked at.
-    if (connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bRangeMarkSpanKnown) {
+    if (bConnectionTouchedListed && bRangeMarkSpanKnown) {
         const uint64_t since = layoutTick;
         LVector<MVRangeMarkLayoutWindow> windows;
         LVector<uint32_t> candidates;
         if (MVRangeMarkLayoutCandidates(*this, since, nullptr, candidates) &&
             MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since](uint32_t b) {
-                return connectionTouched[b + 1] != connectionTouched[b] || bars[b]->sceneStamp > since;
+                return IsBarConnectionTouched(b) || bars[b]->sceneStamp > since;
             }, candidates, windows)) {
             bRangeMarkWalkNarrow = true;
             MVRangeMarkLayoutEachKindNear(*this, windows, [this](auto& mark) { MVRangeMarkLayoutOne(*this, mark, nullptr); });
@@ -504,7 +512,7 @@ void MVScore::MarkRangeMarkScenes(uint64_t tick)
 {
     const bool narrow = bRangeMarkWalkNarrow;
     bRangeMarkWalkNarrow = false;
-    if (narrow && connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bRangeMarkSpanKnown) {
+    if (narrow && bConnectionTouchedListed && bRangeMarkSpanKnown) {
         // The bars a mark's test reads: moved, stamped, on a changed
         // system, or with cells laid out or edited.
         const uint64_t since = layoutTick;
@@ -514,7 +522,7 @@ void MVScore::MarkRangeMarkScenes(uint64_t tick)
         if (MVRangeMarkLayoutCandidates(*this, since < tick ? since : tick, &tick, candidates) &&
             MVRangeMarkLayoutWindows(*this, rangeMarkSpan, [this, since, tick](uint32_t b) {
                 const MVBar* bar = bars[b];
-                if (connectionTouched[b + 1] != connectionTouched[b] || bar->layoutStamp > tick ||
+                if (IsBarConnectionTouched(b) || bar->layoutStamp > tick ||
                     bar->sceneStamp > since)
                     return true;
                 const MVSystem* s = bar->system;

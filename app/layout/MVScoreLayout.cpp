@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -598,7 +599,7 @@ void MVScoreLayoutMarkLabels(MVScore& score)
     for (uint32_t j = 0; j < score.systemCount && j < score.systemCapacity; ++j) {
         score.systems[j]->link.DirtyOwn();
         if (j < score.systemStamps.GetCount())
-            score.systemStamps[j] = tick;
+            score.StampSystem(j, tick);
     }
 }
 
@@ -761,11 +762,7 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
             system->link.DirtyOwn();
         else
             system->link.Dirty();
-        if (score.systemStamps.GetCount() <= j)
-            score.systemStamps.SetSize(score.systemCount);
-        if (j < score.systemStamps.GetCount())
-            score.systemStamps[j] = MVNodeLink::Tick();
-        else
+        if (!score.StampSystem(j, MVNodeLink::Tick()))
             // Without memory every root visits every system.
             score.sceneWholeStamp = MVNodeLink::Tick();
         for (uint32_t b = system->firstBar;
@@ -852,7 +849,7 @@ void MVScoreLayoutStampNewPages(MVScore& score, uint32_t oldPages)
     if (score.pageStamps.GetCount() < score.pageCount)
         score.sceneWholeStamp = tick;
     for (uint32_t p = oldPages; p < score.pageCount && p < score.pageStamps.GetCount(); ++p)
-        score.pageStamps[p] = tick;
+        score.StampPage(p, tick);
 }
 
 // The settings the line breaking reads besides the bars themselves.
@@ -986,6 +983,7 @@ void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, b
                               const LVector<uint32_t>& laidBars)
 {
     score.connectionTouched.SetCount(0);
+    score.bConnectionTouchedListed = false;
     // Bars whose marks a command changed, told apart from those it laid
     // out; each layout answers them once. Listed, they keep their indices
     // up to a layout that is not whole.
@@ -1033,42 +1031,30 @@ void MVScoreLayoutTouchedBars(MVScore& score, const MVScoreLayoutRange& range, b
         MVScoreLayoutTouchedBarsScan(score, range);
         return;
     }
-    // The bars laid out, each with the bar after it, and those marked, in
-    // score order; the bars placed again are a run of their own.
-    LVector<uint32_t> touched;
+    // The bars laid out, each with the bar after it, those marked and those
+    // placed again, in score order.
+    LVector<uint32_t>& touched = score.connectionTouched;
     bool memory = true;
     for (uint32_t b : laidBars)
         if (b < score.barCount && score.bars[b]->bContentsLaidOut)
             memory = memory && touched.Add(b) && (b + 1 >= score.barCount || touched.Add(b + 1));
     for (uint32_t b : markedBars)
         memory = memory && touched.Add(b);
-    score.connectionTouched.SetSize(score.barCount + 1);
-    if (!memory || score.connectionTouched.GetCount() != score.barCount + 1) {
+    for (uint32_t b = range.firstBar; b < range.endBar && b < score.barCount; ++b)
+        memory = memory && touched.Add(b);
+    forget();
+    if (!memory) {
         // Without memory every bar counts as touched.
-        score.connectionTouched.SetCount(0);
-        forget();
+        touched.SetCount(0);
         return;
     }
-    for (uint64_t i = 1; i < touched.GetCount(); ++i)
-        for (uint64_t j = i; j > 0 && touched[j - 1] > touched[j]; --j) {
-            const uint32_t t = touched[j - 1];
-            touched[j - 1] = touched[j];
-            touched[j] = t;
-        }
-    forget();
-    uint32_t count = 0;
-    uint64_t next = 0;
-    score.connectionTouched[0] = 0;
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        bool hit = b >= range.firstBar && b < range.endBar;
-        while (next < touched.GetCount() && touched[next] <= b) {
-            hit = hit || touched[next] == b;
-            ++next;
-        }
-        if (hit)
-            ++count;
-        score.connectionTouched[b + 1] = count;
-    }
+    std::sort(touched.begin(), touched.end());
+    uint64_t kept = 0;
+    for (uint64_t i = 0; i < touched.GetCount(); ++i)
+        if (kept == 0 || touched[kept - 1] != touched[i])
+            touched[kept++] = touched[i];
+    touched.SetCount(kept);
+    score.bConnectionTouchedListed = true;
 }
 
 // The same from a look at every bar, its marks forgotten.
@@ -1076,26 +1062,22 @@ void MVScoreLayoutTouchedBarsScan(MVScore& score, const MVScoreLayoutRange& rang
 {
     score.connectionMarkedBars.SetCount(0);
     score.bConnectionMarkedListed = true;
-    score.connectionTouched.SetSize(score.barCount + 1);
-    if (score.connectionTouched.GetCount() != score.barCount + 1) {
-        // Without memory every bar counts as touched.
-        score.connectionTouched.SetCount(0);
-        for (uint32_t b = 0; b < score.barCount; ++b)
-            score.bars[b]->bConnectionsTouched = false;
-        return;
-    }
-    uint32_t count = 0;
+    score.connectionTouched.SetCount(0);
+    score.bConnectionTouchedListed = false;
+    bool memory = true;
     bool previous = false;
-    score.connectionTouched[0] = 0;
     for (uint32_t b = 0; b < score.barCount; ++b) {
         MVBar& bar = *score.bars[b];
         const bool laid = bar.bContentsLaidOut;
         if (laid || previous || bar.bConnectionsTouched || (b >= range.firstBar && b < range.endBar))
-            ++count;
+            memory = memory && score.connectionTouched.Add(b);
         previous = laid;
         bar.bConnectionsTouched = false;
-        score.connectionTouched[b + 1] = count;
     }
+    // Without memory every bar counts as touched.
+    if (!memory)
+        score.connectionTouched.SetCount(0);
+    score.bConnectionTouchedListed = memory;
 }
 
 // Every bar's connections tell anew how far they read.
@@ -1115,13 +1097,12 @@ void MVScoreLayoutConnectionBars(MVScore& score)
 {
     score.connectionBars.SetCount(0);
     score.bConnectionBarsListed = false;
-    if (score.connectionTouched.GetCount() != static_cast<uint64_t>(score.barCount) + 1 ||
-        !score.bConnectionFarBarsListed)
+    if (!score.bConnectionTouchedListed || !score.bConnectionFarBarsListed)
         return;
     LVector<uint32_t>& out = score.connectionBars;
     uint32_t next = 0;
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        if (score.connectionTouched[b + 1] == score.connectionTouched[b])
+    for (uint32_t b : score.connectionTouched) {
+        if (b >= score.barCount)
             continue;
         uint32_t from = b > score.connectionNearReach ? b - score.connectionNearReach : 0;
         if (from < next)
@@ -1168,7 +1149,7 @@ void MVScoreLayoutConnectionBars(MVScore& score)
 
 bool MVScore::ConnectionSpanTouched(uint32_t first, uint32_t last) const
 {
-    if (connectionTouched.GetCount() != static_cast<uint64_t>(barCount) + 1)
+    if (!bConnectionTouchedListed)
         return true;
     if (last < first) {
         const uint32_t t = first;
@@ -1179,7 +1160,16 @@ bool MVScore::ConnectionSpanTouched(uint32_t first, uint32_t last) const
         return true;
     if (last >= barCount)
         last = barCount - 1;
-    return connectionTouched[last + 1] != connectionTouched[first];
+    // The first touched bar from first on.
+    uint64_t lo = 0, hi = connectionTouched.GetCount();
+    while (lo < hi) {
+        const uint64_t mid = (lo + hi) / 2;
+        if (connectionTouched[mid] < first)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo < connectionTouched.GetCount() && connectionTouched[lo] <= last;
 }
 
 void MVScore::ExtendConnectionReach(MVBar* bar, const MVBar* reach)
@@ -1250,6 +1240,7 @@ void MVScore::ComputeLayout()
     if (whole)
         MVScoreLayoutForgetReach(*this);
     connectionTouched.SetCount(0);
+    bConnectionTouchedListed = false;
     bConnectionBarsListed = false;
     // The plan listed every bar with changed voices (a narrow one only
     // while none was left pending).
@@ -1287,6 +1278,7 @@ void MVScore::ComputeLayout()
             MVScoreLayoutRecord(*this, b);
     // Outside a layout every bar counts as touched.
     connectionTouched.SetCount(0);
+    bConnectionTouchedListed = false;
     bConnectionBarsListed = false;
     layoutSettings = settings;
     bLayoutWhole = false;
@@ -1314,6 +1306,7 @@ void MVScore::ComputeSpacingLayout()
     continuedLyrics.SetCount(0);
     MVScoreLayoutForgetReach(*this);
     connectionTouched.SetCount(0);
+    bConnectionTouchedListed = false;
     bConnectionBarsListed = false;
     // Head positions, stems and beams only; every voice stays changed, so
     // the whole layout after the spacing lays it out again with its

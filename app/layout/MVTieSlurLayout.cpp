@@ -1009,8 +1009,8 @@ void MVScore::ComputeSlursLayout()
     // After a whole layout nearly every slur waits for its nodes: then the
     // walk over every slur is the shorter.
     constexpr uint64_t kFewRelinks = 256;
-    if (connectionTouched.GetCount() == static_cast<uint64_t>(barCount) + 1 && bSlurSpanKnown &&
-        !bSlursAttached && slurSpanCount == slurs.GetCount() && slurRelinkBarsBefore.GetCount() <= kFewRelinks) {
+    if (bConnectionTouchedListed && bSlurSpanKnown && !bSlursAttached && slurSpanCount == slurs.GetCount() &&
+        slurRelinkBarsBefore.GetCount() <= kFewRelinks) {
         LVector<MVTieSlurWindow> windows;
         // Those waiting for their nodes, in the bars they start in.
         LVector<uint32_t>& relink = slurRelinkBarsBefore;
@@ -1020,18 +1020,22 @@ void MVScore::ComputeSlursLayout()
                 relink[j - 1] = relink[j];
                 relink[j] = t;
             }
-        uint64_t next = 0;
+        // The touched bars and those waiting, merged in score order.
+        const LVector<uint32_t>& touched = connectionTouched;
+        uint64_t t = 0, r = 0;
         bool listed = true;
-        for (uint32_t b = 0; b < barCount && listed; ++b) {
-            const bool touched = connectionTouched[b + 1] != connectionTouched[b];
-            bool waiting = false;
-            for (; next < relink.GetCount() && relink[next] <= b; ++next)
-                if (relink[next] == b)
-                    waiting = true;
-            if (touched)
-                listed = MVTieSlurAddWindow(*this, b, b, slurSpan, windows);
-            else if (waiting)
-                listed = MVTieSlurAddWindow(*this, b, b, 0, windows);
+        while (listed && (t < touched.GetCount() || r < relink.GetCount())) {
+            const bool fromTouched =
+                t < touched.GetCount() && (r >= relink.GetCount() || touched[t] <= relink[r]);
+            const uint32_t b = fromTouched ? touched[t] : relink[r];
+            if (b >= barCount)
+                break;
+            const bool isTouched = t < touched.GetCount() && touched[t] == b;
+            while (t < touched.GetCount() && touched[t] == b)
+                ++t;
+            while (r < relink.GetCount() && relink[r] == b)
+                ++r;
+            listed = MVTieSlurAddWindow(*this, b, b, isTouched ? slurSpan : 0, windows);
         }
         if (listed) {
             bSlurWalkNarrow = true;
@@ -1111,8 +1115,15 @@ void MVScore::MarkTieSlurScenes(uint64_t tick)
     // span before its last bar.
     if (narrow && bSlurSpanKnown && systemStamps.GetCount() >= systemCount) {
         LVector<MVTieSlurWindow> windows;
+        // The systems stamped after tick, from their log while it holds them.
+        LVector<uint32_t> logged;
+        const bool fromLog = systemStampLog.Listed(tick) && systemStampLog.GetSince(tick, logged);
+        const uint64_t count = fromLog ? logged.GetCount() : systemCount;
         bool listed = true;
-        for (uint32_t j = 0; j < systemCount && j < systemCapacity && listed; ++j) {
+        for (uint64_t k = 0; k < count && listed; ++k) {
+            const uint32_t j = fromLog ? logged[k] : static_cast<uint32_t>(k);
+            if (j >= systemCount || j >= systemCapacity)
+                continue;
             const MVSystem* system = systems[j];
             if (systemStamps[j] <= tick || !system || system->barCount == 0 || system->firstBar >= barCount)
                 continue;

@@ -1011,10 +1011,13 @@ public:
     // Counts the layouts: what the note pass lays out of ties, slurs and
     // tuplets carries the count, and the later passes leave it alone.
     uint32_t connectionSerial = 0;
-    // Within one layout: how many bars before each one the layout laid out
-    // or placed again (barCount + 1 counts; empty when every bar was), so
-    // that the connection passes visit only what reaches into those.
+    // Within one layout: the bars the layout laid out or placed again, in
+    // score order, each once, while bConnectionTouchedListed (else every
+    // bar was), so that the connection passes visit only what reaches into
+    // those.
     LVector<uint32_t> connectionTouched;
+    bool bConnectionTouchedListed = false;
+    bool IsBarConnectionTouched(uint32_t b) const { return ConnectionSpanTouched(b, b); }
     // Whether a bar from first to last (inclusive) was laid out or placed
     // again in this layout.
     bool ConnectionSpanTouched(uint32_t first, uint32_t last) const;
@@ -1088,6 +1091,28 @@ public:
     // them.
     LVector<uint64_t> systemStamps;
     LVector<uint64_t> pageStamps;
+    // The indices stamped in one of those after floor, in the order
+    // stamped, so that a look for those changed since a tick need not go
+    // over every system or page.
+    struct IndexStampLog {
+        struct Entry {
+            uint32_t index = 0;
+            uint64_t tick = 0;
+        };
+        LVector<Entry> entries;
+        uint64_t floor = 0;
+        void Log(uint32_t index, uint64_t tick);
+        bool Listed(uint64_t since) const { return since >= floor; }
+        // The indices logged after since, ascending, each once; false (out
+        // unspecified) without memory.
+        bool GetSince(uint64_t since, LVector<uint32_t>& out) const;
+        void Trim(uint64_t upTo);
+    };
+    IndexStampLog systemStampLog;
+    IndexStampLog pageStampLog;
+    // Stamps a system or page at tick; false without memory for it.
+    bool StampSystem(uint32_t index, uint64_t tick);
+    bool StampPage(uint32_t index, uint64_t tick);
     // The bars stamped for the scene (sceneStamp, cellHeaderStamp,
     // sceneMoveStamp) after barStampFloor, in the order stamped, so that a
     // scan since a tick need not look at every bar. A stamp the score

@@ -162,6 +162,82 @@ void MVScore::TrimBarStamps(uint64_t upTo)
         barStampFloor = upTo;
 }
 
+void MVScore::IndexStampLog::Log(uint32_t index, uint64_t tick)
+{
+    if (!entries.IsEmpty() && entries[entries.GetCount() - 1].index == index) {
+        entries[entries.GetCount() - 1].tick = tick;
+        return;
+    }
+    if (entries.GetCount() >= kBarStampLogLimit || !entries.Add(Entry{index, tick})) {
+        // Full: the log starts again after this stamp.
+        entries.SetCount(0);
+        floor = tick;
+    }
+}
+
+bool MVScore::IndexStampLog::GetSince(uint64_t since, LVector<uint32_t>& out) const
+{
+    uint64_t lo = 0, hi = entries.GetCount();
+    while (lo < hi) {
+        const uint64_t mid = (lo + hi) / 2;
+        if (entries[mid].tick <= since)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const uint64_t first = out.GetCount();
+    for (uint64_t i = lo; i < entries.GetCount(); ++i)
+        if (!out.Add(entries[i].index))
+            return false;
+    std::sort(out.begin() + first, out.end());
+    uint64_t kept = first;
+    for (uint64_t i = first; i < out.GetCount(); ++i)
+        if (kept == first || out[kept - 1] != out[i])
+            out[kept++] = out[i];
+    out.SetCount(kept);
+    return true;
+}
+
+void MVScore::IndexStampLog::Trim(uint64_t upTo)
+{
+    uint64_t drop = 0;
+    while (drop < entries.GetCount() && entries[drop].tick <= upTo)
+        ++drop;
+    if (drop == 0)
+        return;
+    for (uint64_t i = drop; i < entries.GetCount(); ++i)
+        entries[i - drop] = entries[i];
+    entries.SetCount(entries.GetCount() - drop);
+    if (upTo > floor)
+        floor = upTo;
+}
+
+namespace {
+
+bool MVScoreStampIndex(LVector<uint64_t>& stamps, uint32_t count, MVScore::IndexStampLog& log, uint32_t index,
+                       uint64_t tick)
+{
+    if (stamps.GetCount() <= index)
+        stamps.SetSize(count > index ? count : index + 1);
+    if (index >= stamps.GetCount())
+        return false;
+    stamps[index] = tick;
+    log.Log(index, tick);
+    return true;
+}
+
+} // namespace
+
+bool MVScore::StampSystem(uint32_t index, uint64_t tick)
+{
+    return MVScoreStampIndex(systemStamps, systemCount, systemStampLog, index, tick);
+}
+
+bool MVScore::StampPage(uint32_t index, uint64_t tick)
+{
+    return MVScoreStampIndex(pageStamps, pageCount, pageStampLog, index, tick);
+}
+
 void MVScore::RenumberBars(uint32_t from)
 {
     // Logged indices may be those of other bars now.

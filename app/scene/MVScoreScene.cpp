@@ -161,17 +161,36 @@ void MVScore::UpdateScene(MVSceneNode* root)
     auto changedSince = [&](const LVector<uint64_t>& stamps, uint32_t i) {
         return all || i >= stamps.GetCount() || stamps[i] > seen;
     };
-    for (uint32_t i = 0; i < pageCount && i < pageCapacity; ++i)
-        if (pages[i] && changedSince(pageStamps, i))
+    // Those stamped since, from the log while it holds them, and those
+    // without a stamp; else a look at each.
+    auto eachChanged = [&](const LVector<uint64_t>& stamps, const IndexStampLog& log, uint32_t count, auto f) {
+        LVector<uint32_t> logged;
+        if (!all && log.Listed(seen) && log.GetSince(seen, logged)) {
+            for (uint32_t i : logged)
+                if (i < count && i < stamps.GetCount() && stamps[i] > seen)
+                    f(i);
+            for (uint64_t i = stamps.GetCount(); i < count; ++i)
+                f(static_cast<uint32_t>(i));
+            return;
+        }
+        for (uint32_t i = 0; i < count; ++i)
+            if (changedSince(stamps, i))
+                f(i);
+    };
+    eachChanged(pageStamps, pageStampLog, pageCount < pageCapacity ? pageCount : pageCapacity, [&](uint32_t i) {
+        if (pages[i])
             pages[i]->UpdateScene(root);
+    });
     // Title first: the composer and lyricist read its height.
     title.UpdateScene(root);
     composerText.UpdateScene(root);
     lyricistText.UpdateScene(root);
     copyrightText.UpdateScene(root);
-    for (uint32_t i = 0; i < systemCount && i < systemCapacity; ++i)
-        if (systems[i] && changedSince(systemStamps, i))
-            systems[i]->UpdateScene(root);
+    eachChanged(systemStamps, systemStampLog, systemCount < systemCapacity ? systemCount : systemCapacity,
+                [&](uint32_t i) {
+                    if (systems[i])
+                        systems[i]->UpdateScene(root);
+                });
     if (!all)
         for (uint32_t b : moved)
             bars[b]->UpdateScene(root);
@@ -281,10 +300,28 @@ void MVScore::UpdateScene(MVSceneNode* root)
         bracket->UpdateScene(root);
     if (state)
         state->seen = MVNodeLink::Now();
+    // A root gone stays listed and would hold the logs back until they
+    // fill: with the logs half full, the roots furthest behind are
+    // forgotten (one that comes back is visited whole).
+    const uint64_t logged = barStamps.GetCount() > systemStampLog.entries.GetCount() ? barStamps.GetCount()
+                                                                                      : systemStampLog.entries.GetCount();
+    if (logged > kBarStampLogLimit / 2 && sceneRoots.GetCount() > 1) {
+        uint64_t behind = layoutTick;
+        for (const SceneRootState& s : sceneRoots)
+            if (&s != state && s.seen < behind)
+                behind = s.seen;
+        uint64_t kept = 0;
+        for (uint64_t i = 0; i < sceneRoots.GetCount(); ++i)
+            if (&sceneRoots[i] == state || sceneRoots[i].seen > behind)
+                sceneRoots[kept++] = sceneRoots[i];
+        sceneRoots.SetCount(kept);
+    }
     // What every root has seen, and the layout has read, no scan asks for.
     uint64_t oldest = layoutTick;
     for (const SceneRootState& s : sceneRoots)
         if (s.seen < oldest)
             oldest = s.seen;
     TrimBarStamps(oldest);
+    systemStampLog.Trim(oldest);
+    pageStampLog.Trim(oldest);
 }

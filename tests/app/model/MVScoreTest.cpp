@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "app/model/MVScore.h"
 #include "tests/support/MVScoreFixture.h"
@@ -303,4 +306,62 @@ TEST(MVScore, ComputeDefaultSystemHeightMM)
     const float u = 8.0f;
     const float expected = 1.0f + (3.0f + 1.0f) * u + (0.5f + 2.0f + 1.875f) * u + (0.5f + 2.0f + 0.1f) * u;
     EXPECT_NEAR(score->ComputeDefaultSystemHeightMM(), expected, 1e-4);
+}
+
+// The log of stamped systems and pages: what was stamped after a tick, each
+// index once and ascending; a log that fills starts again after its last
+// stamp, and scans from before that are told it no longer holds them.
+TEST(MVScore, IndexStampLogListsWhatWasStampedSince)
+{
+    MVScore::IndexStampLog log;
+    for (const auto& [index, tick] : std::initializer_list<std::pair<uint32_t, uint64_t>>{
+             {4, 10}, {2, 11}, {4, 12}, {4, 13}, {7, 14}, {1, 15}})
+        log.Log(index, tick);
+    struct Case {
+        uint64_t since;
+        std::vector<uint32_t> expected;
+    };
+    for (const Case& c : {Case{0, {1, 2, 4, 7}}, Case{11, {1, 4, 7}}, Case{13, {1, 7}}, Case{15, {}}}) {
+        SCOPED_TRACE(c.since);
+        LVector<uint32_t> out;
+        ASSERT_TRUE(log.Listed(c.since));
+        ASSERT_TRUE(log.GetSince(c.since, out));
+        EXPECT_EQ(std::vector<uint32_t>(out.begin(), out.end()), c.expected);
+    }
+    log.Trim(12);
+    EXPECT_FALSE(log.Listed(11));
+    LVector<uint32_t> kept;
+    ASSERT_TRUE(log.GetSince(12, kept));
+    EXPECT_EQ(std::vector<uint32_t>(kept.begin(), kept.end()), (std::vector<uint32_t>{1, 4, 7}));
+
+    MVScore::IndexStampLog full;
+    uint64_t tick = 100;
+    for (uint64_t i = 0; i <= MVScore::kBarStampLogLimit; ++i)
+        full.Log(static_cast<uint32_t>(i % 2), ++tick);
+    EXPECT_FALSE(full.Listed(100));
+    EXPECT_TRUE(full.Listed(tick));
+    full.Log(9, ++tick);
+    LVector<uint32_t> after;
+    ASSERT_TRUE(full.GetSince(tick - 1, after));
+    EXPECT_EQ(std::vector<uint32_t>(after.begin(), after.end()), (std::vector<uint32_t>{9}));
+}
+
+// Stamping a system or page keeps its stamp by index and logs it.
+TEST(MVScore, StampingASystemOrPageLogsIt)
+{
+    MVScore s;
+    s.systemCount = 3;
+    s.pageCount = 2;
+    ASSERT_TRUE(s.StampSystem(2, 40));
+    ASSERT_TRUE(s.StampPage(1, 41));
+    ASSERT_GE(s.systemStamps.GetCount(), 3u);
+    EXPECT_EQ(s.systemStamps[2], 40u);
+    EXPECT_EQ(s.pageStamps[1], 41u);
+    LVector<uint32_t> systems, pages;
+    ASSERT_TRUE(s.systemStampLog.GetSince(39, systems));
+    ASSERT_TRUE(s.pageStampLog.GetSince(40, pages));
+    EXPECT_EQ(std::vector<uint32_t>(systems.begin(), systems.end()), (std::vector<uint32_t>{2}));
+    EXPECT_EQ(std::vector<uint32_t>(pages.begin(), pages.end()), (std::vector<uint32_t>{1}));
+    s.systemCount = 0;
+    s.pageCount = 0;
 }

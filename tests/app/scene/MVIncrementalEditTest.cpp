@@ -1168,6 +1168,57 @@ TEST(MVIncrementalEdit, NarrowEditsOnALongConnectedScoreGiveWhatAFullRebuildGive
     }
 }
 
+// A root left behind (a view closed without a word to the score) holds
+// the logs of stamped bars and systems back no longer than half their
+// room: after many narrow commits seen by another root they have never
+// filled, and both roots, the one kept up and the one brought up to date
+// at last, show what a fresh scene shows.
+TEST(MVIncrementalEdit, ARootLeftBehindHoldsTheStampLogsBackNoFurtherThanHalfTheirRoom)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    std::unique_ptr<MVScore> score = MVIncrementalGenerated(72, 2, 31, true)();
+    ASSERT_TRUE(score);
+    mvtest::PageRedrawView keptView(*score, kMVIncrementalDpi);
+    mvtest::PageRedrawView behindView(*score, kMVIncrementalDpi);
+    MVRootSceneNode kept, behind;
+    kept.SetView(&keptView);
+    behind.SetView(&behindView);
+    score->UpdateScene(&kept);
+    score->UpdateScene(&behind);
+    // Commits until they have stamped more bars than the log holds: with
+    // the root behind holding it back, it would have filled.
+    uint64_t most = 0;
+    uint64_t stamped = 0;
+    bool restarted = false;
+    for (uint32_t i = 0; i < 20000 && stamped <= MVScore::kBarStampLogLimit + 64; ++i) {
+        const uint64_t before = score->barStamps.GetCount();
+        const uint64_t floor = score->barStampFloor;
+        // Pitches in turn over the bars and staves, never undone.
+        MVIncrementalApply(*score, {19, (i * 7) % 72, i % 2, i % 3, 1 + i % 4});
+        score->CommitChange();
+        const uint64_t after = score->barStamps.GetCount();
+        restarted = restarted || score->barStampFloor != floor;
+        stamped += after > before ? after - before : 0;
+        most = std::max(most, after);
+        score->UpdateScene(&kept);
+    }
+    EXPECT_GT(stamped, MVScore::kBarStampLogLimit);
+    EXPECT_FALSE(restarted);
+    EXPECT_LE(most, MVScore::kBarStampLogLimit / 2 + 64);
+    EXPECT_LT(score->systemStampLog.entries.GetCount(), MVScore::kBarStampLogLimit / 2);
+    for (MVRootSceneNode* root : {&kept, &behind}) {
+        SCOPED_TRACE(root == &kept ? "kept" : "behind");
+        score->UpdateScene(root);
+        root->UpdateHierarchyBounds();
+        MVRootSceneNode fresh;
+        mvtest::PageRedrawView freshView(*score, kMVIncrementalDpi);
+        fresh.SetView(&freshView);
+        score->UpdateScene(&fresh);
+        fresh.UpdateHierarchyBounds();
+        EXPECT_EQ(MVIncrementalSceneDifference(*root, fresh), "");
+    }
+}
+
 // The bar widths made even and undone again on imported pieces.
 TEST(MVIncrementalEdit, EvenBarWidthsOnImportedPiecesGiveWhatAFullRebuildGives)
 {
