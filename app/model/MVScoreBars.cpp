@@ -9,6 +9,50 @@
 
 namespace {
 
+// The stamp logs keep their entries in tick order: those after a tick are
+// a tail, found by halving.
+template <class Entry>
+uint64_t MVStampLogFirstAfter(const LVector<Entry>& log, uint64_t since)
+{
+    uint64_t lo = 0, hi = log.GetCount();
+    while (lo < hi) {
+        const uint64_t mid = (lo + hi) / 2;
+        if (log[mid].tick <= since)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The indices added to out from first on, sorted and each once.
+void MVStampLogSortUnique(LVector<uint32_t>& out, uint64_t first)
+{
+    std::sort(out.begin() + first, out.end());
+    uint64_t kept = first;
+    for (uint64_t i = first; i < out.GetCount(); ++i)
+        if (kept == first || out[kept - 1] != out[i])
+            out[kept++] = out[i];
+    out.SetCount(kept);
+}
+
+// Drops the entries up to a tick; what is asked about before it is no
+// longer listed.
+template <class Entry>
+void MVStampLogTrim(LVector<Entry>& log, uint64_t& floorTick, uint64_t upTo)
+{
+    uint64_t drop = 0;
+    while (drop < log.GetCount() && log[drop].tick <= upTo)
+        ++drop;
+    if (drop == 0)
+        return;
+    for (uint64_t i = drop; i < log.GetCount(); ++i)
+        log[i - drop] = log[i];
+    log.SetCount(log.GetCount() - drop);
+    if (upTo > floorTick)
+        floorTick = upTo;
+}
+
 // A bar with n new cells, or null when memory ran out.
 MVBar* MVScoreBarsNewBar(float bodyWidth, uint32_t n)
 {
@@ -122,44 +166,21 @@ bool MVScore::BarStampsListed(uint64_t since) const
 
 bool MVScore::GetBarStampsSince(uint64_t since, LVector<uint32_t>& out) const
 {
-    // Entries are in tick order: those after since are a tail.
-    uint64_t lo = 0, hi = barStamps.GetCount();
-    while (lo < hi) {
-        const uint64_t mid = (lo + hi) / 2;
-        if (barStamps[mid].tick <= since)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
     const uint64_t first = out.GetCount();
-    for (uint64_t i = lo; i < barStamps.GetCount(); ++i) {
+    for (uint64_t i = MVStampLogFirstAfter(barStamps, since); i < barStamps.GetCount(); ++i) {
         const BarStamp& s = barStamps[i];
         // A bar gone since, or another at its index: the scan that follows
         // a change of the bars looks at all of them anyway.
         if (s.index < barCount && bars[s.index] == s.bar && !out.Add(s.index))
             return false;
     }
-    std::sort(out.begin() + first, out.end());
-    uint64_t kept = first;
-    for (uint64_t i = first; i < out.GetCount(); ++i)
-        if (kept == first || out[kept - 1] != out[i])
-            out[kept++] = out[i];
-    out.SetCount(kept);
+    MVStampLogSortUnique(out, first);
     return true;
 }
 
 void MVScore::TrimBarStamps(uint64_t upTo)
 {
-    uint64_t drop = 0;
-    while (drop < barStamps.GetCount() && barStamps[drop].tick <= upTo)
-        ++drop;
-    if (drop == 0)
-        return;
-    for (uint64_t i = drop; i < barStamps.GetCount(); ++i)
-        barStamps[i - drop] = barStamps[i];
-    barStamps.SetCount(barStamps.GetCount() - drop);
-    if (upTo > barStampFloor)
-        barStampFloor = upTo;
+    MVStampLogTrim(barStamps, barStampFloor, upTo);
 }
 
 void MVScore::IndexStampLog::Log(uint32_t index, uint64_t tick)
@@ -177,39 +198,17 @@ void MVScore::IndexStampLog::Log(uint32_t index, uint64_t tick)
 
 bool MVScore::IndexStampLog::GetSince(uint64_t since, LVector<uint32_t>& out) const
 {
-    uint64_t lo = 0, hi = entries.GetCount();
-    while (lo < hi) {
-        const uint64_t mid = (lo + hi) / 2;
-        if (entries[mid].tick <= since)
-            lo = mid + 1;
-        else
-            hi = mid;
-    }
     const uint64_t first = out.GetCount();
-    for (uint64_t i = lo; i < entries.GetCount(); ++i)
+    for (uint64_t i = MVStampLogFirstAfter(entries, since); i < entries.GetCount(); ++i)
         if (!out.Add(entries[i].index))
             return false;
-    std::sort(out.begin() + first, out.end());
-    uint64_t kept = first;
-    for (uint64_t i = first; i < out.GetCount(); ++i)
-        if (kept == first || out[kept - 1] != out[i])
-            out[kept++] = out[i];
-    out.SetCount(kept);
+    MVStampLogSortUnique(out, first);
     return true;
 }
 
 void MVScore::IndexStampLog::Trim(uint64_t upTo)
 {
-    uint64_t drop = 0;
-    while (drop < entries.GetCount() && entries[drop].tick <= upTo)
-        ++drop;
-    if (drop == 0)
-        return;
-    for (uint64_t i = drop; i < entries.GetCount(); ++i)
-        entries[i - drop] = entries[i];
-    entries.SetCount(entries.GetCount() - drop);
-    if (upTo > floor)
-        floor = upTo;
+    MVStampLogTrim(entries, floor, upTo);
 }
 
 namespace {
