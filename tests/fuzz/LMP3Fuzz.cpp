@@ -26,7 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const unsigned channels = source.GetChannels();
         if (channels < 1 || channels > 2 || source.GetSampleRate() < 8000)
             __builtin_trap();
-        static float buffer[2 * 4096];
+        // A frame's worth of samples a seek: each read still decodes the
+        // frames the seek primes, at a third of the cost of four frames.
+        constexpr long long kRead = 1152;
+        static float buffer[2 * kRead];
         const long long end = source.GetEndSample();
         const long long starts[3] = {-7, end / 2, end + 3};
         for (long long start : starts) {
@@ -34,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const bool seekable = source.GetTotalFrames() > 0;
             const long long before = source.GetPositionSample();
             source.Seek(start);
-            source.Read(buffer, 4096);
+            source.Read(buffer, kRead);
             // Frames dropped on the way move the position on by whole frames.
-            const long long moved = source.GetPositionSample() - (seekable ? start : before) - 4096;
+            const long long moved = source.GetPositionSample() - (seekable ? start : before) - kRead;
             if (moved < 0 || moved % (source.GetSampleRate() >= 32000 ? 1152 : 576) != 0)
                 __builtin_trap();
         }
