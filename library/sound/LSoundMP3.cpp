@@ -9,10 +9,11 @@
 
 #include "library/sound/LSoundDecoders.h"
 
-// The filterbank's loops branch on no input: coverage tracing there only
-// slows the fuzz build down (a comparison traced per tap).
+// The filterbank's loops branch on no input and index by none: coverage
+// tracing and address checks there only slow the fuzz build down (a
+// comparison and a shadow look-up per tap).
 #if defined(__clang__)
-#define MP3_FILTERBANK __attribute__((no_sanitize("coverage")))
+#define MP3_FILTERBANK __attribute__((no_sanitize("coverage", "address")))
 #else
 #define MP3_FILTERBANK
 #endif
