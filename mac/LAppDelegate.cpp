@@ -23,7 +23,6 @@
 #include "platform/PApplication.h"
 #include "platform/PBackend.h"
 #include "platform/PBundle.h"
-#include "platform/PGtkBackend.h"
 #include "platform/PNotificationCenter.h"
 #include "platform/PReadFile.h"
 #include "platform/PSessionBus.h"
@@ -408,7 +407,7 @@ int LAppDelegate::RunApplication(LApplicationDelegate* delegate)
     if (bus.Register(gargc, gargv, &handedOverStatus, LAppDelegateArgumentsHandedOver, this) ==
         PSessionBusHandedOver)
         return handedOverStatus;
-    PRef<PGtkBackend> backend = PRef<PGtkBackend>::Adopt(PGtkBackend::Create());
+    PRef<PBackend> backend = PRef<PBackend>::Adopt(PBackendCreateForDisplay());
     if (!backend) {
         const char* display = std::getenv("DISPLAY");
         if (display && *display)

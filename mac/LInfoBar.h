@@ -106,6 +106,7 @@ public:
     ~LInfoBar() override { DestroyPaintControl(); }
 
     // Makes the hidden strip under control id 9599 of the window.
+    using LPaintControlPrePaint::Init;
     void Init(W& window)
     {
         if (GetView())

@@ -148,6 +148,20 @@ PBackend* PBackendGetCurrent()
     return fallback;
 }
 
+namespace {
+std::atomic<const PToolkit*> gPToolkit{nullptr};
+}
+
+void PToolkitRegister(const PToolkit* toolkit) { gPToolkit.store(toolkit, std::memory_order_release); }
+
+const PToolkit* PToolkitGetRegistered() { return gPToolkit.load(std::memory_order_acquire); }
+
+PBackend* PBackendCreateForDisplay(const PClock* clock)
+{
+    const PToolkit* toolkit = PToolkitGetRegistered();
+    return toolkit && toolkit->createBackend ? toolkit->createBackend(clock) : nullptr;
+}
+
 PBackend* PBackendInstallCurrent(PBackend* backend)
 {
     if (backend)

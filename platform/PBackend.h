@@ -5,14 +5,17 @@
 #include "platform/PGeometry.h"
 #include "platform/PObject.h"
 
+class PFilePanel;
 class PGC;
 class PImage;
 class PPasteboard;
+class PPrintPanel;
 class PClock;
 class PRunLoop;
 class PWindow;
 class PWindowPeer;
 class PTextInputContextPeer;
+enum PFilePanelResponse : int;
 
 // What a backend can do; the layer above asks before it relies on it.
 enum class PCapability : int {
@@ -76,6 +79,11 @@ public:
     // The current cursor or its hidden state changed (PCursor.h); a backend
     // with a display shows it over its windows.
     virtual void CursorChanged() {}
+    // Runs an open or save panel as the toolkit's own dialog; false when
+    // the backend has none (the panel's null responder answers then).
+    virtual bool RunFilePanel(PFilePanel& panel, PWindow* parent, PFilePanelResponse& response) { return false; }
+    // The toolkit's print dialog (owned by the caller); null without one.
+    virtual PPrintPanel* CreatePrintPanel() { return nullptr; }
 };
 
 // What the null and GTK backends share: surfaces that are real pixel
@@ -149,6 +157,23 @@ PBackend* PBackendGetCurrent();
 // is called here, never by the backend itself): a backend without a loop,
 // and null, put back the default main loop.
 PBackend* PBackendInstallCurrent(PBackend* backend);
+
+// The toolkit that a program's windows run on. The GTK backend's library
+// registers it in every program that links that library; a console tool
+// links none, and with it none of the toolkit's libraries.
+struct PToolkit {
+    // A backend on the display (one reference for the caller); null when
+    // none can be opened. The run loop reads the clock given, else the
+    // process clock.
+    PBackend* (*createBackend)(const PClock* clock);
+    // PApplicationUseLightTheme (PSessionBus.h).
+    void (*useLightTheme)();
+};
+void PToolkitRegister(const PToolkit* toolkit);
+// Null in a program without a toolkit.
+const PToolkit* PToolkitGetRegistered();
+// The registered toolkit's backend; null without a toolkit or a display.
+PBackend* PBackendCreateForDisplay(const PClock* clock = nullptr);
 
 // Installs a backend, and so its run loop as the main loop, for the life of
 // the object; the backend and the main loop installed before come back

@@ -5,7 +5,6 @@
 #include <strings.h>
 
 #include "platform/PBackend.h"
-#include "platform/PGtkBackend.h"
 
 namespace {
 
@@ -139,9 +138,7 @@ PFilePanelResponse PFilePanel::RunModal(PWindow* parent)
     m_paths.clear();
     m_running = true;
     PFilePanelResponse response = PFilePanelCancel;
-    if (dynamic_cast<PGtkBackend*>(PBackendGetCurrent())) {
-        response = PGtkRunFilePanel(*this, parent);
-    } else {
+    if (!PBackendGetCurrent()->RunFilePanel(*this, parent, response)) {
         // A copy: the responder may install another one for the next run.
         const NullResponderSlot slot = NullResponder();
         if (slot.responder)

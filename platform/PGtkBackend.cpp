@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "platform/PApplication.h"
+#include "platform/PFilePanel.h"
 #include "platform/PGtkEvents.h"
 #include "platform/PGtkKeys.h"
 #include "platform/PGtkPasteboard.h"
+#include "platform/PGtkPrintPanel.h"
 #include "platform/PGtkRunLoop.h"
 #include "platform/PGtkWindowPeer.h"
 
@@ -20,7 +22,21 @@ std::atomic<PGtkBackend*> gPGtkBackendLive{nullptr};
 constexpr int kPGtkOpenAttempts = 10;
 constexpr gulong kPGtkOpenRetryMicroseconds = 100000;
 
+PBackend* PGtkToolkitCreateBackend(const PClock* clock) { return PGtkBackend::Create(clock); }
+
+void PGtkToolkitUseLightTheme()
+{
+    if (GtkSettings* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+const PToolkit kPGtkToolkit = {PGtkToolkitCreateBackend, PGtkToolkitUseLightTheme};
+
 } // namespace
+
+// A program that links the GTK backend links this object (a link option of
+// the library, platform/CMakeLists.txt), and so runs on GTK.
+extern "C" const bool PGtkToolkitRegistered = (PToolkitRegister(&kPGtkToolkit), true);
 
 struct PGtkBackend::Glue {
     static void HandleEvent(GdkEvent* event, gpointer data)
@@ -283,4 +299,15 @@ PTextInputContextPeer* PGtkBackend::CreateTextInputContextPeer()
 PWindowPeer* PGtkBackend::CreateWindowPeer(PWindow* window)
 {
     return window ? new (std::nothrow) PGtkWindowPeer(this, window) : nullptr;
+}
+
+bool PGtkBackend::RunFilePanel(PFilePanel& panel, PWindow* parent, PFilePanelResponse& response)
+{
+    response = PGtkRunFilePanel(panel, parent);
+    return true;
+}
+
+PPrintPanel* PGtkBackend::CreatePrintPanel()
+{
+    return PGtkPrintPanelCreate();
 }

@@ -47,6 +47,10 @@ public:
     PTextInputContextPeer* CreateTextInputContextPeer() override;
     // Put on every toplevel GDK window of the process (PGtkCursor.cpp).
     void CursorChanged() override;
+    // A GtkFileChooserDialog (PGtkFilePanel.cpp).
+    bool RunFilePanel(PFilePanel& panel, PWindow* parent, PFilePanelResponse& response) override;
+    // GTK's print dialog (PGtkPrintPanel.cpp).
+    PPrintPanel* CreatePrintPanel() override;
 
     // The input events of the GDK window and its descendants reach the
     // funnel as the P window's (compared only); a null owner detaches it.

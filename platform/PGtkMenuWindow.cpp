@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 
 #include "platform/PGtkWindowPeer.h"
-#include "platform/PMenuWindow.h"
 
 namespace {
 
@@ -23,23 +22,17 @@ gboolean OnGrabBroken(GtkWidget* widget, GdkEvent*, gpointer)
 
 } // namespace
 
-void PMenuWindowPrepare(PWindow* window)
+void PGtkWindowPeer::PrepareMenuWindow()
 {
-    PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
-    if (!peer)
-        return;
-    GtkWidget* widget = GTK_WIDGET(peer->GetGtkWindow());
+    GtkWidget* widget = GTK_WIDGET(GetGtkWindow());
     if (GdkWindow* gdk = gtk_widget_get_window(widget); gdk && !gtk_widget_get_mapped(widget))
         gdk_window_set_override_redirect(gdk, TRUE);
-    gtk_window_set_type_hint(peer->GetGtkWindow(), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
+    gtk_window_set_type_hint(GetGtkWindow(), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
 }
 
-bool PMenuWindowGrab(PWindow* window, bool* broken)
+bool PGtkWindowPeer::GrabMenuInput(bool* broken)
 {
-    PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
-    if (!peer)
-        return false;
-    GtkWidget* widget = GTK_WIDGET(peer->GetGtkWindow());
+    GtkWidget* widget = GTK_WIDGET(GetGtkWindow());
     GdkWindow* gdk = gtk_widget_get_window(widget);
     GdkDisplay* display = gtk_widget_get_display(widget);
     GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
@@ -61,12 +54,9 @@ bool PMenuWindowGrab(PWindow* window, bool* broken)
     return true;
 }
 
-void PMenuWindowUngrab(PWindow* window)
+void PGtkWindowPeer::UngrabMenuInput()
 {
-    PGtkWindowPeer* peer = PGtkWindowPeer::Of(window);
-    if (!peer)
-        return;
-    GtkWidget* widget = GTK_WIDGET(peer->GetGtkWindow());
+    GtkWidget* widget = GTK_WIDGET(GetGtkWindow());
     g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(OnGrabBroken), nullptr);
     g_object_set_data(G_OBJECT(widget), kPGtkMenuGrabKey, nullptr);
     if (GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget)))

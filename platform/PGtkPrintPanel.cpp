@@ -9,8 +9,6 @@
 #include "platform/PGtkWindowPeer.h"
 #include "platform/PPrintPanel.h"
 
-PPrintPanel* PGtkPrintPanelCreate();
-
 namespace {
 
 PGtkPrintPanelRunHook gPGtkPrintPanelHook = nullptr;

@@ -31,6 +31,10 @@ public:
     // Marks what a view's change leaves to redraw; GTK draws it on the
     // next frame.
     void ViewChanged(PView* view, unsigned changes) override;
+    // PGtkMenuWindow.cpp.
+    void PrepareMenuWindow() override;
+    bool GrabMenuInput(bool* broken) override;
+    void UngrabMenuInput() override;
 
     GtkWindow* GetGtkWindow() const { return GTK_WINDOW(m_widget); }
     bool KeepsAbove() const { return m_keepAbove; }

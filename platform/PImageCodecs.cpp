@@ -13,13 +13,13 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <libheif/heif.h>
 #include <jerror.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include "platform/PCairoPrivate.h"
 #include "platform/PImage.h"
+#include "platform/PHeifPrivate.h"
 #include "platform/PImageCodecsPrivate.h"
 #include "platform/PReadFile.h"
 #include "platform/PReplaceFile.h"
@@ -557,20 +557,21 @@ PImage* PImageCodecsReadTIFF(const unsigned char* bytes, uint64_t size, PImageCo
 // The primary image, as straight red, green, blue, alpha bytes.
 PImage* PImageCodecsReadHEIF(const unsigned char* bytes, uint64_t size, PImageCodecsStored* stored)
 {
-    if (size > 0x7FFFFFFFu || heif_check_filetype(bytes, static_cast<int>(size)) != heif_filetype_yes_supported)
+    const PHeifLibrary* heif = PHeif();
+    if (!heif || size > 0x7FFFFFFFu || heif->check_filetype(bytes, static_cast<int>(size)) != heif_filetype_yes_supported)
         return nullptr;
-    heif_context* context = heif_context_alloc();
+    heif_context* context = heif->context_alloc();
     if (!context)
         return nullptr;
-    heif_context_set_maximum_image_size_limit(context, PImageMaxSide);
-    heif_context_set_max_decoding_threads(context, 1);
+    heif->context_set_maximum_image_size_limit(context, PImageMaxSide);
+    heif->context_set_max_decoding_threads(context, 1);
     PImage* result = nullptr;
     heif_image_handle* handle = nullptr;
     heif_image* image = nullptr;
-    if (heif_context_read_from_memory_without_copy(context, bytes, size, nullptr).code == heif_error_Ok &&
-        heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
-        const int w = heif_image_handle_get_width(handle), h = heif_image_handle_get_height(handle);
-        const bool alpha = heif_image_handle_has_alpha_channel(handle);
+    if (heif->context_read_from_memory_without_copy(context, bytes, size, nullptr).code == heif_error_Ok &&
+        heif->context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        const int w = heif->image_handle_get_width(handle), h = heif->image_handle_get_height(handle);
+        const bool alpha = heif->image_handle_has_alpha_channel(handle);
         // Coded pictures hold at least a bit for every 64 pixels.
         int stride = 0;
         const unsigned char* plane = nullptr;
@@ -583,12 +584,12 @@ PImage* PImageCodecsReadHEIF(const unsigned char* bytes, uint64_t size, PImageCo
         const uint64_t side = static_cast<uint64_t>(w > h ? w : h);
         if (PImageCodecsSizeAllowed(static_cast<uint64_t>(w), static_cast<uint64_t>(h)) &&
             static_cast<uint64_t>(w) * h <= budget && side * side <= 4 * budget &&
-            (heif_context_set_maximum_image_size_limit(context, static_cast<int>(side) + 64), true) &&
-            heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
+            (heif->context_set_maximum_image_size_limit(context, static_cast<int>(side) + 64), true) &&
+            heif->decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code ==
                 heif_error_Ok &&
-            heif_image_get_width(image, heif_channel_interleaved) == w &&
-            heif_image_get_height(image, heif_channel_interleaved) == h &&
-            (plane = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride)) &&
+            heif->image_get_width(image, heif_channel_interleaved) == w &&
+            heif->image_get_height(image, heif_channel_interleaved) == h &&
+            (plane = heif->image_get_plane_readonly(image, heif_channel_interleaved, &stride)) &&
             stride >= w * 4 && target.Create(w, h)) {
             if (stored) {
                 const uint64_t rowBytes = static_cast<uint64_t>(w) * 4;
@@ -612,9 +613,9 @@ PImage* PImageCodecsReadHEIF(const unsigned char* bytes, uint64_t size, PImageCo
         }
         target.Discard();
     }
-    heif_image_release(image);
-    heif_image_handle_release(handle);
-    heif_context_free(context);
+    heif->image_release(image);
+    heif->image_handle_release(handle);
+    heif->context_free(context);
     return result;
 }
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include <jpeglib.h>
-#include <libheif/heif.h>
 #include <png.h>
 #include <tiffio.h>
 
 #include "platform/PCairoPrivate.h"
 #include "platform/PImageCodecs.h"
+#include "platform/PHeifPrivate.h"
 #include "platform/PImageCodecsPrivate.h"
 #include "platform/PPNGWriterPrivate.h"
 
@@ -711,17 +711,20 @@ heif_error PImageIOHEIFWrite(heif_context*, const void* data, size_t size, void*
 // One HEVC-coded picture; quality 0-100 (lossy).
 bool PImageIOEncodeHEIF(PImageIOEncoding* e)
 {
-    heif_context* context = heif_context_alloc();
+    const PHeifLibrary* heif = PHeif();
+    if (!heif)
+        return false;
+    heif_context* context = heif->context_alloc();
     heif_encoder* encoder = nullptr;
     heif_image* image = nullptr;
     bool ok = context &&
-              heif_context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
-              heif_image_create(e->width, e->height, heif_colorspace_RGB,
+              heif->context_get_encoder_for_format(context, heif_compression_HEVC, &encoder).code == heif_error_Ok &&
+              heif->image_create(e->width, e->height, heif_colorspace_RGB,
                                 e->anyAlpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
                                 &image).code == heif_error_Ok &&
-              heif_image_add_plane(image, heif_channel_interleaved, e->width, e->height, 8).code == heif_error_Ok;
+              heif->image_add_plane(image, heif_channel_interleaved, e->width, e->height, 8).code == heif_error_Ok;
     int stride = 0;
-    unsigned char* plane = ok ? heif_image_get_plane(image, heif_channel_interleaved, &stride) : nullptr;
+    unsigned char* plane = ok ? heif->image_get_plane(image, heif_channel_interleaved, &stride) : nullptr;
     const int channels = e->anyAlpha ? 4 : 3;
     ok = plane && stride >= e->width * channels;
     for (int y = 0; ok && y < e->height; ++y) {
@@ -736,18 +739,18 @@ bool PImageIOEncodeHEIF(PImageIOEncoding* e)
     quality = quality < 0 ? 0 : quality > 100 ? 100 : quality;
     // One thread: the encoder's pool would outlive the call for nothing.
     if (ok) {
-        heif_encoder_set_parameter_string(encoder, "x265:pools", "none");
-        heif_encoder_set_parameter_string(encoder, "x265:frame-threads", "1");
+        heif->encoder_set_parameter_string(encoder, "x265:pools", "none");
+        heif->encoder_set_parameter_string(encoder, "x265:frame-threads", "1");
     }
-    ok = ok && heif_encoder_set_lossy_quality(encoder, quality).code == heif_error_Ok &&
-         heif_context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok;
+    ok = ok && heif->encoder_set_lossy_quality(encoder, quality).code == heif_error_Ok &&
+         heif->context_encode_image(context, image, encoder, nullptr, nullptr).code == heif_error_Ok;
     heif_writer writer = {1, &PImageIOHEIFWrite};
-    ok = ok && heif_context_write(context, &writer, &e->out).code == heif_error_Ok;
-    heif_image_release(image);
+    ok = ok && heif->context_write(context, &writer, &e->out).code == heif_error_Ok;
+    heif->image_release(image);
     if (encoder)
-        heif_encoder_release(encoder);
+        heif->encoder_release(encoder);
     if (context)
-        heif_context_free(context);
+        heif->context_free(context);
     return ok;
 }
 
@@ -834,7 +837,7 @@ PImageDestination* PImageDestinationCreateWithData(PMutableData* data, const cha
         kind = PImageIOType::JPEG;
     else if (!std::strcmp(type, kPImageTypeTIFF))
         kind = PImageIOType::TIFF;
-    else if (!std::strcmp(type, kPImageTypeHEIC) && heif_have_encoder_for_format(heif_compression_HEVC))
+    else if (!std::strcmp(type, kPImageTypeHEIC) && PHeif() && PHeif()->have_encoder_for_format(heif_compression_HEVC))
         kind = PImageIOType::HEIF;
     else
         return nullptr;

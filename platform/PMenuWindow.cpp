@@ -403,3 +403,21 @@ PMenuChoice PMenuSession::Run()
     root->OrderOut();
     return m_choice;
 }
+
+void PMenuWindowPrepare(PWindow* window)
+{
+    if (PWindowPeer* peer = window ? window->GetPeer() : nullptr)
+        peer->PrepareMenuWindow();
+}
+
+bool PMenuWindowGrab(PWindow* window, bool* broken)
+{
+    PWindowPeer* peer = window ? window->GetPeer() : nullptr;
+    return peer && peer->GrabMenuInput(broken);
+}
+
+void PMenuWindowUngrab(PWindow* window)
+{
+    if (PWindowPeer* peer = window ? window->GetPeer() : nullptr)
+        peer->UngrabMenuInput();
+}

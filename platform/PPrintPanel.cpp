@@ -7,9 +7,6 @@
 
 #include "platform/PBackend.h"
 
-// Made in PGtkPrintPanel.cpp: the panel needs the GTK backend's display.
-PPrintPanel* PGtkPrintPanelCreate();
-
 namespace {
 
 struct PPrintPanelScriptState {
@@ -88,10 +85,8 @@ public:
 
 PPrintPanel* PPrintPanel::Create()
 {
-    const PBackend* backend = PBackendGetCurrent();
-    if (backend && std::strcmp(backend->GetName(), "gtk") == 0)
-        if (PPrintPanel* panel = PGtkPrintPanelCreate())
-            return panel;
+    if (PPrintPanel* panel = PBackendGetCurrent()->CreatePrintPanel())
+        return panel;
     return new PScriptedPrintPanel;
 }
 

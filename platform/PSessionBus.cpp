@@ -5,8 +5,9 @@
 #include <cstring>
 #include <unistd.h>
 #include <gio/gio.h>
-#include <gtk/gtk.h>
 #include <string>
+
+#include "platform/PBackend.h"
 
 struct PSessionBus::Impl {
     std::string id;
@@ -104,6 +105,6 @@ PSessionBusRole PSessionBus::Register(int argc, char** argv, int* exitStatus, PS
 
 void PApplicationUseLightTheme()
 {
-    if (GtkSettings* settings = gtk_settings_get_default())
-        g_object_set(settings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+    if (const PToolkit* toolkit = PToolkitGetRegistered(); toolkit && toolkit->useLightTheme)
+        toolkit->useLightTheme();
 }

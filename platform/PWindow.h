@@ -157,6 +157,11 @@ public:
     // A view of the window's content without a peer of its own changed
     // (PViewChange bits): the window's peer draws it.
     virtual void ViewChanged(PView* view, unsigned changes) {}
+    // The toolkit side of a menu window (PMenuWindowPrepare, PMenuWindowGrab
+    // and PMenuWindowUngrab, PMenuWindow.h); a peer without one grabs nothing.
+    virtual void PrepareMenuWindow() {}
+    virtual bool GrabMenuInput(bool* broken) { return false; }
+    virtual void UngrabMenuInput() {}
 };
 
 // A top-level window. The frame is in screen points with y up (origin at

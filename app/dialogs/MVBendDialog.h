@@ -91,6 +91,7 @@ public:
     MVBendPanel& GetPanel() { return m_panel; }
 
 private:
+    using LDialog::LayoutControls;
     void LayoutControls();
     void ApplyPreset();
 

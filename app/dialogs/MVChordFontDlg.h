@@ -26,6 +26,7 @@ public:
     MVTextStylePanel& GetPanel() { return m_panel; }
 
 private:
+    using LDialog::LayoutControls;
     void LayoutControls();
 
     MVChordFontDialog& m_record;

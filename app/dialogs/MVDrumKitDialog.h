@@ -50,6 +50,8 @@ public:
     ~MVStaffNotePanel() override;
     void Paint(LPaintContext& context) override;
     MVStaffNoteNode& GetNode() { return m_node; }
+    using LPaintControl::GetScale;
+    using LPaintControl::SetScale;
     // Pixels per staff height.
     void SetScale(double scale) { m_scale = scale; }
     double GetScale() const { return m_scale; }
@@ -76,6 +78,7 @@ public:
 
     bool Open(PView* parent);
     void InitDialog() override;
+    using LDialog::LayoutControls;
     void LayoutControls(int width, int height);
     void FillInstrumentList();
     void FillInstrument(int row, const MVUnpitchedInstrument& instrument);

@@ -59,6 +59,7 @@ public:
 private:
     void Activate(unsigned long tag);
     void ShowSlot();
+    using LDialog::LayoutControls;
     void LayoutControls();
     // The panel's font over a copy of the base; a size still showing the
     // base's whole points keeps the base's exact size.

@@ -79,6 +79,7 @@ public:
     bool Open(PView* parent);
 
     void InitDialog() override;
+    using LDialog::LayoutControls;
     void LayoutControls(int columns, int rows);
     void CmSetOptions();
     bool CmOk() override;

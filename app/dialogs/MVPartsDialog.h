@@ -76,6 +76,7 @@ public:
 
     // Makes the window hidden, laid out and filled; the caller places and
     // shows it. False when no window could be made.
+    using LModelessKeyDialog::Open;
     bool Open(PView* parentView);
 
     void InitDialog() override;
@@ -87,6 +88,7 @@ public:
     bool EvKeyDown(LKey key) override;
     void EvTVLabelEditFinish(int id, PTreeNode* item, const char* text) override;
 
+    using LModelessKeyDialog::LayoutControls;
     void LayoutControls(int width, int height);
     // Rebuilds the tree and the controls from the score; redraw repaints
     // them and brings the enabled states up to date. Nothing while the

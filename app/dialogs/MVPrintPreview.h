@@ -156,6 +156,7 @@ public:
     ~MVPrintPreviewDialog() override;
 
     // Modal and resizable over the parent; the answer is the run's.
+    using LResizableDialog::Run;
     bool Run(PView* parent);
 
     void InitDialog() override;

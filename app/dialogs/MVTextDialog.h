@@ -75,6 +75,7 @@ protected:
     virtual void EvChange() {}
     // The swatch's colour before the window exists.
     void SetStartColor(const LGuiColor& colour) { m_swatch.SetColor(colour); }
+    using LDialog::LayoutControls;
     void LayoutControls();
     // Drops bytes 1 to 32 in front and bytes up to 32 at the end.
     void TrimText();

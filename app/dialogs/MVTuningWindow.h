@@ -54,6 +54,7 @@ public:
     const char* GetTipTitle() const { return m_tipTitle; }
 
 private:
+    using LDialog::LayoutControls;
     void LayoutControls();
     void FillList();
     void ShowRow(int row);

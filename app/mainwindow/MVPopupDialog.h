@@ -46,6 +46,7 @@ public:
 
     // Shows the popup over the parent's view and returns once it has
     // closed: true after OK or Cancel, false when it lost the focus.
+    using LModelessKeyDialog::Open;
     bool Open(LMacWindow* parent, int x, int y, int w, int h, const char* helpTopic);
 
     void InitDialog() override;

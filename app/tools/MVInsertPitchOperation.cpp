@@ -590,7 +590,10 @@ void MVInsertPitchOperation::Cancel()
 {
     if (pView)
         pView->ResetFocus();
-    const bool changed = ResetPitch() | ResetBars(false);
+    // Both are reset, whatever the first answers.
+    const bool pitchReset = ResetPitch();
+    const bool barsReset = ResetBars(false);
+    const bool changed = pitchReset || barsReset;
     if (changed && pView && pView->pScore) {
         pView->pScore->CommitChange();
         pView->UpdateScene();

@@ -65,6 +65,5 @@ private:
     LList<LAudioMixerSource> m_sources;
     LLockObject m_lock;
     bool m_useSmallestEnd;
-    int m_channels = 2;
     int m_rate = 44100;
 };

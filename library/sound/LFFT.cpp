@@ -104,7 +104,13 @@ typedef long long LFFTI4 __attribute__((vector_size(32)));
 #define LFFT_INLINE __attribute__((always_inline)) inline
 #if defined(__clang__)
 #define LFFT_SHUFFLE(a, b, i, j, k, l) __builtin_shufflevector(a, b, i, j, k, l)
+// The undefined-behaviour checks on every access leave such a loop nothing
+// to vectorise: there the request would only fail.
+#if __has_feature(undefined_behavior_sanitizer)
+#define LFFT_IVDEP
+#else
 #define LFFT_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#endif
 #else
 #define LFFT_SHUFFLE(a, b, i, j, k, l) __builtin_shuffle(a, b, LFFTI4{i, j, k, l})
 #define LFFT_IVDEP _Pragma("GCC ivdep")

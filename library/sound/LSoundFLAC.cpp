@@ -642,9 +642,8 @@ template class LLPC<int>;
 // --- Frame ---
 
 LFLACFrame::LFLACFrame(const LFLACMetaDataBlockStreamInfo& info, unsigned char flag)
-    : m_minBlockSize(info.minBlockSize), m_maxBlockSize(info.maxBlockSize), m_minFrameSize(info.minFrameSize),
-      m_maxFrameSize(info.maxFrameSize), m_sampleRate(info.sampleRate), m_channels(info.channels),
-      m_bitsPerSample(info.bitsPerSample), m_variableBlockSize(info.minBlockSize != info.maxBlockSize),
+    : m_maxBlockSize(info.maxBlockSize), m_channels(info.channels),
+      m_variableBlockSize(info.minBlockSize != info.maxBlockSize),
       m_totalSamples(info.totalSamples), m_lpc(32, 12)
 {
     std::memcpy(m_md5, info.md5, sizeof(m_md5));

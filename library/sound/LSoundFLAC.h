@@ -272,11 +272,8 @@ private:
     bool m_atEnd = false;
     bool m_started = false;
     unsigned char* m_frameBuffer = nullptr;
-    uint16_t m_minBlockSize, m_maxBlockSize;
-    uint32_t m_minFrameSize, m_maxFrameSize;
-    uint32_t m_sampleRate;
+    uint16_t m_maxBlockSize;
     int m_channels;
-    int m_bitsPerSample;
     bool m_variableBlockSize;
     uint64_t m_totalSamples;
     unsigned char m_md5[16];

@@ -465,7 +465,7 @@ void LSRCPCMFileBase::Read(float* buffer, long long frames)
 
 LSNKPCMFileBase::LSNKPCMFileBase(const char* path, int rate, unsigned char channels, int bytesPerSample,
                                  long long frames, unsigned long long firstLimit, unsigned long long furtherLimit)
-    : LSoundSinkBase(rate, channels, -1), m_bytesPerSample(bytesPerSample), m_firstLimit(firstLimit),
+    : LSoundSinkBase(rate, channels, -1), m_firstLimit(firstLimit),
       m_furtherLimit(furtherLimit)
 {
     m_bytesPerFrame = bytesPerSample * GetChannels();

@@ -177,7 +177,6 @@ private:
     void Finish();
 
     int m_fd = -1;
-    int m_bytesPerSample;
     int m_bytesPerFrame;
     unsigned long long m_firstLimit;
     unsigned long long m_furtherLimit;

@@ -128,7 +128,6 @@ private:
     template <class S>
     void LoadChunk(LSDFReaderChunkIterator<S>& it);
 
-    LDebugObject m_debug;
     LSoundPluginInfoBase* m_base = nullptr;
 };
 

@@ -45,7 +45,9 @@ public:
     void EvMButtonDown(int x, int y) override;
     void EvMButtonUp(int x, int y) override;
 
+    using P::GetScale;
     float GetScale() const { return m_scale; }
+    using P::SetScale;
     void SetScale(float scale) { m_scale = scale; }
     float GetTranslationX() const { return m_tx; }
     float GetTranslationY() const { return m_ty; }

@@ -120,6 +120,7 @@ public:
     LCaptionToolbarButton* GetFirstButton() const { return m_first; }
     LCaptionToolbarButton* GetTooltipButton() const { return m_tooltipButton; }
     LCocoaTooltipImpl* GetTooltipWindow() const { return m_tooltip; }
+    using LPaintSurface::GetScale;
     double GetScale() const;
     // The title bar's height in pixels.
     int GetBarHeight() const;

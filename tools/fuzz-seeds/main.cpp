@@ -108,7 +108,7 @@ LXMLElement* AddElement(LXMLElement& parent, const char* name)
 
 void Charsets()
 {
-    const char* texts[] = {"plain ascii", "Gr\xC3\xBC\xC3\x9F" "e \xE2\x99\xA9\xE2\x99\xAB", "\xF0\x9D\x84\x9E clef"};
+    const char* texts[] = {"plain ascii", ("Gr\xC3\xBC\xC3\x9F" "e \xE2\x99\xA9\xE2\x99\xAB"), "\xF0\x9D\x84\x9E clef"};
     int n = 0;
     for (const char* text : texts) {
         Put("LCharsetsFuzz", ("utf8-" + std::to_string(n)).c_str(), text);
