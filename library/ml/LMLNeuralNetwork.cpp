@@ -294,14 +294,37 @@ void LMLNNNodeConv2DSimple<A>::CorrelateRows(uint64_t first, uint64_t channels)
 
 template class LMLNNNodeConv2DSimple<LMLNNActivationFunctionReluActivation>;
 
+// Four rows at a time: one row's sum is a chain of dependent additions,
+// four independent chains keep the adder busy. Each row still adds its
+// terms in column order, so the sums are the same to the bit.
 void LMLNNNodeChannelWise::WeightedSum()
 {
     if (!output)
         return;
     const uint64_t m = weightCount;
-    for (uint64_t r = 0; r < rowCount; ++r) {
+    const bool ready = rowCount <= inputCount && input && weights;
+    uint64_t r = 0;
+    for (; ready && r + 4 <= rowCount; r += 4) {
+        const double* in0 = input + r * m;
+        const double* in1 = in0 + m;
+        const double* in2 = in1 + m;
+        const double* in3 = in2 + m;
+        double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (uint64_t k = 0; k < m; ++k) {
+            const double w = weights[k];
+            s0 += in0[k] * w;
+            s1 += in1[k] * w;
+            s2 += in2[k] * w;
+            s3 += in3[k] * w;
+        }
+        output[r * outputStride] = bias + s0;
+        output[(r + 1) * outputStride] = bias + s1;
+        output[(r + 2) * outputStride] = bias + s2;
+        output[(r + 3) * outputStride] = bias + s3;
+    }
+    for (; r < rowCount; ++r) {
         double sum = 0;
-        if (rowCount <= inputCount && input && weights)
+        if (ready)
             for (uint64_t k = 0; k < m; ++k)
                 sum += input[r * m + k] * weights[k];
         output[r * outputStride] = bias + sum;

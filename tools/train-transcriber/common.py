@@ -71,8 +71,14 @@ def make_net():
             x = torch.relu(self.c3(x))
             x = torch.nn.functional.max_pool2d(x, (1, 2))
             b, c, h, w = x.shape
-            x = x.permute(0, 2, 1, 3).reshape(b, h, c * w)
-            return self.l2(self.l1(x))
+            # The dense layers as 1 x 1 convolutions over the frames: the
+            # same arithmetic, but through the convolution library's own
+            # matrix products, not the system's reference BLAS, which made
+            # them 90 % of a step.
+            x = x.permute(0, 1, 3, 2).reshape(b, c * w, 1, h)
+            x = torch.nn.functional.conv2d(x, self.l1.weight.view(-1, c * w, 1, 1), self.l1.bias)
+            x = torch.nn.functional.conv2d(x, self.l2.weight.view(KEYS, -1, 1, 1), self.l2.bias)
+            return x.reshape(b, KEYS, h).transpose(1, 2)
 
     return Net()
 
@@ -98,3 +104,38 @@ def dump_weights(net, path):
             parts.append(w[u])
             parts.append(b[u : u + 1])
     np.concatenate(parts).astype("<f4").tofile(path)
+
+
+def load_dump(net, path):
+    """The inverse of dump_weights: a dump (from transcriber-data
+    read-model) into the network, the first convolution back at this
+    scale."""
+    import torch
+
+    values = np.fromfile(path, dtype="<f4").astype(np.float64)
+    at = 0
+    with torch.no_grad():
+        for name, conv in (("c1", net.c1), ("c2", net.c2), ("c3", net.c3)):
+            filters, per = conv.weight.shape[0], conv.weight[0].numel()
+            w = np.empty((filters, per))
+            b = np.empty(filters)
+            for f in range(filters):
+                w[f] = values[at : at + per]
+                b[f] = values[at + per]
+                at += per + 1
+            if name == "c1":
+                w = w / INPUT_SCALE
+            conv.weight.copy_(torch.from_numpy(w.reshape(conv.weight.shape)))
+            conv.bias.copy_(torch.from_numpy(b))
+        for lin in (net.l1, net.l2):
+            units, per = lin.weight.shape
+            w = np.empty((units, per))
+            b = np.empty(units)
+            for u in range(units):
+                w[u] = values[at : at + per]
+                b[u] = values[at + per]
+                at += per + 1
+            lin.weight.copy_(torch.from_numpy(w))
+            lin.bias.copy_(torch.from_numpy(b))
+    if at != values.size:
+        raise ValueError("%s holds %d values, the network %d" % (path, values.size, at))

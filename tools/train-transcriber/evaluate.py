@@ -5,7 +5,7 @@ transcriber: frame-level precision, recall and F1 of the keys on (every
 frame the transcriber places, its centre as its time) and onset F1 within
 50 ms.
 
-evaluate.py --data DATA_DIR --weights best.pt --build BUILD_DIR
+evaluate.py --data DATA_DIR --weights best.pt|dump.f32 --build BUILD_DIR
             [--comparison NOTES_DIR] [--threshold T] [--out RESULT.json]
 """
 import argparse
@@ -96,9 +96,13 @@ def main():
     if args.only_with_comparison:
         names = [n for n in names if os.path.exists(os.path.join(args.comparison, n + ".json"))]
     net = common.make_net()
-    net.load_state_dict(torch.load(args.weights))
+    if args.weights.endswith(".f32"):
+        # A dump, as transcriber-data read-model makes of a model file.
+        common.load_dump(net, args.weights)
+    else:
+        net.load_state_dict(torch.load(args.weights))
     net.eval()
-    thresholds = [0.2, 0.3, 0.4, 0.47, 0.5, 0.6, 0.7]
+    thresholds = [0.2, 0.3, 0.35, 0.4, 0.45, 0.47, 0.5, 0.55, 0.6, 0.7]
     levels = [300, 450, 600, 900, 1300, 2000, 4000]
     net_frames = {t: np.zeros(3, dtype=np.int64) for t in thresholds}
     net_onsets = {t: np.zeros(3, dtype=np.int64) for t in thresholds}

@@ -5,6 +5,10 @@ frame F1 and writes them as a weight dump for transcriber-data
 write-model.
 
 train.py --data DATA_DIR --out OUT_DIR [--minutes M] [--threads N]
+         [--init best.pt|dump.f32] [--pos-weight W] [--lr L] [--warmup-steps S]
+
+A dump to start from is what transcriber-data read-model makes of a model
+file, so a run can go on from the shipped weights.
 """
 import argparse
 import json
@@ -78,7 +82,11 @@ def main():
     ap.add_argument("--batch", type=int, default=8)
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--seed", type=int, default=109)
-    ap.add_argument("--init", help="weights to start from (a best.pt of an earlier run)")
+    ap.add_argument("--init", help="weights to start from: a best.pt of an earlier run, or a .f32 dump")
+    ap.add_argument("--pos-weight", type=float, default=2.0,
+                    help="the loss weight of a sounding key against a silent one")
+    ap.add_argument("--warmup-steps", type=int, default=0,
+                    help="steps of a linear rise to the learning rate (a continued run's fresh Adam state)")
     ap.add_argument("--init-input-scale", type=float, default=common.INPUT_SCALE,
                     help="the input scale those weights were trained with")
     ap.add_argument("--check-seconds", type=float, default=600)
@@ -99,23 +107,36 @@ def main():
         len(xs), sum(x.shape[0] for x in xs), len(exs), sum(x.shape[0] for x in exs)), flush=True)
     net = common.make_net()
     if args.init:
-        net.load_state_dict(torch.load(args.init))
-        # The same function of the unscaled input under this run's scale.
-        with torch.no_grad():
-            net.c1.weight.mul_(args.init_input_scale / common.INPUT_SCALE)
+        if args.init.endswith(".f32"):
+            # A dump holds the unscaled input's weights; this sets them at this scale.
+            common.load_dump(net, args.init)
+        else:
+            net.load_state_dict(torch.load(args.init))
+            # The same function of the unscaled input under this run's scale.
+            with torch.no_grad():
+                net.c1.weight.mul_(args.init_input_scale / common.INPUT_SCALE)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
     # Keys are mostly off: the few that sound count more.
-    loss_fn = torch.nn.BCEWithLogitsLoss(pos_weight=torch.full((common.KEYS,), 2.0))
+    loss_fn = torch.nn.BCEWithLogitsLoss(pos_weight=torch.full((common.KEYS,), args.pos_weight))
     gen = batches_of_blocks(xs, ys, rng, args.batch)
     start = time.time()
     budget = args.minutes * 60
     step, best, last_check = 0, -1.0, start
+    if args.init:
+        # The starting weights are the ones to beat.
+        net.eval()
+        best = np.mean([frame_f1(predict(net, exs[i]) >= 0.5, eys[i].astype(bool)) for i in check])
+        net.train()
+        print("check: start  frame F1 %.4f" % best, flush=True)
+        torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
     while True:
         elapsed = time.time() - start
         if elapsed > budget:
             break
         # Cosine decay over the wall-time budget.
         lr = args.lr * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * min(1.0, elapsed / budget))))
+        if step < args.warmup_steps:
+            lr *= (step + 1) / args.warmup_steps
         for g in opt.param_groups:
             g["lr"] = lr
         bx, by = next(gen)
@@ -125,7 +146,8 @@ def main():
         opt.step()
         step += 1
         if step % 50 == 0:
-            print("step %d  %.0f s  lr %.2e  loss %.4f" % (step, elapsed, lr, loss.item()), flush=True)
+            print("step %d  %.0f s  %.1f blocks/s  lr %.2e  loss %.4f" % (
+                step, elapsed, step * args.batch / max(1e-9, elapsed), lr, loss.item()), flush=True)
         if time.time() - last_check > args.check_seconds or time.time() - start > budget:
             last_check = time.time()
             net.eval()

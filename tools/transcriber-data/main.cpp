@@ -2,6 +2,7 @@
 // transcriber-data peaks IN OUT         the spectral engine's peaks as keys
 // transcriber-data keys IN MODEL OUT    the network's key outputs per frame
 // transcriber-data write-model DUMP OUT the model file from a weight dump
+// transcriber-data read-model MODEL OUT a model file back into a dump
 //
 // IN is any recording the general opener reads; it is converted to
 // 16,000 Hz mono the way the transcriber window converts it. OUT files are
@@ -229,6 +230,38 @@ int WriteModel(const char* dump, const char* out)
     return 0;
 }
 
+int ReadModel(const char* model, const char* out)
+{
+    MVMTMLTranscriber ml;
+    LProcessInterfaceVoid quiet;
+    if (ml.network.LoadFromSDF(quiet, model) != LProcessResultDone) {
+        std::fprintf(stderr, "transcriber-data: %s is no model file of this network\n", model);
+        return 1;
+    }
+    FILE* file = std::fopen(out, "wb");
+    if (!file) {
+        std::fprintf(stderr, "transcriber-data: cannot write %s\n", out);
+        return 1;
+    }
+    bool ok = true;
+    for (LMLNNLayerBase* layer = ml.network.layers; layer && ok; layer = layer->next)
+        for (uint64_t i = 0; i < layer->nodeCount && ok; ++i) {
+            LMLNNNodeWeightsBase* node = layer->nodes[i] ? layer->nodes[i]->GetWeighted() : nullptr;
+            if (!node)
+                continue;
+            std::vector<float> values(node->weightCount + 1);
+            for (uint64_t w = 0; w < node->weightCount; ++w)
+                values[w] = static_cast<float>(node->weights[w]);
+            values[node->weightCount] = static_cast<float>(node->bias);
+            ok = std::fwrite(values.data(), sizeof(float), values.size(), file) == values.size();
+        }
+    if (std::fclose(file) != 0 || !ok) {
+        std::fprintf(stderr, "transcriber-data: cannot write %s\n", out);
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -241,6 +274,8 @@ int main(int argc, char** argv)
         return WriteKeys(argv[2], argv[3], argv[4]);
     if (argc == 4 && std::strcmp(argv[1], "write-model") == 0)
         return WriteModel(argv[2], argv[3]);
-    std::fprintf(stderr, "usage: transcriber-data input|peaks IN OUT | keys IN MODEL OUT | write-model DUMP OUT\n");
+    if (argc == 4 && std::strcmp(argv[1], "read-model") == 0)
+        return ReadModel(argv[2], argv[3]);
+    std::fprintf(stderr, "usage: transcriber-data input|peaks IN OUT | keys IN MODEL OUT | write-model DUMP OUT | read-model MODEL OUT\n");
     return 2;
 }

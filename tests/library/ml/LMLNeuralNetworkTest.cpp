@@ -174,14 +174,15 @@ TEST(LMLNeuralNetwork, MaxPoolingTakesTheFirstOfEqualValuesAndDropsPartWindows)
 
 TEST(LMLNeuralNetwork, TransposeAndChannelWiseLayers)
 {
-    // 2 channels x 3 rows x 4 columns, then 5 units over each row of 8.
-    LMLNNNetwork net(24);
-    LMLNNNetworkAddChannelRowTransposeLayer(net, 2, 3, 4);
-    ASSERT_EQ(net.outputLayer->outputLength, 24u);
-    LMLNNNetworkAddSimpleLayerChannelWise<LMLNNNodeChannelWise>(net, 3, 5);
+    // 2 channels x 5 rows x 4 columns, then 5 units over each row of 8:
+    // rows four at a time and one left over.
+    LMLNNNetwork net(40);
+    LMLNNNetworkAddChannelRowTransposeLayer(net, 2, 5, 4);
+    ASSERT_EQ(net.outputLayer->outputLength, 40u);
+    LMLNNNetworkAddSimpleLayerChannelWise<LMLNNNodeChannelWise>(net, 5, 5);
     LMLNNLayerBase* dense = net.outputLayer;
     ASSERT_EQ(dense->nodeCount, 5u);
-    ASSERT_EQ(dense->outputLength, 15u);
+    ASSERT_EQ(dense->outputLength, 25u);
     for (uint64_t u = 0; u < 5; ++u) {
         LMLNNNodeWeightsBase* node = Weighted(dense, u);
         ASSERT_EQ(node->weightCount, 8u);
@@ -189,24 +190,25 @@ TEST(LMLNeuralNetwork, TransposeAndChannelWiseLayers)
             node->weights[k] = Pseudo(static_cast<int>(u * 8 + k));
         node->bias = -3.0 + static_cast<double>(u);
     }
-    LMLSample sample(24);
-    for (uint64_t i = 0; i < 24; ++i)
+    LMLSample sample(40);
+    for (uint64_t i = 0; i < 40; ++i)
         sample.SetAttributeValue(i, Pseudo(50 + static_cast<int>(i)));
     net.Evaluate(sample);
     const double* moved = net.layers->GetOutputArray();
     for (uint64_t c = 0; c < 2; ++c)
-        for (uint64_t r = 0; r < 3; ++r)
+        for (uint64_t r = 0; r < 5; ++r)
             for (uint64_t k = 0; k < 4; ++k)
-                EXPECT_EQ(moved[(r * 2 + c) * 4 + k], sample.values[(c * 3 + r) * 4 + k]);
-    for (uint64_t r = 0; r < 3; ++r)
+                EXPECT_EQ(moved[(r * 2 + c) * 4 + k], sample.values[(c * 5 + r) * 4 + k]);
+    for (uint64_t r = 0; r < 5; ++r)
         for (uint64_t u = 0; u < 5; ++u) {
-            double want = -3.0 + static_cast<double>(u);
+            // The terms in column order, then the bias: the same to the bit.
+            double sum = 0;
             for (uint64_t k = 0; k < 8; ++k)
-                want += moved[r * 8 + k] * Pseudo(static_cast<int>(u * 8 + k));
+                sum += moved[r * 8 + k] * Pseudo(static_cast<int>(u * 8 + k));
             // No activation: negative sums stay.
-            EXPECT_NEAR(net.GetOutputValue(r * 5 + u), want, 1e-12);
+            EXPECT_EQ(net.GetOutputValue(r * 5 + u), -3.0 + static_cast<double>(u) + sum) << r << ", " << u;
         }
-    EXPECT_EQ(net.GetOutputValue(15), 0.0);
+    EXPECT_EQ(net.GetOutputValue(25), 0.0);
 }
 
 TEST(LMLNeuralNetwork, ChainsReportProgressStopAndKeepTheirInputOnAWrongSample)
