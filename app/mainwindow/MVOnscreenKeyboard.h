@@ -29,5 +29,5 @@ public:
     bool EvKeyDown(LKey key) override { return IsOpen() && HandleKeyDown(key); }
     bool EvKeyUp(LKey key) override { return IsOpen() && HandleKeyUp(key); }
     // A held note key repeats nothing.
-    bool EvKeyRepeat(LKey key) override { return LViewPianoKeys::FindOffset(vpkKeys, key) >= 0; }
+    bool EvKeyRepeat(LKey key) override { return LViewPianoKeys::FindOffset(LViewPianoKeys::Keys(), key) >= 0; }
 };

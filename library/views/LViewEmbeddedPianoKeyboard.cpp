@@ -78,11 +78,6 @@ void LViewEmbeddedPianoKeyboardSurface::SendPanelShow()
 
 // The docked keyboard window.
 
-const LKey LViewEmbeddedPianoKeyboard::vpkKeys[LViewPianoKeys::kCount] = {
-    LKey('A'), LKey('W'), LKey('S'), LKey('E'), LKey('D'),  LKey('F'), LKey('T'), LKey('G'), LKey('Y'),  LKey('H'),
-    LKey('U'), LKey('J'), LKey('K'), LKey('O'), LKey('L'), LKey('P'), LKey(';'), LKey('\''), LKey(']'),
-};
-
 LViewEmbeddedPianoKeyboard::LViewEmbeddedPianoKeyboard(PView* owner, const LEmbeddedPianoEventMessage& messages,
                                                        LViewPianoKeyboardKeyRange* range)
     : LEmbeddedWindow(false, false, false), ownerView(owner), messageIds(messages),
@@ -257,12 +252,12 @@ void LViewEmbeddedPianoKeyboard::PianoMenuShow()
 
 bool LViewEmbeddedPianoKeyboard::HandleKeyDown(LKey key)
 {
-    return LViewPianoKeys::HandleKeyDown(surface, vpkKeys, key);
+    return LViewPianoKeys::HandleKeyDown(surface, LViewPianoKeys::Keys(), key);
 }
 
 bool LViewEmbeddedPianoKeyboard::HandleKeyUp(LKey key)
 {
-    return LViewPianoKeys::HandleKeyUp(surface, vpkKeys, key);
+    return LViewPianoKeys::HandleKeyUp(surface, LViewPianoKeys::Keys(), key);
 }
 
 void LViewEmbeddedPianoKeyboard::DestroyDialog()

@@ -49,8 +49,6 @@ public:
         kCloseId = 5003,
     };
 
-    static const LKey vpkKeys[LViewPianoKeys::kCount];
-
     LViewEmbeddedPianoKeyboard(PView* owner, const LEmbeddedPianoEventMessage& messages,
                                LViewPianoKeyboardKeyRange* range);
     ~LViewEmbeddedPianoKeyboard() override;

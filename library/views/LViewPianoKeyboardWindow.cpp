@@ -118,12 +118,16 @@ bool SurfaceCommand(LViewPianoKeyboardSurface& surface, int id)
     }
 }
 
-} // namespace LViewPianoKeys
+const LKey* Keys()
+{
+    static const LKey keys[kCount] = {
+        LKey('A'), LKey('W'), LKey('S'), LKey('E'), LKey('D'),  LKey('F'), LKey('T'), LKey('G'), LKey('Y'),  LKey('H'),
+        LKey('U'), LKey('J'), LKey('K'), LKey('O'), LKey('L'), LKey('P'), LKey(';'), LKey('\''), LKey(']'),
+    };
+    return keys;
+}
 
-const LKey LViewPianoKeyboard::vpkKeys[LViewPianoKeys::kCount] = {
-    LKey('A'), LKey('W'), LKey('S'), LKey('E'), LKey('D'),  LKey('F'), LKey('T'), LKey('G'), LKey('Y'),  LKey('H'),
-    LKey('U'), LKey('J'), LKey('K'), LKey('O'), LKey('L'), LKey('P'), LKey(';'), LKey('\''), LKey(']'),
-};
+} // namespace LViewPianoKeys
 
 LViewPianoKeyboard::LViewPianoKeyboard(PView* owner, int noteDown, int noteUp, LViewPianoKeyboardKeyRange* range,
                                        int dock)
@@ -214,12 +218,12 @@ void LViewPianoKeyboard::PianoMenuShow()
 
 bool LViewPianoKeyboard::HandleKeyDown(LKey key)
 {
-    return LViewPianoKeys::HandleKeyDown(surface, vpkKeys, key);
+    return LViewPianoKeys::HandleKeyDown(surface, LViewPianoKeys::Keys(), key);
 }
 
 bool LViewPianoKeyboard::HandleKeyUp(LKey key)
 {
-    return LViewPianoKeys::HandleKeyUp(surface, vpkKeys, key);
+    return LViewPianoKeys::HandleKeyUp(surface, LViewPianoKeys::Keys(), key);
 }
 
 void LViewPianoKeyboard::CmHelp()

@@ -27,6 +27,10 @@ enum : int {
 // the docked keyboard.
 namespace LViewPianoKeys {
 constexpr int kCount = 19;
+// The computer keys that play the notes, lowest first. Made on first use:
+// a key's shifted state asks the keyboard layout, which a program that
+// never shows a keyboard must not load at its start.
+const LKey* Keys();
 // The offset of the key among the note keys, or -1.
 int FindOffset(const LKey* keys, LKey key);
 // X, Shift+Up or Shift+Right: 1; Z, Shift+Down or Shift+Left: -1; else 0.
@@ -55,8 +59,6 @@ bool SurfaceCommand(LViewPianoKeyboardSurface& surface, int id);
 // keyboard surface; notes go to the owner as timed inter-window messages.
 class LViewPianoKeyboard : public LFrameWindow {
 public:
-    static const LKey vpkKeys[LViewPianoKeys::kCount];
-
     LViewPianoKeyboard(PView* owner, int noteDownId, int noteUpId, LViewPianoKeyboardKeyRange* range, int dockId);
     ~LViewPianoKeyboard() override;
 
