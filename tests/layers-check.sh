@@ -37,8 +37,5 @@ while IFS= read -r line; do
     bad=$((bad + 1))
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"app/[a-z]+/' app/*/ | sort)
-if [ "$bad" -gt 0 ]; then
-  echo "layers-check: $bad breaks of the floors"
-  exit 1
-fi
-exit 0
+echo "layers-check: $bad breaks of the floors"
+[ "$bad" -eq 0 ]

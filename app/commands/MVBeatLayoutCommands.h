@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
-#include "app/model/MVAutoLayout.h"
+#include "app/layout/MVAutoLayout.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVScoreElements.h"
 #include "library/core/LList.h"

@@ -8,7 +8,7 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVNotePlaces.h"
-#include "app/model/MVAutoLayout.h"
+#include "app/layout/MVAutoLayout.h"
 #include "app/model/MVNoteTime.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVScoreElements.h"

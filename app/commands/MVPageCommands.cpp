@@ -4,7 +4,7 @@
 #include <new>
 
 #include "app/layout/MVCellMarkPositions.h"
-#include "app/model/MVAutoLayout.h"
+#include "app/layout/MVAutoLayout.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVNodeLink.h"

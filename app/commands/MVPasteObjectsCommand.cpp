@@ -5,12 +5,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "app/commands/MVRangeMarkSplit.h"
 #include "app/files/MVScoreNotes.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVRangeMarkSplit.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVTuplet.h"

@@ -3,10 +3,10 @@
 #include <new>
 #include <utility>
 
-#include "app/commands/MVRangeMarkSplit.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVRangeMarkSplit.h"
 #include "app/model/MVScore.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "app/commands/MVStaveCommands.h"
+#include "app/layout/MVAutoLayout.h"
 #include "app/layout/MVCellMarkPositions.h"
-#include "app/model/MVAutoLayout.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVNoteTime.h"

@@ -7,7 +7,7 @@
 
 #include "library/core/LCharsets.h"
 #include "mac/LHelpPage.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGuiBrush.h"
 #include "mac/LPaintContext.h"

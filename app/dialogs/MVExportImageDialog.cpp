@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/mainwindow/MVSettings.h"
+#include "app/dialogs/MVSettings.h"
 #include "library/core/LSettings.h"
 #include "mac/LDialogGenData.h"
 #include "mac/LTextControls.h"

@@ -5,7 +5,7 @@
 // written to "keys.dat", when the sheet closes with OK.
 
 #include "app/dialogs/MVOptionsPages.h"
-#include "app/mainwindow/MVMacroKeys.h"
+#include "app/dialogs/MVMacroKeys.h"
 #include "mac/LDialog.h"
 
 // The commands a macro can send, with what the lists show for them.

@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/dialogs/MVAutoLayoutOptionDialog.h"
 #include "app/dialogs/MVChordEditor.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
-#include "app/mainwindow/MVAutoLayoutOptionDialog.h"
+#include "app/editor/MVEditorPresenter.h"
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
 #include "mac/LControls.h"
@@ -115,6 +116,13 @@ void MVAutoLayoutMeasureLimits(float pageWidth, float staveHeight, int& maximum,
     const double cap = MVAutoLayoutOptionDialog::kMaxMeasures;
     maximum = most < 2 ? 1 : static_cast<int>(most > cap ? cap : most);
     proposed = some < 2 ? 1 : static_cast<int>(some > cap ? cap : some);
+}
+
+bool MVAutoLayoutOptionDialog::Open(MVEditorPresenter* presenter)
+{
+    if (!presenter || !presenter->Present(*this))
+        return false;
+    return value > 0 && value <= kMaxMeasures;
 }
 
 MVAutoLayoutOptionDlg::MVAutoLayoutOptionDlg(MVAutoLayoutOptionDialog& record) : m_record(record)

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/commands/MVDrumKitCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVLinkedStaveCommands.h"
 #include "app/commands/MVSignatureCommands.h"
 #include "app/commands/MVStaveCommands.h"
@@ -12,10 +13,8 @@
 #include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
-#include "app/mainwindow/MVScoreWindow.h"
-#include "app/mainwindow/MVSettings.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/dialogs/MVSettings.h"
+#include "app/dialogs/MVDialogHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVPart.h"
@@ -91,7 +90,7 @@ MVDrumKitMap* FindScoreMap(const MVScore& score, long id)
 
 } // namespace mvpartsdialog
 
-MVPartsDialog::MVPartsDialog(MainDialog* owner, MVEditorView* editor)
+MVPartsDialog::MVPartsDialog(MVDialogHost* owner, MVEditorView* editor)
     : pScore(editor ? editor->pScore : nullptr), m_owner(owner), m_editor(editor)
 {
 }
@@ -200,10 +199,7 @@ MVEditorView* MVPartsDialog::GetEditor() const
 {
     if (!m_editor || !m_owner)
         return m_editor;
-    for (MVScoreWindow* w = m_owner->scoreWindowPanel.GetFirst(); w; w = w->pNext)
-        if (&w->view == m_editor)
-            return m_editor;
-    return nullptr;
+    return m_owner->HasScoreView(m_editor) ? m_editor : nullptr;
 }
 
 void MVPartsDialog::SetEditor(MVEditorView* editor)
@@ -220,10 +216,7 @@ void MVPartsDialog::FollowScore()
     MVEditorView* editor = GetEditor();
     if (!m_owner || (editor && editor->pScore == pScore))
         return;
-    MVEditorView* found = nullptr;
-    for (MVScoreWindow* w = m_owner->scoreWindowPanel.GetFirst(); w && pScore; w = w->pNext)
-        if (w->GetScore() == pScore)
-            found = &w->view;
+    MVEditorView* found = m_owner->FindScoreView(pScore);
     MVScore* score = pScore;
     SetEditor(found);
     pScore = score;
@@ -235,7 +228,7 @@ void MVPartsDialog::SetTextEntry(bool on)
         return;
     m_textEntry = on;
     if (m_owner)
-        m_owner->bKeyHandlingSuspended = on;
+        m_owner->SuspendKeyHandling(on);
 }
 
 void MVPartsDialog::EndNaming()
@@ -475,8 +468,8 @@ void MVPartsDialog::DestroyDialog()
     CoolButtonContainerDestroy(*this);
     TVDestroy(kTreeId);
     DestroyKeyHandler();
-    if (m_owner && m_owner->pPartsDialog == this)
-        m_owner->bPartsDialogClosed = true;
+    if (m_owner)
+        m_owner->MarkPartsDialogClosed(this);
     ClearRows();
     LModelessKeyDialog::DestroyDialog();
 }
@@ -901,8 +894,9 @@ void MVPartsDialog::RefreshScoreSettings(uint32_t staves)
     MVEditorView* editor = GetEditor();
     if (!m_owner || !editor || !editor->pScore || editor->pScore->staveCount != staves)
         return;
-    if (m_owner->pScoreDialog && !m_owner->bScoreDialogClosed)
-        m_owner->pScoreDialog->UpdateFromScore();
+    if (MVScoreDialog* settings = m_owner->GetScoreDialog())
+        if (!m_owner->IsScoreDialogClosed())
+            settings->UpdateFromScore();
 }
 
 void MVPartsDialog::MoveSelected(int direction)

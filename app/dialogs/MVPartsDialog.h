@@ -12,7 +12,7 @@
 #include "mac/LKeyDialog.h"
 #include "mac/LTreeView.h"
 
-class MainDialog;
+class MVDialogHost;
 class MVCommand;
 class MVEditorView;
 class MVPart;
@@ -71,7 +71,7 @@ public:
 
     // Either may be null: without an owner the operations that need one do
     // nothing, without an editor the dialog shows nothing.
-    explicit MVPartsDialog(MainDialog* owner = nullptr, MVEditorView* editor = nullptr);
+    explicit MVPartsDialog(MVDialogHost* owner = nullptr, MVEditorView* editor = nullptr);
     ~MVPartsDialog() override;
 
     // Makes the window hidden, laid out and filled; the caller places and
@@ -151,7 +151,7 @@ public:
     MVEditorView* GetEditor() const;
     // Re-points the dialog; an open name edit ends on the former editor.
     void SetEditor(MVEditorView* editor);
-    MainDialog* GetOwner() const { return m_owner; }
+    MVDialogHost* GetOwner() const { return m_owner; }
 
     // The row table, rebuilt with the tree.
     uint32_t GetRowCount() const { return m_rowCount; }
@@ -194,7 +194,7 @@ private:
     const MVStringTuningPreset* SelectedUserPreset() const;
     void ShowPopup(const int* ids, const char* const* texts, int count, int belowControl);
 
-    MainDialog* m_owner;     // not owned
+    MVDialogHost* m_owner;   // not owned
     MVEditorView* m_editor;  // not owned
     Row* m_rows = nullptr;   // owned
     uint32_t m_rowCount = 0;

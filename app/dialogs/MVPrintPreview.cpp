@@ -10,9 +10,9 @@
 #include "app/dialogs/MVScoreSettingsDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVToolID.h"
-#include "app/mainwindow/MVAutoLayoutOptionDialog.h"
-#include "app/mainwindow/MVSettings.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/dialogs/MVAutoLayoutOptionDialog.h"
+#include "app/dialogs/MVSettings.h"
+#include "app/dialogs/MVDialogHost.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVSceneNode.h"
@@ -170,11 +170,11 @@ void MVPrintPreviewView::PaintInto(LPaintContext& context, int width, int height
 
 // --- The dialog ----------------------------------------------------------------------------------
 
-MVPrintPreviewDialog::MVPrintPreviewDialog(MainDialog& main, MVEditorView& editorView)
+MVPrintPreviewDialog::MVPrintPreviewDialog(MVDialogHost& main, MVEditorView& editorView)
     : owner(main), editor(editorView), score(*editorView.pScore), view(editorView, *editorView.pScore),
       paperSize(editorView.pScore->paperSize),
       bLandscape(!(editorView.pScore->pageHeight > editorView.pScore->pageWidth)),
-      nPageCount(editorView.pScore->pageCount), panel(kPanelId, "Advanced Settings", editorView)
+      nPageCount(editorView.pScore->pageCount), panel(kPanelId, "Advanced Settings", editorView, main)
 {
 }
 
@@ -221,11 +221,11 @@ void MVPrintPreviewDialog::KeepChanges()
 
 void MVPrintPreviewDialog::CloseScoreSettings()
 {
-    if (owner.bScoreDialogClosed)
+    if (owner.IsScoreDialogClosed())
         return;
     // The window closes itself; its DestroyDialog marks it closed too.
-    owner.bScoreDialogClosed = true;
-    if (auto* settings = dynamic_cast<MVScoreSettingsDialog*>(owner.pScoreDialog))
+    owner.MarkScoreDialogClosed();
+    if (auto* settings = dynamic_cast<MVScoreSettingsDialog*>(owner.GetScoreDialog()))
         settings->Close(kCmCancel);
 }
 
@@ -731,7 +731,7 @@ void MVPrintPreviewDialog::EvTimer(int id)
         break;
     }
     case kSettingsTimer:
-        bSettingsOpened = !owner.bScoreDialogClosed;
+        bSettingsOpened = !owner.IsScoreDialogClosed();
         if (bSettingsOpened) {
             UpdatePageCount();
             view.Update();
@@ -892,8 +892,9 @@ const LVColDynamicGlobal kMVPreviewPartColumns[] = {
 
 } // namespace
 
-MVPreviewAdvPanel::MVPreviewAdvPanel(int id, const char* title, MVEditorView& editorView)
-    : LEmbeddedWindowTitled(id, title, false, false, false, true), editor(editorView), score(*editorView.pScore)
+MVPreviewAdvPanel::MVPreviewAdvPanel(int id, const char* title, MVEditorView& editorView, MVDialogHost& mainHost)
+    : LEmbeddedWindowTitled(id, title, false, false, false, true), editor(editorView), host(mainHost),
+      score(*editorView.pScore)
 {
     for (unsigned v = 0; v < 4; ++v)
         voiceShown[v] = editorView.bVoiceShown[v] ? 1 : 0;
@@ -1025,8 +1026,7 @@ void MVPreviewAdvPanel::SetFirstStaveCollapsed(bool collapsed)
     const float before = MVPreviewStaveDrawnHeight(*stave);
     stave->bCollapsed = collapsed;
     const float after = MVPreviewStaveDrawnHeight(*stave);
-    if (editor.pMainDialog)
-        editor.pMainDialog->ShiftStaveAttachedObjects(score, 0, after - before);
+    host.ShiftStaveAttachedObjects(score, 0, after - before);
     score.bLayoutDirty = true;
 }
 

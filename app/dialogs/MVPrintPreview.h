@@ -19,7 +19,7 @@
 #include "mac/LResizableDialog.h"
 #include "mac/LTimerHandler.h"
 
-class MainDialog;
+class MVDialogHost;
 class MVEditorView;
 class MVScore;
 class MVSceneNode;
@@ -70,7 +70,7 @@ public:
         kCmPartSelected = 2000,
     };
 
-    MVPreviewAdvPanel(int id, const char* title, MVEditorView& editor);
+    MVPreviewAdvPanel(int id, const char* title, MVEditorView& editor, MVDialogHost& host);
     ~MVPreviewAdvPanel() override;
 
     bool CmOk() override;
@@ -97,6 +97,7 @@ public:
     void RestoreAll();
 
     MVEditorView& editor;
+    MVDialogHost& host;
     MVScore& score;
     uint8_t voiceShown[4] = {1, 1, 1, 1};
     LVector<uint8_t> partShown;
@@ -152,7 +153,7 @@ public:
         kMaximumPercent = 600,
     };
 
-    MVPrintPreviewDialog(MainDialog& owner, MVEditorView& editor);
+    MVPrintPreviewDialog(MVDialogHost& owner, MVEditorView& editor);
     ~MVPrintPreviewDialog() override;
 
     // Modal and resizable over the parent; the answer is the run's.
@@ -205,7 +206,7 @@ public:
     // The score settings window opened from here closed and marked closed.
     void CloseScoreSettings();
 
-    MainDialog& owner;
+    MVDialogHost& owner;
     MVEditorView& editor;
     MVScore& score;
     MVPrintPreviewView view;

@@ -9,7 +9,7 @@
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVPageCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/dialogs/MVDialogHost.h"
 #include "app/model/MVScore.h"
 #include "library/core/LPaperSize.h"
 #include "library/core/LSystem.h"
@@ -43,7 +43,7 @@ bool MVLayoutTabParse(const char* text, double& value)
 
 } // namespace
 
-MVScoreLayoutPanel::MVScoreLayoutPanel(MainDialog* main, MVEditorView* view)
+MVScoreLayoutPanel::MVScoreLayoutPanel(MVDialogHost* main, MVEditorView* view)
     : LEmbeddedWindow(false, false, false), m_main(main), m_view(view)
 {
 }
@@ -482,7 +482,7 @@ void MVScoreLayoutPanel::UpdatePageSize()
         if (paper != score->paperSize || !m_pageWarningShown) {
             if (paper == score->paperSize)
                 m_pageWarningShown = true;
-            LAlertChoose(m_main ? m_main->GetRootView() : nullptr, "Page Height Limitation",
+            LAlertChoose(m_main ? m_main->GetHostRootView() : nullptr, "Page Height Limitation",
                          "The system will not fit on the current page. Please select a different page size in "
                          "Settings.",
                          "OK", nullptr, nullptr);
@@ -521,7 +521,7 @@ void MVScoreLayoutPanel::FocusSet(int field)
 {
     const MVScore* score = Score();
     if (m_main)
-        m_main->bKeyHandlingSuspended = true;
+        m_main->SuspendKeyHandling(true);
     if (field == kStaffHeightId || field == kSystemSpacingId)
         m_capturedSystem = score->systemSpacingMM;
     if (field == kStaffHeightId || field == kStaffSpacingId)
@@ -535,7 +535,7 @@ void MVScoreLayoutPanel::FocusLost(int field)
 {
     MVScore* score = Score();
     if (m_main)
-        m_main->bKeyHandlingSuspended = false;
+        m_main->SuspendKeyHandling(false);
     // A score that changed under the field (an undo from the main window)
     // is no edit of the field's.
     if (!m_liveChanged)

@@ -10,7 +10,7 @@
 #include "mac/LInputUpDown.h"
 #include "mac/LTimerHandler.h"
 
-class MainDialog;
+class MVDialogHost;
 class MVEditorView;
 class MVScore;
 
@@ -57,7 +57,7 @@ public:
         kTimerStaffSpacing = 13005,
     };
 
-    MVScoreLayoutPanel(MainDialog* main, MVEditorView* view);
+    MVScoreLayoutPanel(MVDialogHost* main, MVEditorView* view);
     ~MVScoreLayoutPanel() override;
 
     void SetEditor(MVEditorView* view) { m_view = view; }
@@ -98,7 +98,7 @@ private:
     float StaffHeightMaximum(float pageWidth) const;
     const char* UnitText() const;
 
-    MainDialog* m_main;
+    MVDialogHost* m_main;
     MVEditorView* m_view;
     LDecimalInputControl m_staffHeight;
     LDecimalInputControl m_systemSpacing;

@@ -1,9 +1,10 @@
 #include "app/dialogs/MVScoreSettingsDialog.h"
 
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/dialogs/MVDialogHost.h"
 #include "mac/LHelpPage.h"
 #include "mac/LPaintControl.h"
+#include "platform/PWindow.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ unsigned long MVScoreSettingsTag(LEmbeddedWindow& panel) { return reinterpret_ca
 
 } // namespace
 
-MVScoreSettingsDialog::MVScoreSettingsDialog(MainDialog* main, MVEditorView* view)
+MVScoreSettingsDialog::MVScoreSettingsDialog(MVDialogHost* main, MVEditorView* view)
     : MVScoreDialog(view ? view->pScore : nullptr), m_main(main), m_view(view), m_layout(main, view),
       m_notation(main, view), m_watermark(main, view)
 {
@@ -73,7 +74,7 @@ void MVScoreSettingsDialog::InitDialog()
 void MVScoreSettingsDialog::DestroyDialog()
 {
     if (m_main)
-        m_main->bScoreDialogClosed = true;
+        m_main->MarkScoreDialogClosed();
     WindowSizeSettingsStore(kMVScoreSettingsSizeName);
     m_layout.Destroy();
     m_notation.Destroy();
@@ -143,8 +144,8 @@ void MVScoreSettingsDialog::EnableControls() { EnableControl(kCmOk, true); }
 
 void MVScoreSettingsDialog::UpdateFromScore()
 {
-    if (m_main && m_main->pFocusedView != m_view) {
-        SetEditor(m_main->pFocusedView);
+    if (m_main && m_main->GetFocusedView() != m_view) {
+        SetEditor(m_main->GetFocusedView());
         return;
     }
     LEmbeddedWindow* panel = GetSelectedPanel();

@@ -12,7 +12,7 @@
 #include "mac/LModelessDialog.h"
 #include "mac/LResizable.h"
 
-class MainDialog;
+class MVDialogHost;
 class MVEditorView;
 class PView;
 
@@ -20,7 +20,7 @@ class MVScoreSettingsDialog : public LModelessDialog, public LResizable, public 
 public:
     enum : int { kTabBarId = 10500, kCmSelectTab = 12000 };
 
-    MVScoreSettingsDialog(MainDialog* main, MVEditorView* view);
+    MVScoreSettingsDialog(MVDialogHost* main, MVEditorView* view);
     ~MVScoreSettingsDialog() override;
 
     // Makes the window over the parent's and shows it unless hidden (the
@@ -53,7 +53,7 @@ public:
 private:
     int TabBarHeight() const;
 
-    MainDialog* m_main;
+    MVDialogHost* m_main;
     MVEditorView* m_view;
     LTabBar m_tabBar;
     LTab* m_lastTab = nullptr;

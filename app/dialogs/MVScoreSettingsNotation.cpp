@@ -8,9 +8,10 @@
 #include "app/commands/MVCommand.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/dialogs/MVDialogHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
+#include "mac/LTextControls.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ const char* const kMVNotationTabBpmTip = "Please enter a valid BPM between 5 and
 
 } // namespace
 
-MVScoreNotationPanel::MVScoreNotationPanel(MainDialog* main, MVEditorView* view)
+MVScoreNotationPanel::MVScoreNotationPanel(MVDialogHost* main, MVEditorView* view)
     : LEmbeddedWindow(false, false, false), m_main(main), m_view(view)
 {
 }
@@ -346,8 +347,8 @@ void MVScoreNotationPanel::Command(int id, int extra)
         return;
     case kCmBeatChanged: TempoDeferred(); return;
     case kTempoMarkId: TempoImmediate(); return;
-    case kCmBpmFocusSet: m_main->bKeyHandlingSuspended = true; return;
-    case kCmBpmFocusLost: m_main->bKeyHandlingSuspended = false; return;
+    case kCmBpmFocusSet: m_main->SuspendKeyHandling(true); return;
+    case kCmBpmFocusLost: m_main->SuspendKeyHandling(false); return;
     case kCmTimeChanged: ChangeInitialTimeSignature(); return;
     case kNoteNamesId: m_view->SetDefaultPitchNameDisplay(GetCheck(kNoteNamesId)); return;
     default: LEmbeddedWindow::Command(id, extra); return;

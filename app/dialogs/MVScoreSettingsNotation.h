@@ -8,7 +8,7 @@
 #include "mac/LEmbeddedWindow.h"
 #include "mac/LTimerHandler.h"
 
-class MainDialog;
+class MVDialogHost;
 class MVCommand;
 class MVEditorView;
 class MVScore;
@@ -36,7 +36,7 @@ public:
         kCustomIndex = 8,
     };
 
-    MVScoreNotationPanel(MainDialog* main, MVEditorView* view);
+    MVScoreNotationPanel(MVDialogHost* main, MVEditorView* view);
     ~MVScoreNotationPanel() override;
 
     // A tempo still waiting belongs to the score it was typed for: it is
@@ -67,7 +67,7 @@ private:
     void ChangeTimeSignature(int32_t form, uint32_t beats, uint32_t beatUnit);
     void RunPending();
 
-    MainDialog* m_main;
+    MVDialogHost* m_main;
     MVEditorView* m_view;
     bool m_updating = false;
     MVCommand* m_pending = nullptr; // owned

@@ -9,12 +9,13 @@
 #include "app/commands/MVTextCommands.h"
 #include "app/dialogs/MVStyleToggles.h"
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/dialogs/MVDialogHost.h"
 #include "app/model/MVScore.h"
 #include "library/core/LFile.h"
 #include "library/core/LFontAttributes.h"
 #include "library/images/LImageCodecFilterList.h"
 #include "library/widgets/LFontList.h"
+#include "mac/LTextControls.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ enum : int { kMVWatermarkWhatFamily, kMVWatermarkWhatStyle, kMVWatermarkWhatH, k
 
 } // namespace
 
-MVScoreWatermarkPanel::MVScoreWatermarkPanel(MainDialog* main, MVEditorView* view)
+MVScoreWatermarkPanel::MVScoreWatermarkPanel(MVDialogHost* main, MVEditorView* view)
     : LEmbeddedWindow(false, false, false), m_main(main), m_view(view),
       m_colour(view && view->pScore ? view->pScore->watermark.color : LGuiColor{})
 {
@@ -369,7 +370,7 @@ void MVScoreWatermarkPanel::EvTimer(int id)
 
 void MVScoreWatermarkPanel::TextFocusLost()
 {
-    m_main->bKeyHandlingSuspended = false;
+    m_main->SuspendKeyHandling(false);
     char text[260] = {};
     GetText(kTextId, text, sizeof text);
     const MVWatermarkOption& w = Score()->watermark;
@@ -526,8 +527,8 @@ void MVScoreWatermarkPanel::Command(int id, int extra)
     case kCmSizeChanged: SizeChanged(); return;
     case kCmTextFocusLost: TextFocusLost(); return;
     case kCmTextFocusSet:
-    case kCmSizeFocusSet: m_main->bKeyHandlingSuspended = true; return;
-    case kCmSizeFocusLost: m_main->bKeyHandlingSuspended = false; return;
+    case kCmSizeFocusSet: m_main->SuspendKeyHandling(true); return;
+    case kCmSizeFocusLost: m_main->SuspendKeyHandling(false); return;
     case kCmTextChanged: return;
     case kCmTextOpacityMoving: SetOpacityLabel(kTextOpacityLabelId, "Opacity (%i%%):", TBGetPosition(kTextOpacityId)); return;
     case kCmResizeMoving: SetOpacityLabel(kResizeLabelId, "Resize (%i%%):", TBGetPosition(kResizeId)); return;

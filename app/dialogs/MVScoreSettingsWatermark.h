@@ -11,7 +11,7 @@
 #include "mac/LGuiFont.h"
 #include "mac/LTimerHandler.h"
 
-class MainDialog;
+class MVDialogHost;
 class MVEditorView;
 class MVScore;
 class LFontAttributes;
@@ -71,7 +71,7 @@ public:
         kTimerSize = 13006,
     };
 
-    MVScoreWatermarkPanel(MainDialog* main, MVEditorView* view);
+    MVScoreWatermarkPanel(MVDialogHost* main, MVEditorView* view);
     ~MVScoreWatermarkPanel() override;
 
     void SetEditor(MVEditorView* view) { m_view = view; }
@@ -114,7 +114,7 @@ private:
     int SizeInPoints() const;
     void ShowTip(int id, const char* text);
 
-    MainDialog* m_main;
+    MVDialogHost* m_main;
     MVEditorView* m_view;
     LColorPickerControl m_colour;
     char m_tipText[80] = {};

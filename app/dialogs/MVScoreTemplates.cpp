@@ -8,8 +8,6 @@
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVPageCommands.h"
 #include "app/files/MVScoreFile.h"
-#include "app/mainwindow/MVMainDialogLoad.h"
-#include "app/mainwindow/MainDialog.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
@@ -122,29 +120,56 @@ void MVScoreWizardData::SetTemplateFilePath(const char* path, unsigned id)
     delete temporary;
 }
 
+void MVInitEmptyScore(MVScore& score, MVStaffType type)
+{
+    MVPart* part = MVScore::CreatePart();
+    score.AttachPart(part, kMVIndexNone);
+    MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 5);
+    score.AttachStave(stave, part, kMVIndexNone, nullptr, nullptr);
+    score.SetStaveType(stave, type, 0, false);
+    MVBar* bar = score.CreateBar(5.2f);
+    bar->endBarLine = MVBarLineEnd;
+    bar->MarkChanged();
+    score.bLayoutDirty = true;
+    score.AttachBars(&bar, 1, kMVIndexNone);
+    score.CommitChange();
+    score.bUnmodified = true;
+}
+
+void MVResetMetronomePositionY(MVScore& score)
+{
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        MVBar* bar = score.bars[b];
+        if (!bar || bar->bTempoMark || !(std::fabs(bar->tempoMarkY) < 0.0001f))
+            continue;
+        bar->tempoMarkY = 2.0f;
+        bar->MarkChanged();
+    }
+}
+
 int MVInitTemplateScore(MVScore& score, unsigned id)
 {
     switch (id) {
     case kMVBlankTemplateTreble:
-        MainDialog::InitEmptyScore(score, MVStaffTypeStandard);
+        MVInitEmptyScore(score, MVStaffTypeStandard);
         return 1;
     case kMVBlankTemplateTablature:
-        MainDialog::InitEmptyScore(score, MVStaffTypeTablature);
+        MVInitEmptyScore(score, MVStaffTypeTablature);
         return 1;
     case kMVBlankTemplateDrums:
-        MainDialog::InitEmptyScore(score, MVStaffTypePercussion);
+        MVInitEmptyScore(score, MVStaffTypePercussion);
         return 1;
     case kMVBlankTemplateNumbered:
-        MainDialog::InitEmptyScore(score, MVStaffTypeNumbered);
+        MVInitEmptyScore(score, MVStaffTypeNumbered);
         return 1;
     case kMVBlankTemplateTablature5:
-        MainDialog::InitEmptyScore(score, MVStaffTypeTablature);
+        MVInitEmptyScore(score, MVStaffTypeTablature);
         if (MVStave* stave = score.GetStave(0))
             score.SetStaveType(stave, MVStaffTypeTablature, 5, false);
         score.CommitChange();
         return 1;
     case kMVBlankTemplateSnare: {
-        MainDialog::InitEmptyScore(score, MVStaffTypePercussion);
+        MVInitEmptyScore(score, MVStaffTypePercussion);
         MVStave* stave = score.GetStave(0);
         if (!stave)
             return 0;

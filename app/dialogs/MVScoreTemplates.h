@@ -3,6 +3,8 @@
 // What the new-score wizard's pages choose, and the building of a score
 // from a blank template or a template file with those choices.
 
+#include "app/model/MVScoreTypes.h"
+
 class MVScore;
 
 // Ids of the blank templates.
@@ -62,3 +64,9 @@ int MVBuildWizardScore(MVScore& score, const MVScoreWizardData& data);
 // A whole decimal count without sign, spaces or trailing text that fits
 // an int; false (value untouched) otherwise.
 bool MVParseWizardCount(const char* text, int& value);
+// A score of one part with one stave of the type and one bar that ends
+// the score, unmodified.
+void MVInitEmptyScore(MVScore& score, MVStaffType type);
+// Bars without a tempo mark of their own whose mark sits at height 0 get
+// the height a new bar has (2.0) and are marked changed.
+void MVResetMetronomePositionY(MVScore& score);

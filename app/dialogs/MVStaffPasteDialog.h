@@ -6,14 +6,10 @@
 // application shell's, installed as the presenter; without one the dialog
 // counts as cancelled, the cautious choice.
 
-class PView;
+// The answers (MVStaffPasteAnswer) are the paste's own.
+#include "app/files/MVClipboardPaste.h"
 
-enum MVStaffPasteAnswer : int {
-    kMVStaffPasteCancel = 0,
-    kMVStaffPasteSelectedOnly = 1,
-    kMVStaffPasteOverwrite = 2,
-    kMVStaffPasteInsertAll = 3,
-};
+class PView;
 
 class MVStaffPasteDialog {
 public:

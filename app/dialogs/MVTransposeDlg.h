@@ -3,7 +3,7 @@
 // The transpose and key change windows: each edits the record its caller
 // presets and writes the answer back on OK.
 
-#include "app/dialogs/MVTransposeDialog.h"
+#include "app/editor/MVTransposeDialog.h"
 #include "library/widgets/LEditSlider.h"
 #include "mac/LDialog.h"
 

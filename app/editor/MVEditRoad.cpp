@@ -9,7 +9,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenuView.h"
 #include "app/files/MVScoreFile.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
@@ -82,7 +82,7 @@ void MVEditorView::PrepareHistoryStep()
     if (pOperation->EvScoreAction()) {
         pMainDialog->SetTool(kMVToolSelection, 0);
         // The main window reaches only the focused view.
-        if (pOperation && pMainDialog->pFocusedView != this)
+        if (pOperation && pMainDialog->GetFocusedView() != this)
             SetTool(kMVToolSelection, 0);
     } else if (pOperation->IsResumable()) {
         pOperation->Cancel();
@@ -276,12 +276,12 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
     bool ok = serialised;
     if (ok && !autoSave) {
         char other[260] = {};
-        const int answer = pMainDialog->CheckDiskSpaceEnough(pMainDialog->pView, target, bytes.GetSize(), other);
+        const int answer = pMainDialog->CheckDiskSpaceEnough(pMainDialog->GetHostView(), target, bytes.GetSize(), other);
         if (answer == 0) {
             ok = false;
         } else if (answer == 3) {
             other[sizeof other - 1] = 0;
-            if (!other[0] || !pMainDialog->TestFileOverwritable(pMainDialog->pView, other)) {
+            if (!other[0] || !pMainDialog->TestFileOverwritable(pMainDialog->GetHostView(), other)) {
                 ok = false;
             } else {
                 std::snprintf(pScore->szFilePath, sizeof pScore->szFilePath, "%s", other);

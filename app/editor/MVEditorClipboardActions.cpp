@@ -1,8 +1,10 @@
 // Copy, delete and paste on the one object a context menu was opened for.
 
+#include "app/editor/MVClipboardCut.h"
 #include "app/editor/MVEditorView.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/files/MVClipboardCopy.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
@@ -50,7 +52,7 @@ bool MVEditorView::DeleteObjectOf(MVNodeLink* link)
     if (pMainDialog)
         pMainDialog->CmStop();
     Deselect(link);
-    MVOperation* operation = node->EvDelete();
+    MVOperation* operation = MVNodeDeleteOperation(*node);
     if (!operation)
         return false;
     CancelOperation();

@@ -6,8 +6,9 @@
 
 #include "app/editor/MVContextMenu.h"
 #include "app/editor/MVEditorView.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/files/MVClipboardCopy.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
@@ -71,7 +72,7 @@ MVBar* MVMenuNextBar(const MVScore& score, const MVBar& bar)
 void MVEditorView::DisplayContextMenu(LPopupMenu& menu) { DisplayPopupMenu(menu); }
 
 // Each node knows which of its object's menus stands for it.
-void MVEditorView::ShowNodePopupMenu(MVPickable& node) { node.EvPopupMenu(); }
+void MVEditorView::ShowNodePopupMenu(MVPickable& node) { MVShowNodeMenu(node); }
 
 namespace {
 

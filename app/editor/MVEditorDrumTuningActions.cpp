@@ -6,11 +6,11 @@
 #include <new>
 
 #include "app/commands/MVDrumKitCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVStaveCommands.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"

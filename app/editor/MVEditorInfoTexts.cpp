@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNote.h"
@@ -18,7 +18,7 @@
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
-#include "app/dialogs/MVTempoToolTip.h"
+#include "app/editor/MVTempoToolTip.h"
 #include "app/model/MVTranspose.h"
 #include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVBarNodes.h"
@@ -163,7 +163,7 @@ void InfoTempoChange(MVDynamicTempo* tempo, char* buffer)
     if (!tempo)
         return;
     // The change's name; a custom change has only its own text.
-    const char* name = MVTempoToolboxPanel::GetTempoToolTip(*tempo);
+    const char* name = MVGetTempoToolTip(*tempo);
     InfoLabel(buffer, "Tempo", name ? name : tempo->properties.text);
 }
 
@@ -388,5 +388,5 @@ void MVEditorView::PickableInfo(MVPickable& pickable)
         GetPickableInfo(*pScore, pickable, text);
     bInfoTextShown = text[0] != 0;
     if (bInfoTextShown && pMainDialog)
-        pMainDialog->StatusBarSetText(text, 1);
+        pMainDialog->SetStatusText(text, 1);
 }

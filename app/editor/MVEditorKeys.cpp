@@ -5,12 +5,12 @@
 
 #include <new>
 
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/editor/MVRadialMenuView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
@@ -108,11 +108,8 @@ bool MVEditorView::EvKeyDown(LKey key)
         return true;
     if ((value == (kKeysRight | kLKeyShift) || value == (kKeysLeft | kLKeyShift)) && nSelectionCount == 1) {
         if (MVPitch* pitch = GetSelectedPitch()) {
-            if (pMainDialog && (pMainDialog->bInfoBarShown || pMainDialog->bArrowKeyHint)) {
-                pMainDialog->infoBar.Hide();
-                pMainDialog->bInfoBarShown = false;
-                pMainDialog->bArrowKeyHint = false;
-            }
+            if (pMainDialog)
+                pMainDialog->HideArrowKeyHint();
             if (pOperation && pOperation->GetOperationType() == kMVOperationInsertPitch)
                 pOperation->Cancel();
             return IsMoveSelectedPitch(*pitch, value == (kKeysRight | kLKeyShift));

@@ -8,13 +8,13 @@
 #include "app/commands/MVBarCommands.h"
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/commands/MVConnectionCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVPageCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/editor/MVRadialMenuView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVNoteTime.h"
 #include "app/model/MVPart.h"
@@ -216,7 +216,7 @@ void MVEditorView::MidiInputUpdateEvent(const LMidiEvent& event)
         bWaitFirstNote = true;
         bInChord = false;
         nRefTick = -1;
-        if (bTempoReady && pMainDialog && !pMainDialog->bMidiInputMetronome) {
+        if (bTempoReady && pMainDialog && !pMainDialog->IsMidiInputMetronomeOn()) {
             pMainDialog->UpdateEstimatedMidiInputTempo(
                 MidiInputEstimateTempo(2, static_cast<unsigned>(nTempoStartMs > 0 ? nTempoStartMs : 0)));
             bTempoReady = false;
@@ -233,7 +233,7 @@ bool MVEditorView::MidiInputStartUpdate(int ref, const LMidiEvent& event)
     const bool release = event.IsNoteOff();
     if (release && event.tick - ref < kMidiShortestTicks)
         return false;
-    const bool timed = pMainDialog && (pMainDialog->bMidiInputMetronome || pMainDialog->bMidiTempoMode);
+    const bool timed = pMainDialog && (pMainDialog->IsMidiInputMetronomeOn() || pMainDialog->IsMidiTempoModeOn());
     const int g = MidiInputGrid();
     const int tq = MidiStepQuantize(event.tick, g);
     const int rq = MidiStepQuantize(ref, g);
@@ -244,7 +244,7 @@ bool MVEditorView::MidiInputStartUpdate(int ref, const LMidiEvent& event)
         // Twice in a row the tempo-following mode could not place a key:
         // it has lost the player.
         if (++nTimedMisses >= 2 && pMainDialog) {
-            pMainDialog->bMidiTempoMode = false;
+            pMainDialog->EndMidiTempoMode();
             nTimedMisses = 0;
         }
         return false;
@@ -369,7 +369,7 @@ void MVEditorView::MidiInputUpdateScoreNote(LVector<LMidiEvent>& events, int tic
             MidiInputUpdateAccidentals(last);
             ScrollShowNote(last);
             if (!last->IsRest() && pMainDialog && !last->pitches.IsEmpty())
-                pMainDialog->PlayObject<MVBaseNote>(*last);
+                pMainDialog->PlayObject(*last);
         }
         if (caretMidiInput && voice && score.IsVoiceFull(voice)) {
             if (nInputBar + 1 >= score.barCount || IsNextInputCellFull(nInputBar, nInputStave))
@@ -398,7 +398,7 @@ void MVEditorView::MidiInputUpdateVoice(MVVoice* voice, LVector<LMidiEvent>& eve
         return;
     MidiStepClearBarRest(*this, voice);
 
-    if (!bTempoReady && !(pMainDialog && pMainDialog->bMidiInputMetronome)) {
+    if (!bTempoReady && !(pMainDialog && pMainDialog->IsMidiInputMetronomeOn())) {
         if (nTempoTime == 0)
             nTempoStartMs = MidiStepNowMs();
         nTempoTime += time;
@@ -827,7 +827,7 @@ void MVEditorView::MidiInputEnableCaret()
 
 void MVEditorView::MidiInputDisableCaret(bool keep)
 {
-    if (keep && pMainDialog && pMainDialog->bKeepMidiCaret)
+    if (keep && pMainDialog && pMainDialog->KeepsMidiCaret())
         return;
     if (!caretMidiInput)
         return;

@@ -14,8 +14,9 @@
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/editor/MVRadialMenuView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
@@ -266,7 +267,7 @@ void MVEditorView::EvLButtonDown(int x, int y)
     }
     if (HasBarSelection() || nSelectionCount > 0)
         return;
-    MVEditorView* focused = pMainDialog->pFocusedView;
+    MVEditorView* focused = pMainDialog->GetFocusedView();
     if (!focused || focused->nToolID == kMVToolSelection) {
         bSelectionBoxArmed = true;
         bSelectionBoxActive = false;
@@ -281,7 +282,7 @@ void MVEditorView::EvLButtonDown(int x, int y)
 MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
 {
     if (node.GetPickableType() != kMVPickableTypeNoteHead)
-        return node.EvClick();
+        return MVNodeClickOperation(node);
     MVPitch* pitch = static_cast<MVNoteHeadNode&>(node).GetPitch();
     MVBaseNote* note = pitch ? pitch->note : nullptr;
     MVCell* cell = node.GetCell();
@@ -289,7 +290,7 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
         return nullptr;
     // A rest moves up and down and along like a head.
     if (note->IsRest())
-        return node.EvClick();
+        return MVNodeClickOperation(node);
 
     LVector<MVPitch*> pitches;
     if (IsMoveBarSelection(*cell)) {
@@ -316,7 +317,7 @@ MVOperation* MVEditorView::CreateClickOperation(MVPickable& node)
     // The clicked head alone, the one selected head, or a head outside the
     // group: its own drag.
     if (pitches.GetCount() <= 1 || !inGroup)
-        return node.EvClick();
+        return MVNodeClickOperation(node);
     return MVCreateMovePitchGroupOperation(pitches, pitch);
 }
 
@@ -337,7 +338,7 @@ void MVEditorView::StartPanning()
     bPanning = true;
     SetCapture();
     ptPanLast = ptCursorDevice;
-    MVEditorView* focused = pMainDialog->pFocusedView;
+    MVEditorView* focused = pMainDialog->GetFocusedView();
     nToolBeforePanning = static_cast<int>(focused ? focused->nToolID : kMVToolSelection);
     pMainDialog->SetTool(kMVToolPan, 0);
     LGuiCursor::SetResource(kMVCursorClosedHand, -1, -1);
@@ -437,7 +438,7 @@ int MVWheelPanPixels(const MVEditorView& view, int delta)
 {
     if (delta == 0)
         return 0;
-    const LMacWindow* window = view.pMainDialog ? view.pMainDialog->pWindow : nullptr;
+    const LMacWindow* window = view.pMainDialog ? view.pMainDialog->GetHostWindow() : nullptr;
     const double backing = window ? window->GetBackingScaleFactor() : 1.0;
     const double page = double(view.GetHeight()) / (backing > 0 ? backing : 1.0);
     if (!(page > 0))
@@ -552,7 +553,7 @@ void MVEditorView::EvDoubleClick(int x, int y)
         }
     }
     if (MVPickable* node = GetLiveNode(pFocusLink))
-        if (MVOperation* operation = node->EvDoubleClick())
+        if (MVOperation* operation = MVNodeDoubleClickOperation(*node))
             StartOperationDeferring(operation);
     if (!pOperation && pScore)
         EditPartNameAt(ptCursor);

@@ -7,14 +7,14 @@
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVDurationCommands.h"
 #include "app/commands/MVGraceNoteCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVNoteMarkCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVVoiceCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/editor/MVUsageStats.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
@@ -25,6 +25,7 @@
 #include "app/model/MVTiesSlurs.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPickableIterator.h"
+#include "mac/LMacWindow.h"
 
 namespace {
 
@@ -530,7 +531,7 @@ void MVEditorView::SetLinkedTie(MVPitch& pitch, bool add, bool group)
 
 void MVEditorView::ShowTieHostTip()
 {
-    if (LMacWindow* window = pMainDialog->pWindow)
+    if (LMacWindow* window = pMainDialog->GetHostWindow())
         window->BubbleTipShow(window->GetBubbleTip(), kMVNoteActionTieTipControl,
                               "Please select a valid tie host note. A tie connects two notes with the same pitch(es).",
                               0, nullptr);

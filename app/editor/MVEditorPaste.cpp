@@ -8,8 +8,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/files/MVClipboardCopy.h"
 #include "app/files/MVClipboardPaste.h"
-#include "app/mainwindow/MainDialog.h"
-#include "app/mainwindow/MVPasteQuestions.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
@@ -181,16 +180,14 @@ void MVEditorView::LinkedPasteStaff()
     }
     uint32_t newCount = 0;
     uint32_t replaced = 0;
-    if (!MVAskStaffPasteCounts(pMainDialog->pView, selected, copied.GetCount(), first, pScore->barCount, newCount,
-                               replaced)) {
+    if (!pMainDialog->AskStaffPasteCounts(selected, copied.GetCount(), first, pScore->barCount, newCount, replaced)) {
         MVDestroyLoadedBars(*pScore, copied);
         return;
     }
     const uint32_t cloned = newCount < copied.GetCount() ? newCount : copied.GetCount();
     bool overwrite = true;
     bool keepPitch = true;
-    MVAskPasteClef(pMainDialog->pView, *pScore, copied, copiedStave, stave->index, first, cloned, overwrite,
-                   keepPitch);
+    pMainDialog->AskPasteClef(*pScore, copied, copiedStave, stave->index, first, cloned, overwrite, keepPitch);
 
     const LVector<unsigned> targets = MVEditorLinkedTargets(*stave);
     commandStack.StartGroup("Paste Staff");

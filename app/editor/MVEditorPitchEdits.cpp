@@ -11,15 +11,14 @@
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVDrumKitCommands.h"
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVNoteMarkCommands.h"
 #include "app/commands/MVPitchCommands.h"
-#include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/editor/MVUsageStats.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVLinkedStaves.h"
@@ -761,9 +760,7 @@ void MVEditorView::SetDefaultPitchNameDisplay(bool show)
     if (!pScore || pScore->bShowPitchNames == show)
         return;
     DoCommand(new (std::nothrow) MVDefaultPitchNameDisplayCommand(pScore, show));
-    if (MVScoreDialog* settings = pMainDialog->pScoreDialog)
-        if (!settings->bBusy)
-            settings->UpdateFromScore();
+    pMainDialog->RefreshScoreDialog();
     if (show)
         NotifyEnoughStaveHeightForNoteName();
 }

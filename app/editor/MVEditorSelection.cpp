@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVRangeMark.h"
@@ -29,16 +29,6 @@ void MVSetPickableState(MVPickable& node, MVPickableState state)
 }
 
 } // namespace
-
-int MVCellBarIndex(const MVCell* cell)
-{
-    return cell && cell->bar && cell->bar->index != kMVIndexNone ? static_cast<int>(cell->bar->index) : -1;
-}
-
-int MVCellStaveIndex(const MVCell* cell)
-{
-    return cell && cell->stave && cell->stave->index != kMVIndexNone ? static_cast<int>(cell->stave->index) : -1;
-}
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVRangeMark.h"

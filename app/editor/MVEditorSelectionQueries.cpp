@@ -4,13 +4,15 @@
 #include <new>
 
 #include "app/commands/MVBarExchangeCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVNodeEvents.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreElements.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVBarNodes.h"
@@ -414,7 +416,7 @@ void MVEditorView::DeleteSelected()
             MVPickable* node = GetLiveNode(link);
             if (!node || (node->GetState() != kMVPickableStateSelected && !IsSelected(link)))
                 continue;
-            MVOperation* operation = node->EvDelete();
+            MVOperation* operation = MVNodeDeleteOperation(*node);
             if (!operation)
                 continue;
             StartOperation(operation);

@@ -7,12 +7,12 @@
 #include <new>
 
 #include "app/commands/MVCellMarkCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVLyricCommands.h"
 #include "app/commands/MVTextCommands.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorActionCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/editor/MVLyricTextDialogs.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"

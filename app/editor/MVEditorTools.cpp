@@ -4,9 +4,11 @@
 
 #include <new>
 
+#include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorView.h"
+#include "app/editor/MVLyricTextDialogs.h"
 #include "app/editor/MVToolOperations.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreElements.h"
 #include "app/tools/MVOperation.h"
@@ -57,7 +59,7 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
         // window's tool is the focused view's: only that one tells it.
         nToolID = kMVToolSelection;
         LGuiCursor::SetCursorTypeArrow();
-        if (pMainDialog && (pMainDialog->pFocusedView == this || !pMainDialog->pFocusedView))
+        if (pMainDialog && (pMainDialog->GetFocusedView() == this || !pMainDialog->GetFocusedView()))
             pMainDialog->SetTool(kMVToolSelection, 0);
         return;
     }
@@ -65,4 +67,45 @@ void MVEditorView::SetTool(MVToolID tool, long extra)
     operation->Init(this);
     MVScorePreview preview(pScore);
     CheckOperation(operation->Start());
+}
+
+void MVEditorView::SavePendingAutoSave()
+{
+    if (bAutoSavePending) {
+        bAutoSavePending = false;
+        Save(szAutoSavePath, false, true);
+    }
+}
+
+bool MVEditorView::AskKeyChangeAdjustment(int oldKey, int newKey, bool enableSingleStaff, bool& singleStaff,
+                                          bool& changeNotation, int& semitones)
+{
+    MVTransposeKeyDialog dialog;
+    dialog.oldKey = oldKey;
+    dialog.newKey = newKey;
+    dialog.enableSingleStaff = enableSingleStaff;
+    dialog.singleStaff = singleStaff;
+    dialog.changeNotation = changeNotation;
+    dialog.semitones = semitones;
+    const bool confirmed = dialog.Open(pPresenter);
+    singleStaff = dialog.singleStaff;
+    changeNotation = dialog.changeNotation;
+    semitones = dialog.semitones;
+    return confirmed;
+}
+
+bool MVEditorView::AskNewCellText(const MVCellText& source, LStringLongTemplate<char>& text, LFontAttributes& font,
+                                  LGuiColor& colour)
+{
+    MVCellTextDialog dialog;
+    dialog.node = pRootNode ? dynamic_cast<MVPickable*>(pRootNode) : nullptr;
+    dialog.score = pScore;
+    dialog.source = &source;
+    dialog.view = this;
+    if (!dialog.Open(pPresenter))
+        return false;
+    text = dialog.text;
+    font = dialog.font;
+    colour = dialog.colour;
+    return true;
 }

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <new>
 
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVSignatureCommands.h"
-#include "app/dialogs/MVTransposeDialog.h"
+#include "app/editor/MVTransposeDialog.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVPart.h"
@@ -82,7 +82,7 @@ void MVEditorView::CmTranspose()
         return;
     CloseRadialMenu();
     MVScore& score = *pScore;
-    PView* parent = pMainDialog ? pMainDialog->pView : nullptr;
+    PView* parent = pMainDialog ? pMainDialog->GetHostView() : nullptr;
 
     const bool range = HasBarSelection() && nBarSelectionStart >= 0 &&
                        static_cast<uint32_t>(nBarSelectionStart) < score.barCount;

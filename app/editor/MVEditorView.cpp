@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVRadialMenuView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVLyricNodes.h"
@@ -35,16 +34,16 @@ void MVEditorViewZoomLimits(double backingScale, float& minZoom, float& maxZoom)
     maxZoom = pixelsPerUnit * 4.0f;
 }
 
-MVEditorView::MVEditorView(MainDialog& mainDialog, const char* autoSavePath) : timerAutoSave(*this)
+MVEditorView::MVEditorView(MVEditorHost& host, const char* autoSavePath) : timerAutoSave(*this)
 {
-    pMainDialog = &mainDialog;
+    pMainDialog = &host;
     pRootNode = new MVRootSceneNode;
     pScore = new MVScore;
     if (autoSavePath) {
         std::strncpy(szAutoSavePath, autoSavePath, sizeof szAutoSavePath - 1);
         szAutoSavePath[sizeof szAutoSavePath - 1] = 0;
     }
-    const double backing = pMainDialog->pWindow ? pMainDialog->pWindow->GetBackingScaleFactor() : 1.0;
+    const double backing = pMainDialog->GetHostWindow() ? pMainDialog->GetHostWindow()->GetBackingScaleFactor() : 1.0;
     MVEditorViewZoomLimits(backing, fMinZoom, fMaxZoom);
 
     char value[260];
@@ -109,7 +108,7 @@ void MVEditorView::PlayPitch(const MVPitch& pitch)
     const MVBaseNote* note = pitch.note;
     if (note && note->IsRest())
         return;
-    pMainDialog->PlayObject<MVPitch>(pitch);
+    pMainDialog->PlayObject(pitch);
 }
 
 void MVEditorView::NotifyEnoughStaveHeightForNoteName()
@@ -178,11 +177,8 @@ void MVCommandToggleAutoBeaming(MVEditorView* view)
 
 void MVCommandRefreshPartsDialog(MVEditorView* view)
 {
-    MainDialog* main = view ? view->pMainDialog : nullptr;
-    // A closed dialog waits for its deferred freeing and shows nothing.
-    if (MVPartsDialog* parts = main && !main->bPartsDialogClosed ? main->pPartsDialog : nullptr)
-        if (!parts->bBusy)
-            parts->UpdateFromScore(true);
+    if (MVEditorHost* host = view ? view->pMainDialog : nullptr)
+        host->RefreshPartsDialog();
 }
 
 void MVEditorView::HandlePageChanged(bool stop)
@@ -190,26 +186,20 @@ void MVEditorView::HandlePageChanged(bool stop)
     if (stop)
         pMainDialog->CmStop();
     Deselect(false);
-    if (MVScoreDialog* settings = pMainDialog->pScoreDialog)
-        if (!settings->bBusy)
-            settings->UpdateFromScore();
+    pMainDialog->RefreshScoreDialog();
 }
 
 void MVEditorView::UpdateScoreSettingDialog()
 {
     pMainDialog->CmStop();
     pMainDialog->SetTool(kMVToolSelection, 0);
-    if (MVScoreDialog* settings = pMainDialog->pScoreDialog)
-        if (!settings->bBusy)
-            settings->UpdateFromScore();
+    pMainDialog->RefreshScoreDialog();
 }
 
 void MVEditorView::UpdateScoreWatermark()
 {
     Update();
-    if (MVScoreDialog* settings = pMainDialog->pScoreDialog)
-        if (!settings->bBusy)
-            settings->UpdateFromScore();
+    pMainDialog->RefreshScoreDialog();
 }
 
 void MVEditorView::NotifyAutoBeamEnable()
@@ -242,7 +232,7 @@ void MVEditorView::NotifyUseMouseWheel()
 
 void MVEditorView::NotifyTypeFretValue()
 {
-    LMacWindow* window = pMainDialog->pWindow;
+    LMacWindow* window = pMainDialog->GetHostWindow();
     if (!window)
         return;
     LPoint mouse;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "app/commands/MVCommand.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/editor/MVMidiInputCaret.h"
 #include "app/editor/MVToolID.h"
 #include "app/model/MVPitch.h"
@@ -15,6 +16,8 @@
 #include "app/scene/MVPickableIterator.h"
 #include "app/scene/MVRepaintArea.h"
 #include "app/scene/MVSceneVoiceFilter.h"
+#include "app/tools/MVCellBindings.h"
+#include "app/tools/MVToolHost.h"
 #include "library/core/LList.h"
 #include "library/core/LPtr.h"
 #include "library/core/LVector.h"
@@ -25,7 +28,6 @@
 #include "library/views/LView.h"
 #include "mac/LPrintSurface.h"
 
-class MainDialog;
 class MVBar;
 class MVBaseNote;
 class MVCell;
@@ -71,9 +73,9 @@ struct MVLinked;
 
 // The view's voice flags (shown voices, active and temporary voice, the
 // chord-and-lyrics mode) are those of its voice filter.
-class MVEditorView : public LSceneView<LPaintControlPrePaint>, public MVSceneVoiceFilter {
+class MVEditorView : public LSceneView<LPaintControlPrePaint>, public MVSceneVoiceFilter, public MVToolHost {
 public:
-    MVEditorView(MainDialog& mainDialog, const char* autoSavePath);
+    MVEditorView(MVEditorHost& host, const char* autoSavePath);
     ~MVEditorView() override;
     MVEditorView(const MVEditorView&) = delete;
     MVEditorView& operator=(const MVEditorView&) = delete;
@@ -87,24 +89,24 @@ public:
     void ComputeTransformCentered();
     // Multiplies the zoom by factor about the score point (x, y), within
     // the zoom limits.
-    void Zoom(float factor, float x, float y);
+    void Zoom(float factor, float x, float y) override;
     // Corrects a pan step (score units, to be subtracted from the pan) so
     // that no gap opens beside the score, and centres a score smaller than
     // the control.
     void ConstrainPan(float& dx, float& dy);
     // Scrolls by device pixels; a positive dy brings later music up.
-    void PanDevice(int dx, int dy);
+    void PanDevice(int dx, int dy) override;
     // The control's frame now begins top pixels below the window's top and
     // is its pixel height high: the pan follows a change since the last
     // call, so that the page stays where it stands on the screen when a
     // bar above or below the control comes or goes.
     void KeepPageOnFrameChange(int top);
-    bool IsRectFullyVisible(const LBoundingBox2T<float>& rect);
+    bool IsRectFullyVisible(const LBoundingBox2T<float>& rect) override;
     // The last page the view shows some of; the score's last when the
     // pages lie on one another or the view has no scale.
-    uint32_t ComputeLastShownPage() const;
+    uint32_t ComputeLastShownPage() const override;
     // Scrolls the score rectangle into view; true when the view moved.
-    bool ScrollShowRect(const LBoundingBox2T<float>& rect);
+    bool ScrollShowRect(const LBoundingBox2T<float>& rect) override;
     // Scrolls the bar into view, its left part when it is too wide.
     void ScrollShowBar(MVBar& bar);
     // Repaints the bar-range highlight as one union.
@@ -153,24 +155,24 @@ public:
 
     // --- The edit road ------------------------------------------------
     // Takes the command over, executes it and records it; null is ignored.
-    void DoCommand(MVCommand* command);
+    void DoCommand(MVCommand* command) override;
     // Inside a batch DoCommand only executes and records: the commit, the
     // scene update, the commands' NotifyEditor (in their order), the
     // controls and the auto-save follow once when the outermost batch
     // ends. For actions that run many small commands.
-    void BeginBatch();
-    void EndBatch();
+    void BeginBatch() override;
+    void EndBatch() override;
     unsigned nBatchDepth = 0;
     LVector<MVCommand*> vecBatchNotify; // not owned: on the history
     // Records a command whose effect is already in the score and on the
     // screen; null is ignored.
-    void AddCommand(MVCommand* command);
+    void AddCommand(MVCommand* command) override;
     void Undo();
     void Redo();
     // count steps back with one scene update; nothing when fewer are done.
     void Undo(unsigned count);
     // Rebuilds the scene from the score and repaints what changed, once.
-    void UpdateScene();
+    void UpdateScene() override;
     void UpdateNode(LSceneNode& node) override;
     // Repaints a device rectangle (right and bottom inclusive), or merges
     // it into the collected union.
@@ -191,29 +193,29 @@ public:
     // --- Linked-stave edits (MVLinkedStaveEdits.cpp) -------------------
     // The edit of a pitch or note, repeated on its counterparts on the
     // linked staves inside one undo group.
-    void SetLinkedAccidental(MVPitch& pitch, MVAccidentalType accidental);
+    void SetLinkedAccidental(MVPitch& pitch, MVAccidentalType accidental) override;
     void SetLinkedDuration(MVBaseNote& note, MVNoteType type);
-    void SetLinkedDot(MVBaseNote& note, unsigned dots);
+    void SetLinkedDot(MVBaseNote& note, unsigned dots) override;
     void SetLinkedArticulation(MVBaseNote& note, MVAccentType accent);
     void SetLinkedRest(MVPitch& pitch, bool rest);
-    void SetLinkedOrnament(MVBaseNote& note, MVOrnamentType ornament);
-    void SetLinkedPauseMark(MVBaseNote& note, MVPauseMarkType type);
-    void SetLinkedArpeggio(MVBaseNote& note, MVArpeggioType type);
-    void SetLinkedTremolo(MVBaseNote& note, MVTremoloType type);
+    void SetLinkedOrnament(MVBaseNote& note, MVOrnamentType ornament) override;
+    void SetLinkedPauseMark(MVBaseNote& note, MVPauseMarkType type) override;
+    void SetLinkedArpeggio(MVBaseNote& note, MVArpeggioType type) override;
+    void SetLinkedTremolo(MVBaseNote& note, MVTremoloType type) override;
     // The same slide and line again takes the mark off.
-    void SetLinkedSlide(MVBaseNote& note, MVSlideType slide, MVLineType line);
-    void SetLinkedFingerPicking(MVPitch& pitch, MVFingerPickingType type);
+    void SetLinkedSlide(MVBaseNote& note, MVSlideType slide, MVLineType line) override;
+    void SetLinkedFingerPicking(MVPitch& pitch, MVFingerPickingType type) override;
     void SetLinkedNotehead(MVPitch& pitch, MVNoteHeadGroup group);
     void SetLinkedParenthesis(MVPitch& pitch, bool parenthesis);
     void SetLinkedGhostNote(MVPitch& pitch, bool ghost);
-    void SetLinkedGlissando(MVPitch& start, MVPitch& end, MVGlissandoType type);
-    void DeleteLinkedGlissando(MVPitch& pitch, MVGlissando& glissando);
+    void SetLinkedGlissando(MVPitch& start, MVPitch& end, MVGlissandoType type) override;
+    void DeleteLinkedGlissando(MVPitch& pitch, MVGlissando& glissando) override;
     void AddLinkedShiftSlide(MVPitch& start, MVPitch& end, bool showSymbol);
-    void DeleteLinkedShiftSlide(MVPitch& pitch);
+    void DeleteLinkedShiftSlide(MVPitch& pitch) override;
     void ConvertLinkedToNote(MVGraceNote& grace);
-    void DeleteLinkedPitch(MVPitch& pitch);
+    void DeleteLinkedPitch(MVPitch& pitch) override;
     // The slur is already attached in the score.
-    void SetLinkedSlur(MVSlur& slur);
+    void SetLinkedSlur(MVSlur& slur) override;
     // The counterparts only, inside the caller's group.
     void AddLinkedStringArticulation(MVPitch& start, MVPitch& end, MVStringArticulationType type);
     // The selected pitches (a bar range's, else the selected heads) whose
@@ -222,7 +224,7 @@ public:
 
     // --- Layout and bar-level changes (MVEditorBarChanges.cpp) ----------
     // Each builds an unexecuted command, null when nothing would change.
-    MVCommand* CreateAutoLayoutCommand(MVBar* bar);
+    MVCommand* CreateAutoLayoutCommand(MVBar* bar) override;
     // Null when no voice of the range has notes and is not full.
     MVCommand* CreateFillWithRestsCommand(unsigned first, unsigned count);
     // The cell alone, or with "Single Staff Only" off the bar on every stave.
@@ -230,7 +232,7 @@ public:
     MVCommand* CreateChangeTimeSignatureCommand(MVBar* bar, const MVTimeSignature& signature);
     // A begin repeat moving to the start of a system takes room from the
     // first roomy bar there.
-    MVCommand* CreateBarLineChangeCommand(MVBar* bar, MVBarLineType type, bool start);
+    MVCommand* CreateBarLineChangeCommand(MVBar* bar, MVBarLineType type, bool start) override;
     void SetNoteDurationSelected(MVNoteType type);
 
     // --- Note edit actions (MVEditorNoteActions.cpp) --------------------
@@ -470,7 +472,7 @@ public:
 
     // --- Lyric and text actions (MVLyricTextActions.cpp) ----------------
     // The dialogs run through pPresenter; Cancel changes nothing.
-    void CmTextEdit(MVCellText* text);
+    void CmTextEdit(MVCellText* text) override;
     void CmLyricTextEdit(MVLyric* lyric);
     // On the context lyric (kind 5).
     void CmLyricCopy();
@@ -550,7 +552,7 @@ public:
     // Null when no system of the range has a stave to change.
     MVCommand* CreateEmptyStaffCommand(unsigned first, unsigned count, bool hide);
     // Null when a bar is missing or the same bracket is there already.
-    MVCommand* CreateVoltaBracketCommand(unsigned number, bool flag, unsigned first, unsigned last);
+    MVCommand* CreateVoltaBracketCommand(unsigned number, bool flag, unsigned first, unsigned last) override;
     void CmSelectSimilar(bool extend);
     void CmSelectSimilarInVoice();
     // The volta bracket of the context: a bracket, or a cell's bar's.
@@ -616,12 +618,12 @@ public:
     // --- Selection ----------------------------------------------------
     // Adds the object when its node is live under the root and it is not
     // selected yet.
-    void Select(const MVNodeLink* link);
+    void Select(const MVNodeLink* link) override;
     void Deselect(const MVNodeLink* link);
     // Clears the object list; unless keepFocus, also the focus, the anchor
     // and the bar range with its highlight.
-    void Deselect(bool keepFocus);
-    bool IsSelected(const MVNodeLink* link) const;
+    void Deselect(bool keepFocus) override;
+    bool IsSelected(const MVNodeLink* link) const override;
     // A bar range exists.
     bool HasBarSelection() const { return nBarSelectionStart != -1 && nBarSelectionCount != 0; }
     // stave -1: all staves. The object list is not touched.
@@ -634,13 +636,13 @@ public:
     void ComputeBarRect(const MVBar* bar, LBoundingBox2T<float>& rect);
     void ComputeCellRect(const MVCell* cell, LBoundingBox2T<float>& rect);
     // The hover focus follows the object under ptCursorDevice.
-    void UpdateFocus();
+    void UpdateFocus() override;
     // The hovered object's description into status bar slot 1, when it has one.
     void PickableInfo(MVPickable& pickable);
     // After an edit: the status bar's text of the object under the pointer
     // shows what the edit made of it (the new pitch of a dragged note).
     void RefreshFocusInfo();
-    void ResetFocus();
+    void ResetFocus() override;
     // Whether a plain click clears the object list (keepFocus: and only
     // that).
     bool IsResetSelection(bool& keepFocus);
@@ -657,7 +659,7 @@ public:
                           unsigned previousCount, int previousStave);
     void SetInsertSettings(MVNoteType type, bool rest);
     // The live selectable node of a link under the root, or null.
-    MVPickable* GetLiveNode(const MVNodeLink* link) const;
+    MVPickable* GetLiveNode(const MVNodeLink* link) const override;
     // The lyric of the newest entry when its node is a lyric; else null.
     MVLyric* GetSelectedLyric() const;
 
@@ -683,7 +685,7 @@ public:
     MVPasteObjectsCommand* CreatePasteSelectionCommand(unsigned stave);
 
     // --- Notifications to the main window -----------------------------
-    void PlayPitch(const MVPitch& pitch);
+    void PlayPitch(const MVPitch& pitch) override;
     void NotifyEnoughStaveHeightForNoteName();
     void HandleStaveChanged();
     // One more stave fits on the first page below the first system
@@ -692,12 +694,12 @@ public:
     void HandlePageChanged(bool stop);
     void UpdateScoreSettingDialog();
     void UpdateScoreWatermark();
-    void NotifyAutoBeamEnable();
-    void NotifyTypeFretValue();
+    void NotifyAutoBeamEnable() override;
+    void NotifyTypeFretValue() override;
     // The selected pitch's stave type picks the main window's guide to the
     // wheel edits (fret, drum instrument, numbered note); none on a
     // standard stave.
-    void NotifyUseMouseWheel();
+    void NotifyUseMouseWheel() override;
 
     // --- Radial menu (MVRadialMenuView.cpp) ---------------------------
     // False when the setting "ShowRadialMenu" is off or Option or Control
@@ -707,10 +709,10 @@ public:
     float GetRadialMenuRadius() const;
     // The pitch, cell and bar-line menus; nothing for a null subject, with
     // the setting "ShowRadialMenu" off or Option or Control held.
-    void OpenRadialMenu(MVPitch* pitch);
-    void OpenRadialMenu(MVCell* cell, bool atClef);
+    void OpenRadialMenu(MVPitch* pitch) override;
+    void OpenRadialMenu(MVCell* cell, bool atClef) override;
     // The stave under the pointer decides the menu's place.
-    void OpenRadialMenu(MVBar* bar);
+    void OpenRadialMenu(MVBar* bar) override;
     // Closes an open menu and shows the new one, taking it over.
     void ShowRadialMenu(MVRadialMenuView* menu);
     // Repaints its area, deletes it and forgets it; a preview is taken back.
@@ -804,7 +806,7 @@ public:
     void MidiInputUpdateCaret();
     // The caret's blink: its line repainted.
     void MidiInputRepaintCaret();
-    void MidiInputUpdateCaret(MVNote& note);
+    void MidiInputUpdateCaret(MVNote& note) override;
     MVBaseNote* MidiInputGetCaretPreviousNote();
     MVBaseNote* MidiInputGetCaretNextNote();
     MVBaseNote* MidiInputPreviousVoiceLastNote(MVVoice& voice);
@@ -832,9 +834,33 @@ public:
     // Updates in a row that the timed mode could not place.
     int nTimedMisses = 0;
 
+    // --- What the tools ask of the view (MVToolHost) -------------------
+    MVScore* GetScore() const override { return pScore; }
+    MVSceneNode* GetRootNode() const override { return pRootNode; }
+    MVCommandStack& GetCommandStack() override { return commandStack; }
+    void SavePendingAutoSave() override;
+    const LPointTemplate<float>& GetCursor() const override { return ptCursor; }
+    const LPointTemplate<float>& GetCursorDevice() const override { return ptCursorDevice; }
+    const LMatrix<float>& GetViewTransform() const override { return mTransform; }
+    LSceneView<LPaintControlPrePaint>& GetSceneView() override { return *this; }
+    MVSceneVoiceFilter& GetVoiceFilter() override { return *this; }
+    const MVSceneVoiceFilter& GetVoiceFilter() const override { return *this; }
+    MVNodeLink* GetFocusLink() const override { return pFocusLink; }
+    void SetTrackFocus(bool track) override { bTrackFocus = track; }
+    bool HasSelectedNodes() const override { return !lstSelection.IsEmpty(); }
+    int GetBarSelectionStart() const override { return nBarSelectionStart; }
+    unsigned GetBarSelectionCount() const override { return nBarSelectionCount; }
+    bool IsAutoBeam() const override { return bAutoBeam; }
+    bool IsKeySingleStaffOnly() const override { return bKeySingleStaffOnly; }
+    MVToolAppHost* GetMainDialog() const override { return pMainDialog; }
+    bool AskKeyChangeAdjustment(int oldKey, int newKey, bool enableSingleStaff, bool& singleStaff, bool& changeNotation,
+                                int& semitones) override;
+    bool AskNewCellText(const MVCellText& source, LStringLongTemplate<char>& text, LFontAttributes& font,
+                        LGuiColor& colour) override;
+
     // --- State --------------------------------------------------------
     LTimerCallBack<MVEditorView> timerAutoSave;
-    MainDialog* pMainDialog = nullptr; // not owned
+    MVEditorHost* pMainDialog = nullptr; // the main window; not owned
     MVSceneNode* pRootNode = nullptr;
     MVScore* pScore = nullptr;
     bool bAutoSavePending = false;
@@ -929,10 +955,6 @@ public:
 private:
     MVEditorView& m_view;
 };
-
-// The cell's bar and stave index; -1 without them.
-int MVCellBarIndex(const MVCell* cell);
-int MVCellStaveIndex(const MVCell* cell);
 
 // Zoom limits for a backing scale: 10 % to 400 % of a millimetre at 72
 // points per inch.

@@ -7,7 +7,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/editor/MVRadialMenuView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"

@@ -13,7 +13,7 @@
 #include "app/editor/MVLyricTextDialogs.h"
 #include "app/files/MVClipboardCopy.h"
 #include "app/files/MVFreeLyricsClipboard.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVText.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVSignatureNodes.h"
 #include "library/core/LFontAttributes.h"
 #include "mac/LPaintContext.h"

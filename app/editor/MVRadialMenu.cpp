@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/model/MVText.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVTextMeasure.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "mac/LPaintContext.h"

@@ -6,14 +6,14 @@
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteMarkCommands.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVSignatureCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/editor/MVRadialLeaves.h"
 #include "app/editor/MVUsageStats.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/editor/MVEditorHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNote.h"
@@ -720,7 +720,7 @@ void MVEditorView::OpenRadialMenu(MVPitch* pitch)
     menu->Initialize();
     ShowRadialMenu(menu);
     // A hint already shown about the note stays.
-    if (pMainDialog && !pMainDialog->infoBar.IsShown())
+    if (pMainDialog && !pMainDialog->IsInfoBarShown())
         pMainDialog->ShowInfoBarRadialMenu();
 }
 

@@ -1,6 +1,5 @@
 #include "app/files/MVClipboardPaste.h"
 
-#include "app/dialogs/MVStaffPasteDialog.h"
 #include "app/files/MVClipboardCopy.h"
 #include "app/files/MVScoreBars.h"
 #include "app/files/MVScoreFields.h"

@@ -55,6 +55,15 @@ enum class MVStaffPasteCheck {
 MVStaffPasteCheck MVCheckStaffPaste(const MVScore& score, int32_t copiedStave, const LVector<MVBar*>& bars,
                                     int32_t targetStave, int32_t first, uint32_t selected);
 
+// The answers of the staff paste's question when more bars were copied
+// than are selected.
+enum MVStaffPasteAnswer : int {
+    kMVStaffPasteCancel = 0,
+    kMVStaffPasteSelectedOnly = 1,
+    kMVStaffPasteOverwrite = 2,
+    kMVStaffPasteInsertAll = 3,
+};
+
 // The new bar count and the count of score bars they replace for an
 // answer of the options dialog (any answer when copied <= selected).
 // Overwriting replaces the copied count of bars, but never bars past the

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <type_traits>
 
-#include "app/commands/MVRangeMarkSplit.h"
 #include "app/files/MVScoreFields.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVRangeMarkSplit.h"
 #include "app/model/MVScore.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVCellMarkNodes.h"
-#include "app/scene/MVPathManager.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/layout/MVPathManager.h"
+#include "app/model/MVTextMeasure.h"
 
 namespace {
 

@@ -8,16 +8,16 @@
 #include <cmath>
 #include <new>
 
+#include "app/layout/MVSlurCurve.h"
 #include "app/model/MVSystem.h"
-#include "app/scene/MVTieSlurNodes.h"
 
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVTuplet.h"
 #include "app/scene/MVCellMarkNodes.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVTempoNodes.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 
 namespace {
 
@@ -494,7 +494,7 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
                 if (!a || !e || a->system != bar.system)
                     continue;
                 LPointTemplate<float> q[4];
-                MVSlurCurveNode::ComputePieceCurve(*a, *e, 1.0f, q);
+                MVComputeSlurPieceCurve(*a, *e, 1.0f, q);
                 constexpr int kSamples = 32;
                 for (int i = 0; i <= kSamples; ++i) {
                     const float t = static_cast<float>(i) / kSamples, u = 1 - t;

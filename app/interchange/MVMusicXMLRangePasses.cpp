@@ -6,9 +6,9 @@
 #include <new>
 
 #include "app/interchange/MVMusicXMLToScore.h"
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVSystem.h"
-#include "app/scene/MVPathManager.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreQueries.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "library/net/LMiniZip.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LFile.h"

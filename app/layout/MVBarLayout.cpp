@@ -1,8 +1,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
 
 // Bar headers (clef, key, time, start-repeat margin), body widths and the
 // horizontal distance between notes. All widths are in stave heights.

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <new>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
@@ -8,7 +9,6 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/model/MVSystem.h"
-#include "app/scene/MVPathManager.h"
 
 // Geometry of one note: staff positions, stems, flipped heads, the room
 // of heads, accidentals and dots, ledger lines, and the conversion of a

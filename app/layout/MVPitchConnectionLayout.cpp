@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <new>
 
+#include "app/layout/MVSlurCurve.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVTieSlurNodes.h"
 
 namespace {
 

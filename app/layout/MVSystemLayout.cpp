@@ -5,7 +5,7 @@
 
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <new>
 
+#include "app/layout/MVSlurCurve.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
-#include "app/scene/MVTieSlurNodes.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ void MVTieSlurControlPoints(const MVSlurPoint& a, const MVSlurPoint& b, LPointTe
 {
     c1 = {a.dx, a.dy};
     c2 = {b.dx, b.dy};
-    MVSlurCurveNode::ComputeMidControlPoints({a.x, a.y}, c1, c2, {b.x, b.y});
+    MVComputeSlurMidControlPoints({a.x, a.y}, c1, c2, {b.x, b.y});
 }
 
 bool MVTieSlurSamePoint(const MVSlurPoint& a, const MVSlurPoint& b)

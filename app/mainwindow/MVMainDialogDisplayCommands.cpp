@@ -7,11 +7,11 @@
 #include <cstdio>
 #include <new>
 
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVPageCommands.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
-#include "app/mainwindow/MVAutoLayoutOptionDialog.h"
+#include "app/dialogs/MVAutoLayoutOptionDialog.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
@@ -51,13 +51,6 @@ void DisplayCommandsCommitKeepingMark(MVScore& score, bool unmodified)
 }
 
 } // namespace
-
-bool MVAutoLayoutOptionDialog::Open(MVEditorPresenter* presenter)
-{
-    if (!presenter || !presenter->Present(*this))
-        return false;
-    return value > 0 && value <= kMaxMeasures;
-}
 
 void MainDialog::CmAutoLayout()
 {

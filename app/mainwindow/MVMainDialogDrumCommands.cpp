@@ -7,9 +7,9 @@
 #include <new>
 
 #include "app/commands/MVDrumKitCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVPitchCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/mainwindow/MVMainDialogDispatch.h"
 #include "app/mainwindow/MVMainDialogDocuments.h"
 #include "app/mainwindow/MainDialog.h"

@@ -7,7 +7,7 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVOnscreenKeyboard.h"
-#include "app/mainwindow/MVSettings.h"
+#include "app/dialogs/MVSettings.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"

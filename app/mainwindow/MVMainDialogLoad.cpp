@@ -21,6 +21,7 @@
 #include "app/files/MVScoreFileChunks.h"
 #include "app/files/MVScoreLegacy.h"
 #include "app/dialogs/MVMidiImportDialog.h"
+#include "app/dialogs/MVScoreTemplates.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/interchange/MVMidiImport.h"
 #include "app/interchange/MVMusicXMLToScore.h"
@@ -699,17 +700,6 @@ const char* const kMVExampleStandard = "Dance of the Sugar Plum Fairy.mvd";
 const char* const kMVExampleTablature = "Greensleeves (What Child is This).mvd";
 const char* const kMVExamplePercussion = "Grooving.mvd";
 const char* const kMVExampleRailroad = "Working on the Railroad.mvd";
-
-void MVResetMetronomePositionY(MVScore& score)
-{
-    for (uint32_t b = 0; b < score.barCount; ++b) {
-        MVBar* bar = score.bars[b];
-        if (!bar || bar->bTempoMark || !(std::fabs(bar->tempoMarkY) < 0.0001f))
-            continue;
-        bar->tempoMarkY = 2.0f;
-        bar->MarkChanged();
-    }
-}
 
 void MainDialog::LoadExample(const char* path, bool front)
 {

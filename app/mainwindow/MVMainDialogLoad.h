@@ -8,8 +8,6 @@
 #include "library/core/LProcess.h"
 #include "library/core/LVector.h"
 
-class MVScore;
-
 // The file names of the examples in the shared "examples" folder.
 extern const char* const kMVExampleStandard;
 extern const char* const kMVExampleTablature;
@@ -24,10 +22,6 @@ struct MVLoadImageFileData {
 
 // The job of the progress dialog "Converting image to score...".
 LProcessResult Process(LProcessInterface& process, MVLoadImageFileData& job);
-
-// Bars without a tempo mark of their own whose mark sits at height 0 get
-// the height a new bar has (2.0) and are marked changed.
-void MVResetMetronomePositionY(MVScore& score);
 
 // The bytes in a new file only the user may read (0600) in the user's own
 // temporary folder; its path in path (260 bytes). False, with path empty

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteMarkCommands.h"
 #include "app/dialogs/MVColorDialogs.h"
 #include "app/dialogs/MVScoreDialogs.h"
@@ -14,7 +15,6 @@
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorActionCommands.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"

@@ -2,15 +2,15 @@
 #include <new>
 
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVPasteCommands.h"
 #include "app/commands/MVPasteObjectsCommand.h"
 #include "app/editor/MVEditorClipboardActions.h"
 #include "app/editor/MVEditorPaste.h"
 #include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/files/MVClipboardCopy.h"
 #include "app/files/MVClipboardPaste.h"
-#include "app/mainwindow/MVPasteQuestions.h"
+#include "app/dialogs/MVPasteQuestions.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"

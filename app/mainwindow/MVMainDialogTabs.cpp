@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/dialogs/MVScoreDialogs.h"
+#include "app/dialogs/MVScoreTemplates.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
@@ -42,21 +43,7 @@ void MainDialog::GetUniqueAutoSavePath(char* path, const char* format)
     }
 }
 
-void MainDialog::InitEmptyScore(MVScore& score, MVStaffType type)
-{
-    MVPart* part = MVScore::CreatePart();
-    score.AttachPart(part, kMVIndexNone);
-    MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 5);
-    score.AttachStave(stave, part, kMVIndexNone, nullptr, nullptr);
-    score.SetStaveType(stave, type, 0, false);
-    MVBar* bar = score.CreateBar(5.2f);
-    bar->endBarLine = MVBarLineEnd;
-    bar->MarkChanged();
-    score.bLayoutDirty = true;
-    score.AttachBars(&bar, 1, kMVIndexNone);
-    score.CommitChange();
-    score.bUnmodified = true;
-}
+void MainDialog::InitEmptyScore(MVScore& score, MVStaffType type) { MVInitEmptyScore(score, type); }
 
 void MainDialog::SetFocusedScore(MVScoreWindow* w)
 {

@@ -26,7 +26,7 @@ void MVScoreWindow::InitDialog()
     AddViewSurface(kMVScoreWindowViewId, LPaintControlFlags{});
     view.Init(*this, kMVScoreWindowViewId);
     if (MVScoreDialogsInstalled() && !view.pPresenter) {
-        presenter.SetParent(view.pMainDialog ? view.pMainDialog->pView : GetRootView());
+        presenter.SetParent(view.pMainDialog ? view.pMainDialog->GetHostView() : GetRootView());
         view.pPresenter = &presenter;
     }
     AddHScrollBar(kMVScoreWindowScrollXId);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/editor/MVTempoToolTip.h"
 #include "app/model/MVScoreElements.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVTempoNodes.h"
@@ -225,7 +226,7 @@ void MVTempoToolboxPanel::EvInterWinMessage(int msg, long a, long b)
         PView* control = GetControlHandle(kMVTempoPanelViewId);
         if (!control)
             return;
-        const char* tip = node ? GetTempoToolTip(*prototypes[IndexOfNode(node)]) : nullptr;
+        const char* tip = node ? MVGetTempoToolTip(*prototypes[IndexOfNode(node)]) : nullptr;
         control->SetToolTip(tip ? tip : "");
     } else if (msg == 1) {
         if (node)

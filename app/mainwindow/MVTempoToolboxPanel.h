@@ -52,10 +52,6 @@ public:
     bool SetTool(MVToolID tool) override;
     void EvInterWinMessage(int msg, long a, long b) override;
 
-    // The mark's own text for "A Tempo" and "Tempo Primo", the name of a
-    // gradual change, null for any other type.
-    static const char* GetTempoToolTip(const MVDynamicTempo& tempo);
-
     // The tool a mark's node chooses; 3 for none of them.
     MVToolID ToolOfNode(const MVDynamicTempoToolNode* node) const;
     MVDynamicTempoToolNode* GetNode(int index) const;

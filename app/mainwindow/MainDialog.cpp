@@ -8,7 +8,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogTables.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
 #include "library/sound/LDeviceHandler.h"

@@ -4,8 +4,9 @@
 // the score tabs with their score windows, the start background, and the
 // commands, keys and document operations that act on the focused score.
 
+#include "app/dialogs/MVDialogHost.h"
+#include "app/dialogs/MVMacroKeys.h"
 #include "app/editor/MVToolID.h"
-#include "app/mainwindow/MVMacroKeys.h"
 #include "app/mainwindow/MVMainDialogMembers.h"
 #include "app/mainwindow/MVMainDialogTools.h"
 #include "app/mainwindow/MVRecentFiles.h"
@@ -119,7 +120,11 @@ constexpr int kMainDialogKeyboardOffset = 243;
 constexpr int kMainDialogPartsDialogOffset = 243;
 constexpr int kMainDialogScoreDialogOffset = 98;
 
+// The number of the main window's own switches (tests).
+constexpr int kMVMainDialogSwitchCount = 8;
+
 class MainDialog : public LMainWindow,
+                   public MVDialogHost,
                    public LInterWinMessageHandler,
                    public LTimerHandler,
                    public LDragDropHandler,
@@ -131,6 +136,34 @@ public:
     MainDialog(const MainDialog&) = delete;
     MainDialog& operator=(const MainDialog&) = delete;
     ~MainDialog() override;
+
+    // --- The hosts of the dialogs, the editor and its tools (MVMainDialogHosts.cpp)
+    PView* GetHostView() const override;
+    PView* GetHostRootView() const override;
+    LMacWindow* GetHostWindow() const override;
+    MVEditorView* GetFocusedView() const override;
+    bool IsAutoFormatNewNotesOn() const override;
+    void MoveIMECompositionWindow(const LPointTemplate<int>& point, PView* view) override;
+    bool IsInfoBarShown() const override;
+    void HideArrowKeyHint() override;
+    void SetStatusText(const char* text, int part) override;
+    bool IsMidiInputMetronomeOn() const override;
+    bool IsMidiTempoModeOn() const override;
+    void EndMidiTempoMode() override;
+    bool KeepsMidiCaret() const override;
+    bool AskStaffPasteCounts(uint32_t selected, uint32_t copied, uint32_t first, uint32_t barCount,
+                             uint32_t& newCount, uint32_t& replaced) override;
+    void AskPasteClef(const MVScore& score, const LVector<MVBar*>& copied, uint32_t copiedStave, uint32_t targetStave,
+                      uint32_t first, uint32_t count, bool& overwrite, bool& keepPitch) override;
+    void RefreshPartsDialog() override;
+    void RefreshScoreDialog() override;
+    bool HasScoreView(const MVEditorView* view) const override;
+    MVEditorView* FindScoreView(const MVScore* score) const override;
+    void SuspendKeyHandling(bool on) override;
+    void MarkPartsDialogClosed(const MVPartsDialog* dialog) override;
+    MVScoreDialog* GetScoreDialog() const override;
+    bool IsScoreDialogClosed() const override;
+    void MarkScoreDialogClosed() override;
 
     // --- Construction and start-up (MainDialog.cpp) --------------------
     void InitDialog() override;
@@ -300,11 +333,11 @@ public:
     // Beside the main window, or over the given window at a window
     // position in pixels (the print preview's).
     void OpenScoreSettings();
-    void OpenScoreSettings(PView* parentView, int x, int y);
+    void OpenScoreSettings(PView* parentView, int x, int y) override;
     void OpenScoreSettingsAt(PView* parentView, const int* at);
     // Opens the score settings, or brings the open dialog forward (shown
     // again when hidden).
-    void ShowScoreSettings();
+    void ShowScoreSettings() override;
     // Those dialogs, not open yet; null when they could not be made (tests
     // count them).
     virtual MVPartsDialog* NewPartsDialog(MVEditorView* editor);
@@ -380,23 +413,23 @@ public:
     // --- What the editor view reaches of the window --------------------
     // Refreshes the controls that follow the view's score; nothing for a
     // view that is not the focused one.
-    virtual void UpdateControlsFromScore(MVEditorView* view);
+    void UpdateControlsFromScore(MVEditorView* view) override;
     // The window title names the focused score (its file, else its tab),
     // with the unsaved mark while it differs from what was saved.
     void UpdateCaption();
     // Brings the panel and the focused score window on screen and lays
     // them out again; nothing without a focused window.
-    virtual void UpdateScoreWindow();
+    void UpdateScoreWindow() override;
     // Makes the tool current and hands it to the focused view; without a
     // focused score only the family's ribbon image follows the tool
     // (MVMainDialogTools.cpp).
-    virtual void SetTool(MVToolID tool, long extra);
+    void SetTool(MVToolID tool, long extra) override;
     // The family's ribbon image and remembered tool.
     void SetDefaultNotation(MVToolID tool);
     // The three note items change their check together: true for those.
     bool IsNoteToolbarItemCheck(int item, bool check);
     // Selects the note or rest entry tool of the note type.
-    virtual void SetNoteTool(MVNoteType type, bool rest);
+    void SetNoteTool(MVNoteType type, bool rest) override;
     // The tool menus under their ribbon buttons; without a focused score
     // the guidance about opening one (MVMainDialogTools.cpp).
     void CmNotesMenu();
@@ -437,9 +470,9 @@ public:
     void AddGlissandoMenu(LPopupMenu& menu, const MVPitch& pitch);
     void AddTremoloMenu(LPopupMenu& menu, const MVNote& note);
     // Writes the MIDI input status into status bar text slot 1.
-    virtual void UpdateMidiStatus();
+    void UpdateMidiStatus() override;
     // Stops playback.
-    virtual void CmStop();
+    void CmStop() override;
     // --- Playback (MVMainDialogPlayback.cpp) ------------------------------
     void CmPlay();
     void CmPlayStop();
@@ -526,7 +559,7 @@ public:
     void AddMidiInputEvent(const LMidiEvent& event);
     // The tempo step input measured over its last two bars (0: none);
     // two estimates that agree lock the recorder's tempo.
-    virtual void UpdateEstimatedMidiInputTempo(float bpm);
+    void UpdateEstimatedMidiInputTempo(float bpm) override;
     // --- MIDI input devices (MVMainDialogMidiInput.cpp) -------------------
     void mrntfEvent(long device, LMidiEvent event, LSoundTime time) override;
     void mrntfTime(long device, LSoundTime time) override;
@@ -540,9 +573,10 @@ public:
     // The recorder's device when it was last opened (-1 none).
     int nMidiInputDevice = -1;
     bool bMidiInputTempoLocked = false;
-    // Sounds the pitch when playing at placement is on.
-    template <class T>
-    void PlayObject(const T& object);
+    // Sounds the object when playing at placement is on.
+    void PlayObject(const MVPitch& pitch) override;
+    void PlayObject(const MVChord& chord) override;
+    void PlayObject(const MVBaseNote& note) override;
     virtual void PlayPitch(const MVPitch& pitch);
     // A chord symbol's notes, ended by the preview timer as a pitch's are.
     virtual void PlayChord(const MVChord& chord);
@@ -552,15 +586,15 @@ public:
     void PlayPreview(const T& object);
     // A line in the info bar with one button that sends a command (-1 for
     // none) or opens a help topic.
-    virtual void ShowInfoBar(const char* text, const char* button, int command);
+    void ShowInfoBar(const char* text, const char* button, int command) override;
     // A line with a link that sends a command and a button that closes.
-    virtual void ShowInfoBarLink(const char* text, const char* link, int command, const char* button);
+    void ShowInfoBarLink(const char* text, const char* link, int command, const char* button) override;
     // The select command: the pitch radial menu on the focused view's
     // selected pitch.
     void CmSelect();
     // 1 when the folder of path has room for size bytes; 0 when it has not
     // (the user gave up), 3 with another target in newPath (260 bytes).
-    virtual int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath);
+    int CheckDiskSpaceEnough(PView* parent, const char* path, unsigned long size, char* newPath) override;
     // The free bytes of a folder's volume for CheckDiskSpaceEnough; null
     // asks the volume itself (tests put a stand-in here).
     uint64_t (*pDriveFreeSpaceBytes)(const char* folder) = nullptr;
@@ -568,7 +602,8 @@ public:
     // any case, as a one-pair list in out (260 bytes); false and out empty
     // without one.
     static bool ExtractSingleFilter(char* out, const char* list, size_t length, const char* ext);
-    // The main window's feature switches (MVSettings.cpp): all off.
+    // The main window's feature switches (MVMainDialogSwitches.cpp): all
+    // off, asked as MVSettings' are.
     static bool IsSVarTemplateBtnOn();
     static bool IsSVarNoSignatureOn();
     static bool IsSVarPasteShortcutOn();
@@ -578,7 +613,7 @@ public:
     static bool IsSVarSnareMenuOn();
     static bool IsSVarKeyInsertPitchOn();
     // True when nothing is at the path, or the user lets it be replaced.
-    virtual bool TestFileOverwritable(PView* parent, const char* path);
+    bool TestFileOverwritable(PView* parent, const char* path) override;
 
     // --- Prompts --------------------------------------------------------
     // Tells that the tool needs an open score, offering a new score or the
@@ -597,6 +632,7 @@ public:
     MVScoreWindow* NewScoreWindow();
     // An auto-save path in "Session" that no file and no open score uses.
     void GetUniqueAutoSavePath(char* path, const char* format);
+    // MVInitEmptyScore (MVScoreTemplates.h).
     static void InitEmptyScore(MVScore& score, MVStaffType type);
     void SetFocusedScore(MVScoreWindow* w);
     void CloseScoreWindow(MVScoreWindow* w);
@@ -744,7 +780,7 @@ public:
     void CmTimeRepetition(int value);
     void CmHideAllEmptyStave(bool hide);
     // The new state; false without a score.
-    bool CmBeamAutoMode();
+    bool CmBeamAutoMode() override;
     bool IsBeamAutoMode() const;
     // Before printing or exporting: 'othr' when the score is not a single
     // empty stave; else the answer (1 compact, 2 cancel, 3 normal), and for
@@ -754,7 +790,7 @@ public:
     void LeaveChordLyricsMode(MVEditorView& view) const;
     // The chord-and-lyrics mode's shift of what hangs on the stave; a
     // seam for tests.
-    virtual void ShiftStaveAttachedObjects(MVScore& score, unsigned stave, float delta) const;
+    void ShiftStaveAttachedObjects(MVScore& score, unsigned stave, float delta) const override;
     // The tie tip last shown at the note toolbox, and its item.
     char szToolboxTip[260] = {};
     int nToolboxTipItem = 0;
@@ -829,7 +865,7 @@ public:
     // By extension; 0 done, 0x80010001 unknown format, -65535 failed save.
     int Export(const char* path);
     // 0 done; -65535 cancelled; 0x80000000 failed (after its alert).
-    int ExportPDF(PView* parent, const char* path, MVEditorView& view, bool scorePage);
+    int ExportPDF(PView* parent, const char* path, MVEditorView& view, bool scorePage) override;
     int ReportSuccessForExport(const char* path, const char* message, bool flag);
     // "Export MIDI" (midi) and "Export Audio": the save panel, then the
     // export of the chosen path.
@@ -854,7 +890,7 @@ public:
     void CmPrint();
     void CmPrintPreview();
     // False when cancelled or when nothing was printed.
-    bool Print(PView* parent, MVEditorView& view);
+    bool Print(PView* parent, MVEditorView& view) override;
     static void TransformPageOnPaper(LMatrix<float>& m, const MVEditorView& view, float pageWidth,
                                      float pageHeight);
 
@@ -894,14 +930,14 @@ public:
     int nDrumKitMapMenuIds[kMainDialogDrumKitMapItems] = {-1, -1, -1, -1, -1};
 
     // --- Guidance (MVMainDialogGuidance.cpp) ------------------------------
-    void ShowInfoBarChordDisplayModeChangeAll();
-    void ShowInfoBarChordDisplayModeHideDiagram();
-    void ShowInfoBarFretGuide();
-    void ShowInfoBarDrumInstrumentGuide();
-    void ShowNumNtnChangeInfoBar();
-    void ShowInfoBarLeftRightKeys();
+    void ShowInfoBarChordDisplayModeChangeAll() override;
+    void ShowInfoBarChordDisplayModeHideDiagram() override;
+    void ShowInfoBarFretGuide() override;
+    void ShowInfoBarDrumInstrumentGuide() override;
+    void ShowNumNtnChangeInfoBar() override;
+    void ShowInfoBarLeftRightKeys() override;
     void ReplaceStickyHint();
-    void ShowInfoBarRadialMenu();
+    void ShowInfoBarRadialMenu() override;
     void ShowSemitoneChangeInfobar();
     void ShowInfobarStemShortcut();
     void ShowSaveButtonInfo();
@@ -925,16 +961,16 @@ public:
     void CmCopy();
     // The Edit command Paste: the first of the editor's clipboard types on
     // the pasteboard decides which paste runs.
-    void CmPaste();
+    void CmPaste() override;
     void CmBarPaste(LClipboard& clipboard);
     void CmStaffPaste(LClipboard& clipboard);
     void CmSelectedPaste(LClipboard& clipboard);
     // The stave the staff data was copied from; -1 without one.
-    unsigned GetCopiedStaffIndex() const;
+    unsigned GetCopiedStaffIndex() const override;
     // The bars of the staff data; bars is replaced only when one was read.
-    void GetCopiedBars(LVector<MVBar*>& bars);
+    void GetCopiedBars(LVector<MVBar*>& bars) override;
     // Everything else of the staff data, moved into loaded by Assign.
-    void GetCopiedData(MVLoadedDataBaseCollection& loaded);
+    void GetCopiedData(MVLoadedDataBaseCollection& loaded) override;
 
     // --- State ------------------------------------------------------------
     MVScoreWindowPanel scoreWindowPanel;
@@ -1066,22 +1102,19 @@ public:
     char szRibbonTip[260] = {};
 };
 
-template <>
-inline void MainDialog::PlayObject<MVPitch>(const MVPitch& pitch)
+inline void MainDialog::PlayObject(const MVPitch& pitch)
 {
     if (bPlayNoteAtPlacement)
         PlayPitch(pitch);
 }
 
-template <>
-inline void MainDialog::PlayObject<MVChord>(const MVChord& chord)
+inline void MainDialog::PlayObject(const MVChord& chord)
 {
     if (bPlayNoteAtPlacement)
         PlayChord(chord);
 }
 
-template <>
-inline void MainDialog::PlayObject<MVBaseNote>(const MVBaseNote& note)
+inline void MainDialog::PlayObject(const MVBaseNote& note)
 {
     if (bPlayNoteAtPlacement)
         PlayNote(note);

@@ -1,7 +1,7 @@
 #include "app/model/MVText.h"
 
 #include "app/model/MVScoreElements.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "library/core/LCharsets.h"
 
 const char* MVGetDefaultFontName()

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVNoteMarkNodes.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVPickable.h"
 #include "library/graphics/LGraphicsPath.h"
 
@@ -24,7 +24,6 @@ public:
     explicit MVArticulationMarkNode(MVArticulationMark* mark) : MVNoteMarkNode(mark) {}
     ~MVArticulationMarkNode() override = default;
 
-    void EvPopupMenu() override {}
     // The staccato dot or the glyph of the mark's type, then the bounds.
     void UpdateData() override;
     // The drawn path's bounds times the stave height; empty without one.
@@ -66,10 +65,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Moves the ornament, or stretches a trill. No menu of its own.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override {}
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeOrnament; }

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
+#include "mac/LGuiCursor.h"
 
 namespace {
 
@@ -420,3 +421,11 @@ void MVMultiMeasureRestNode::EvDraw(MVPainter& painter, const LMatrix<float>& ma
         y += h;
     }
 }
+
+void MVBarLineNode::EvOnFocused()
+{
+    if (!m_startRepeat && MVBarLineIsInsideSystem(m_bar))
+        LGuiCursor::SetCursorTypeResizeLeftRight();
+}
+
+void MVBarLineNode::EvLeaveFocus() { LGuiCursor::SetCursorTypeArrow(); }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/model/MVScoreTypes.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVPickable.h"
 #include "app/scene/MVShapeOutline.h"
-#include "app/scene/MVTextMeasure.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGraphicsPath.h"
 
@@ -43,20 +43,9 @@ public:
     // hairline stays easy to pick.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Inside a system a drag of the width, at its end the bar-line menu;
-    // nothing for the start-repeat line.
-    MVOperation* EvClick() override;
-    // The first bar's start repeat goes back to a standard line at once,
-    // through the view; any other line is deleted by an operation.
-    MVOperation* EvDelete() override;
     void EvLeaveFocus() override;
     // The resize pointer over a line that can be dragged.
     void EvOnFocused() override;
-    // A line ending a bar opens that bar's menu; the line opening the first
-    // bar the start bar-line menu; a start repeat of any other bar stands
-    // where the bar before ends, so it opens that bar's menu. Nothing
-    // outside an editor view or without a bar.
-    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBarLine; }
 
@@ -79,9 +68,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // A drag along the bar.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBarLineRepeat; }
     // The bar's first cell.
@@ -113,8 +99,6 @@ public:
     // Only the count answers, on every stave.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The bar's multi-measure rest menu.
-    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeMultiMeasureRest; }
 
 private:

@@ -24,8 +24,6 @@ public:
     // A beam is reached through its notes.
     MVPickable* IntersectPoint(float, float, const LMatrix<float>&) override { return nullptr; }
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The beam menu of the editor view showing the node.
-    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeBeam; }
 
 private:

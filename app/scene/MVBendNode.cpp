@@ -7,10 +7,10 @@
 
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneUpdate.h"
-#include "app/scene/MVTextMeasure.h"
 
 namespace {
 

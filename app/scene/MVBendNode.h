@@ -27,13 +27,9 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Opens the bend editor of the view showing the node; no operation.
-    MVOperation* EvDoubleClick() override;
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeBend; }
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
 
 private:
     const MVBaseNote* GetNote() const;

@@ -9,9 +9,9 @@
 #include "app/model/MVScoreQueries.h"
 #include "app/model/MVText.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVSceneUpdate.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "library/graphics/LGraphicsPath.h"
 
 namespace {

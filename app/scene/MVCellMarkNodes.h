@@ -37,12 +37,6 @@ public:
     LGuiColor GetColor() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeCellText; }
-    MVOperation* EvClick() override;
-    // The cell text dialog in the editor view showing the node; no
-    // operation.
-    MVOperation* EvDoubleClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -84,12 +78,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeChord; }
-    MVOperation* EvClick() override;
-    // The chord editor of the chord's menu, in the editor view showing the
-    // node; no operation.
-    MVOperation* EvDoubleClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -128,9 +116,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamics; }
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -152,8 +137,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeHandbellMark; }
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     int GetBarIndex() const override;
     float GetBarOffset() const override;

@@ -67,10 +67,6 @@ public:
     // The state's highlight, else the text's own colour.
     LGuiColor GetColor() override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The text's dialog in the editor view showing the node; no operation.
-    MVOperation* EvDoubleClick() override;
-    // The placeholder text menu of the editor view showing the node.
-    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeText; }
 
 private:
@@ -92,8 +88,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Dragging a measure number is not offered.
-    MVOperation* EvClick() override { return nullptr; }
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeMeasureNumber; }
 
@@ -120,9 +114,6 @@ public:
     LGuiColor GetStateColor(MVPickableState state) override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The bar's layout-control menu; a delete takes the break away.
-    void EvPopupMenu() override;
-    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeLayoutControl; }
 

@@ -4,11 +4,10 @@
 #include <new>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneUpdate.h"
-#include "app/scene/MVTextMeasure.h"
-#include "app/tools/MVLyricOperations.h"
 #include "library/graphics/LGraphicsPath.h"
 
 namespace {
@@ -352,7 +351,3 @@ void MVLyric::DetachFromScene()
         delete segmentLinks[i];
     segmentLinks.SetCount(0);
 }
-
-MVOperation* MVLyricNode::EvClick() { return m_lyric ? MVCreateMoveLyricOperation(m_lyric) : nullptr; }
-
-MVOperation* MVLyricNode::EvDoubleClick() { return m_lyric ? MVCreateLyricTextOperation(m_lyric) : nullptr; }

@@ -30,10 +30,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    MVOperation* EvClick() override;
-    MVOperation* EvDoubleClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeLyric; }
     MVCell* GetCell() override;

@@ -2,9 +2,8 @@
 
 #include <cstdint>
 
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVPickable.h"
-#include "app/tools/MVDeleteOperations.h"
 #include "library/graphics/LGraphicsPath.h"
 
 class MVArpeggioMark;
@@ -32,9 +31,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     // The view's voice filter on the mark's note, then the rectangle.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
-    // Moves the mark sideways.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override { return MVMakeDeleteOperation<MVDeleteNoteMarkOperation<T>>(m_mark); }
     bool CanSelect() const override { return true; }
     MVCell* GetCell() override;
     int GetBarIndex() const override;
@@ -47,10 +43,10 @@ public:
     T* GetMark() const { return m_mark; }
     // The glyph drawn, in stave heights; null before UpdateData.
     const LGraphicsPath* GetGlyph() const { return m_glyph; }
-
-protected:
     // Stave height of the mark's note's score; 8 without one.
     float GetUnit() const;
+
+protected:
     // The mark's note is drawn by the view the node hangs in.
     bool IsNoteDrawn() const;
 
@@ -63,8 +59,6 @@ protected:
 class MVPauseMarkNode : public MVNoteMarkNode<MVPauseMark> {
 public:
     using MVNoteMarkNode::MVNoteMarkNode;
-    // Moves freely within the note's bar.
-    MVOperation* EvClick() override;
     MVPickableType GetPickableType() override { return kMVPickableTypePauseMark; }
 };
 
@@ -76,8 +70,6 @@ public:
     void UpdateData() override;
     LBoundingBox2T<float> ComputeBoundingRect() const;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Moves left only, and not past the bar's start.
-    MVOperation* EvClick() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeArpeggio; }
 
     // Wave glyphs drawn one below the other.
@@ -94,9 +86,6 @@ public:
 
     void UpdateData() override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // A slide in moves left of its place, a slide out right of it, each
-    // within the bar.
-    MVOperation* EvClick() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeSlide; }
 
     // Stave heights from the node's origin.

@@ -7,8 +7,8 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/layout/MVPathManager.h"
+#include "app/model/MVTextMeasure.h"
 #include "library/core/LFontAttributes.h"
 #include "library/core/LSettings.h"
 

@@ -62,11 +62,6 @@ public:
     // On paper, PDF and images (output) the out-of-range colour, a screen
     // aid, is left out.
     LGuiColor ComputeColor(bool output);
-    // The pitch's own drag; the view drags a selected group itself.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    // The grace-note menu for a grace note, else the pitch menu.
-    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeNoteHead; }
     MVCell* GetCell() override;
@@ -124,8 +119,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Takes the note's dots away.
-    MVOperation* EvDelete() override;
     // Not on numbered staves, where the dashes are the note value.
     bool CanSelect() const override;
     MVPickableType GetPickableType() override { return kMVPickableTypeDots; }

@@ -1,6 +1,6 @@
 #include "app/scene/MVPainter.h"
 
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "library/images/LImageBuffer.h"
 #include "mac/LPDFWriter.h"

@@ -5,7 +5,6 @@
 #include "app/scene/MVSceneNode.h"
 
 class MVCell;
-class MVOperation;
 
 // The kinds of selectable node.
 enum MVPickableType : int32_t {
@@ -62,20 +61,16 @@ enum MVPickableState : int32_t {
 };
 
 // A scene node the user can point at, click, delete, focus and select.
-// Only the editor view changes its state, repainting it after.
+// Only the editor view changes its state, repainting it after; what a
+// click, a delete or a menu on it does is the editor's (MVNodeEvents.h).
 class MVPickable : public MVSceneNode {
 public:
     MVPickable() = default;
 
     virtual LGuiColor GetStateColor(MVPickableState state);
-    // Operations are new and owned by the caller; null when there is none.
-    virtual MVOperation* EvClick() { return nullptr; }
-    virtual MVOperation* EvDoubleClick() { return nullptr; }
-    virtual MVOperation* EvDelete() { return nullptr; }
     virtual void EvEnterFocus() {}
     virtual void EvLeaveFocus() {}
     virtual void EvOnFocused() {}
-    virtual void EvPopupMenu() {}
     virtual bool CanSelect() const { return false; }
     virtual MVPickableType GetPickableType() = 0;
     virtual MVCell* GetCell() { return nullptr; }

@@ -10,10 +10,10 @@
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVSceneUpdate.h"
-#include "app/scene/MVTextMeasure.h"
-#include "app/scene/MVTieSlurNodes.h"
+#include "app/model/MVTextMeasure.h"
+#include "app/layout/MVSlurCurve.h"
 #include "mac/LGuiPen.h"
 
 namespace {
@@ -416,7 +416,7 @@ void MVStringArticulationNode::UpdateCurve()
     if (!a || !b)
         return;
     const float s = MVPitchNodesUnit(m_articulation->start);
-    MVSlurCurveNode::ComputePieceCurve(*a, *b, s, m_points);
+    MVComputeSlurPieceCurve(*a, *b, s, m_points);
     const MVStringSize text = MVMeasureStringFloat("H", MVPitchNodesFont(kMVPitchNodesSymbolSize, 0), true, false);
     m_textWidth = text.width;
     m_textHeight = text.height;

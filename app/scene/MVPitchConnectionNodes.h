@@ -37,9 +37,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeGlissando; }
-    // Every piece of the connection shows as selected.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
 
 private:
@@ -75,10 +72,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeShiftSlide; }
-    // Every piece of the connection shows as selected.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     MVCell* GetCell() override;
 
 private:
@@ -111,10 +104,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeStringArticulation; }
-    // Every piece of the connection shows as selected.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     MVCell* GetCell() override;
 
 private:

@@ -6,8 +6,8 @@
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/layout/MVPathManager.h"
+#include "app/model/MVTextMeasure.h"
 
 namespace {
 

@@ -26,9 +26,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Drags the accidental along the bar.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeAccidental; }
 
@@ -77,8 +74,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Clears the pitch's fingering.
-    MVOperation* EvDelete() override;
     MVCell* GetCell() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeFingerPicking; }

@@ -4,7 +4,6 @@
 
 #include "app/model/MVRangeMark.h"
 #include "app/scene/MVPickable.h"
-#include "app/tools/MVRangeMarkOperations.h"
 #include "library/core/LString.h"
 #include "library/graphics/LGeometry.h"
 
@@ -39,8 +38,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeHairpin; }
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
     // The cell of a hairpin that starts and ends in one cell, else null.
     MVCell* GetCell() override;
 
@@ -68,8 +65,6 @@ public:
     const LPointTemplate<float>& GetEndPoint() const { return m_endPoint; }
     float GetScale() const { return m_scale; }
     bool CanSelect() const override { return true; }
-    MVOperation* EvClick() override { return MVMakeMoveRangeMarkOperation(m_mark); }
-    MVOperation* EvDelete() override { return MVMakeDeleteRangeMarkOperation(m_mark); }
 
 protected:
     // The points and the scale; false when the piece's start has no way

@@ -1,10 +1,10 @@
 #include "app/scene/MVSignatureNodes.h"
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
 
 namespace {
 

@@ -25,9 +25,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The cell menu in clef mode.
-    MVOperation* EvClick() override;
-    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeClef; }
     MVCell* GetCell() override { return m_cell; }
 
@@ -57,8 +54,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The cell's key menu.
-    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeKeySignature; }
     MVCell* GetCell() override { return m_cell; }
 
@@ -93,10 +88,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The cell menu in time-signature mode, for the stave clicked.
-    MVOperation* EvClick() override;
-    // The bar's time-signature menu.
-    void EvPopupMenu() override;
     bool CanSelect() const override { return false; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTimeSignature; }
 

@@ -28,9 +28,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_bounds; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // The move operation of the mark.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeDynamicTempo; }
     MVCell* GetCell() override;
@@ -130,10 +127,6 @@ public:
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     // A hidden mark is faint on screen and absent from printouts.
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // A drag of the mark.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeMetronome; }
 

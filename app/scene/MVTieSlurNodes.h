@@ -31,8 +31,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTie; }
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     // Where the tie starts: every piece sorts at its first note.
     int GetBarIndex() const override;
     float GetBarOffset() const override;
@@ -50,14 +48,6 @@ public:
 
     // From the slur's points as the layout left them.
     void UpdateCurve();
-    // c1 and c2 come in as placements (along the chord as a fraction of
-    // it, across it, positive upward) and go out as points.
-    static void ComputeMidControlPoints(const LPointTemplate<float>& p0, LPointTemplate<float>& c1,
-                                       LPointTemplate<float>& c2, const LPointTemplate<float>& p3);
-    // The four points of the piece from a to b, scaled by unit (page units
-    // per stave height).
-    static void ComputePieceCurve(const MVSlurPoint& a, const MVSlurPoint& b, float unit,
-                                  LPointTemplate<float> out[4]);
     MVSlur* GetSlur() const { return m_slur; }
     uint32_t GetPiece() const { return m_piece; }
     const LPointTemplate<float>* GetCurve() const { return m_points; }
@@ -68,10 +58,6 @@ public:
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeSlurCurve; }
-    // Every piece of the slur shows as selected.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     // The start note's cell when the end note lies in it too.
     MVCell* GetCell() override;
     // Where the slur starts, for every piece.

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVPickable.h"
 #include "library/graphics/LGraphicsPath.h"
 
@@ -20,9 +20,6 @@ public:
     // The voice filter on the tremolo's note, then the rectangle.
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
-    // Deleting a tremolo belongs to the editing tools, which do not exist
-    // yet.
-    MVOperation* EvDelete() override;
     bool CanSelect() const override { return true; }
 
     MVTremolo* GetTremolo() const { return m_tremolo; }

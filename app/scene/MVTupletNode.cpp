@@ -8,10 +8,10 @@
 #include <new>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneUpdate.h"
-#include "app/scene/MVTextMeasure.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "mac/LGuiPen.h"
 

@@ -40,10 +40,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override { return m_rect; }
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // A click starts nothing; the menu is the view's tuplet menu.
-    MVOperation* EvClick() override { return nullptr; }
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeTuplet; }
     // The cell of a tuplet within one voice; null for one across bars.

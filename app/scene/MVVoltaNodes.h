@@ -39,10 +39,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    // Every piece of the bracket shows as selected.
-    MVOperation* EvClick() override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     bool CanSelect() const override { return true; }
     MVPickableType GetPickableType() override { return kMVPickableTypeVoltaBracket; }
 
@@ -72,8 +68,6 @@ public:
     LBoundingBox2T<float> GetBoundingRect() override;
     MVPickable* IntersectPoint(float x, float y, const LMatrix<float>& matrix) override;
     void EvDraw(MVPainter& painter, const LMatrix<float>& matrix) override;
-    MVOperation* EvDelete() override;
-    void EvPopupMenu() override;
     MVPickableType GetPickableType() override { return kMVPickableTypeSimileMark; }
 
 private:

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "app/model/MVScoreElements.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVTextMeasure.h"
 #include "library/images/LImage.h"
 #include "library/images/LImageBuffer.h"
 #include "library/images/LImageCodec.h"

@@ -7,8 +7,8 @@
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/commands/MVCellMarkCommands.h"
 #include "app/commands/MVCommand.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVTupletVoltaCommands.h"
-#include "app/editor/MVEditorView.h"
 #include "app/layout/MVCellMarkPositions.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
@@ -19,7 +19,7 @@
 #include "app/model/MVSystem.h"
 #include "app/tools/MVCellBindings.h"
 #include "app/tools/MVCellPropertyOperations.h"
-#include "app/editor/MVLinkedGroup.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LGuiCursor.h"
 #include "mac/LPaintContext.h"
 #include "mac/LPaintSurface.h"
@@ -42,9 +42,9 @@ LPointTemplate<float> MVBarToolPageOrigin(const MVScore& score, const MVBar& bar
     return score.ComputePagePosition(bar.system->page->index);
 }
 
-MVScore* MVBarToolScore(MVEditorView* view) { return view ? view->pScore : nullptr; }
+MVScore* MVBarToolScore(MVToolHost* view) { return view ? view->GetScore() : nullptr; }
 
-void MVBarToolRefresh(MVEditorView* view)
+void MVBarToolRefresh(MVToolHost* view)
 {
     if (MVScore* score = MVBarToolScore(view)) {
         score->CommitChange();
@@ -128,7 +128,7 @@ MVOperationState MVMoveBarLineOperation::EvMouseMove()
     if (!(unit > 0))
         return MVOperationCancelled;
     const LPointTemplate<float> origin = MVBarToolPageOrigin(*score, *bar);
-    const float wanted = (pView->ptCursor.x - origin.x - bar->pageX) / unit - MVBarToolHeaders(*bar);
+    const float wanted = (pView->GetCursor().x - origin.x - bar->pageX) / unit - MVBarToolHeaders(*bar);
     const float t = wanted > 0 ? wanted : 0;
     const float current = bar->bodyWidth;
     if (std::fabs(t - current) < kMVBarMinMove)
@@ -213,9 +213,9 @@ void MVMoveBarLineOperation::Update()
 {
     if (!pView || (lineStart.x == 0 && lineStart.y == 0 && lineEnd.x == 0 && lineEnd.y == 0))
         return;
-    const LPointTemplate<float> a = pView->mTransform.TransformPoint(lineStart);
-    const LPointTemplate<float> b = pView->mTransform.TransformPoint(lineEnd);
-    pView->Update(MVBarToolPixelBox(std::fmin(a.x, b.x) - 1.5f, std::fmin(a.y, b.y) - 1.5f,
+    const LPointTemplate<float> a = pView->GetViewTransform().TransformPoint(lineStart);
+    const LPointTemplate<float> b = pView->GetViewTransform().TransformPoint(lineEnd);
+    pView->GetSceneView().Update(MVBarToolPixelBox(std::fmin(a.x, b.x) - 1.5f, std::fmin(a.y, b.y) - 1.5f,
                                     std::fmax(a.x, b.x) + 1.5f, std::fmax(a.y, b.y) + 1.5f));
 }
 
@@ -238,7 +238,7 @@ MVOperationState MVMoveRepeatOperation::Start()
 {
     if (!pView || !bar)
         return MVOperationCancelled;
-    startCursorX = pView->ptCursor.x;
+    startCursorX = pView->GetCursor().x;
     startPlace = bar->repeatMarkX;
     return MVOperationContinue;
 }
@@ -249,7 +249,7 @@ MVOperationState MVMoveRepeatOperation::EvMouseMove()
     if (!score || !bar || !(score->staveHeight > 0))
         return MVOperationCancelled;
     const float end = MVBarToolHeaders(*bar) + bar->bodyWidth + bar->extraWidth;
-    float place = startPlace + (pView->ptCursor.x - startCursorX) / score->staveHeight;
+    float place = startPlace + (pView->GetCursor().x - startCursorX) / score->staveHeight;
     place = place < 0 ? 0 : (place > end ? end : place);
     bar->repeatMarkX = place;
     bar->MarkChanged();
@@ -290,7 +290,7 @@ MVOperationState MVMoveMetronomeOperation::Start()
         unit = score->staveHeight;
         startOffset = {bar->tempoMarkX * unit, bar->tempoMarkY * unit};
     }
-    startCursor = pView->ptCursor;
+    startCursor = pView->GetCursor();
     Update();
     return MVOperationContinue;
 }
@@ -299,8 +299,8 @@ MVOperationState MVMoveMetronomeOperation::EvMouseMove()
 {
     if (!pView || !bar || !(unit > 0))
         return MVOperationCancelled;
-    bar->tempoMarkX = (startOffset.x + pView->ptCursor.x - startCursor.x) / unit;
-    bar->tempoMarkY = (startOffset.y + pView->ptCursor.y - startCursor.y) / unit;
+    bar->tempoMarkX = (startOffset.x + pView->GetCursor().x - startCursor.x) / unit;
+    bar->tempoMarkY = (startOffset.y + pView->GetCursor().y - startCursor.y) / unit;
     bar->MarkChanged();
     Update();
     MVBarToolRefresh(pView);
@@ -418,7 +418,7 @@ void MVInsertBarLineOperation::ResetBar()
 void MVInsertBarLineOperation::ResetNewStaffBars(bool keep)
 {
     if (keep && pView && appendedCount > 0) {
-        MVLinkedGroup group(pView->commandStack, "Add Measures");
+        MVLinkedGroup group(pView->GetCommandStack(), "Add Measures");
         for (unsigned i = 0; i < appendedCount; ++i)
             pView->AddCommand(appendedBars[i]);
     } else {
@@ -470,12 +470,12 @@ MVOperationState MVInsertBarLineOperation::EvMouseMove()
         return MVOperationContinue;
     ResetBar();
     MVScoreLocation location;
-    score->ComputeLocation(pView->ptCursor, location, kMVBarToolTolerance);
+    score->ComputeLocation(pView->GetCursor(), location, kMVBarToolTolerance);
     while (appendedCount > 0 && location.bar && location.bar->index + 1 < score->barCount && !location.bBeyond) {
         MVBarToolTakeBack(appendedBars[--appendedCount]);
         score->CommitChange();
         location = {};
-        score->ComputeLocation(pView->ptCursor, location, kMVBarToolTolerance);
+        score->ComputeLocation(pView->GetCursor(), location, kMVBarToolTolerance);
     }
     while (appendedCount < kMaxAppendedBars && location.bBeyond) {
         MVCommand* append = new (std::nothrow) MVAppendBarCommand(score, kMVAppendedWidth, true);
@@ -485,12 +485,12 @@ MVOperationState MVInsertBarLineOperation::EvMouseMove()
         appendedBars[appendedCount++] = append;
         score->CommitChange();
         location = {};
-        score->ComputeLocation(pView->ptCursor, location, kMVBarToolTolerance);
+        score->ComputeLocation(pView->GetCursor(), location, kMVBarToolTolerance);
     }
     if (location.bar && location.cell && score->staveHeight > 0) {
         MVBar* bar = location.bar;
         const LPointTemplate<float> origin = MVBarToolPageOrigin(*score, *bar);
-        float x = (pView->ptCursor.x - origin.x - bar->pageX) / score->staveHeight - MVBarToolHeaders(*bar);
+        float x = (pView->GetCursor().x - origin.x - bar->pageX) / score->staveHeight - MVBarToolHeaders(*bar);
         if (FindLinePlace(*bar, x)) {
             CreateSimileCommands(bar, x);
             command = MVInsertBarLineExecution(score, bar, barLineType, x);
@@ -520,7 +520,7 @@ MVOperationState MVInsertBarLineOperation::EvLButtonUp()
     MVCommand* done = command;
     command = nullptr;
     if (appendedCount > 0 || simileCommands.GetCount() > 0) {
-        MVLinkedGroup group(pView->commandStack, done->GetName());
+        MVLinkedGroup group(pView->GetCommandStack(), done->GetName());
         ResetSimileCommands(true);
         for (unsigned i = appendedCount; i-- > 0;) {
             pView->AddCommand(appendedBars[i]);
@@ -570,7 +570,7 @@ MVOperationState MVInsertMultiMeasureRest::EvMouseMove()
     if (!score)
         return MVOperationContinue;
     MVScoreLocation location;
-    score->ComputeLocation(pView->ptCursor, location, kMVBarToolTolerance);
+    score->ComputeLocation(pView->GetCursor(), location, kMVBarToolTolerance);
     if (location.bar == restBar && restBar)
         return MVOperationContinue;
     if (location.bar) {
@@ -655,7 +655,7 @@ MVOperationState MVInsertVoltaOperation::EvMouseMove()
     if (!score)
         return MVOperationContinue;
     MVScoreLocation location;
-    score->ComputeLocation(pView->ptCursor, location, kMVBarToolTolerance);
+    score->ComputeLocation(pView->GetCursor(), location, kMVBarToolTolerance);
     if (!location.bar)
         return MVOperationContinue;
     MVBarToolTakeBack(command);
@@ -698,7 +698,7 @@ MVOperationState MVInsertVoltaOperation::EvLButtonUp()
     if (!score)
         return MVOperationCancelled;
     MVScoreLocation location;
-    score->ComputeLocation(pView->ptCursor, location, kMVBarToolTolerance);
+    score->ComputeLocation(pView->GetCursor(), location, kMVBarToolTolerance);
     if (!location.bar)
         return MVOperationContinue;
     if (firstBar < 0) {

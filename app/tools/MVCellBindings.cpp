@@ -3,7 +3,6 @@
 #include <climits>
 #include <cmath>
 
-#include "app/editor/MVEditorView.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
@@ -12,6 +11,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVText.h"
+#include "app/tools/MVToolHost.h"
 #include "library/core/LSettings.h"
 #include "mac/LGuiPen.h"
 #include "mac/LKeyHandler.h"
@@ -47,14 +47,14 @@ float MVBindingUnit(const MVScore* score)
 
 // The mouse relative to the cell's body origin, in stave units; false when
 // there is no score or cell to measure from.
-bool MVBindingCursorInCell(MVEditorView* view, const MVCell* cell, LPointTemplate<float>& out)
+bool MVBindingCursorInCell(MVToolHost* view, const MVCell* cell, LPointTemplate<float>& out)
 {
     if (!view || !cell)
         return false;
-    const float unit = MVBindingUnit(view->pScore);
+    const float unit = MVBindingUnit(view->GetScore());
     if (unit == 0)
         return false;
-    out = (view->ptCursor - MVBindingBodyOrigin(*view->pScore, *cell)) / unit;
+    out = (view->GetCursor() - MVBindingBodyOrigin(*view->GetScore(), *cell)) / unit;
     return true;
 }
 
@@ -67,9 +67,9 @@ float MVBindingSnapHeight(float y, float reference)
     return std::round((y + reference) * 8) / 8 - reference;
 }
 
-bool MVBindingVoiceShown(const MVEditorView* view, unsigned voice)
+bool MVBindingVoiceShown(const MVToolHost* view, unsigned voice)
 {
-    return view->bVoiceShown[voice];
+    return view->GetVoiceFilter().bVoiceShown[voice];
 }
 
 // Half the stave's drawn height: where a binding without a note head is
@@ -111,9 +111,19 @@ LBoundingBox2T<int> MVBindingPixelBox(float left, float top, float right, float 
 
 } // namespace
 
-MVBaseNote* _FindClosestNote(MVEditorView* view, MVCell* cell, float x, float maxDistance)
+int MVCellBarIndex(const MVCell* cell)
 {
-    if (!view || !cell || view->bChordLyricMode)
+    return cell && cell->bar && cell->bar->index != kMVIndexNone ? static_cast<int>(cell->bar->index) : -1;
+}
+
+int MVCellStaveIndex(const MVCell* cell)
+{
+    return cell && cell->stave && cell->stave->index != kMVIndexNone ? static_cast<int>(cell->stave->index) : -1;
+}
+
+MVBaseNote* _FindClosestNote(MVToolHost* view, MVCell* cell, float x, float maxDistance)
+{
+    if (!view || !cell || view->GetVoiceFilter().bChordLyricMode)
         return nullptr;
     // One running best over all voices: a later voice wins only when it
     // is strictly nearer, so ties stay with the lower voice.
@@ -133,9 +143,9 @@ MVBaseNote* _FindClosestNote(MVEditorView* view, MVCell* cell, float x, float ma
     return found;
 }
 
-MVBaseNote* _FindNoteAfter(MVEditorView* view, MVCell* cell, float x)
+MVBaseNote* _FindNoteAfter(MVToolHost* view, MVCell* cell, float x)
 {
-    if (!view || !cell || view->bChordLyricMode)
+    if (!view || !cell || view->GetVoiceFilter().bChordLyricMode)
         return nullptr;
     for (unsigned v = 0; v < MVCell::kVoiceCount; ++v) {
         if (!MVBindingVoiceShown(view, v))
@@ -147,7 +157,7 @@ MVBaseNote* _FindNoteAfter(MVEditorView* view, MVCell* cell, float x)
     return nullptr;
 }
 
-void _CreateBindingFromCursor(MVCellBinding& binding, MVEditorView* view, MVCell* cell, bool noteAfter,
+void _CreateBindingFromCursor(MVCellBinding& binding, MVToolHost* view, MVCell* cell, bool noteAfter,
                               float reference)
 {
     LPointTemplate<float> m;
@@ -165,7 +175,7 @@ void _CreateBindingFromCursor(MVCellBinding& binding, MVEditorView* view, MVCell
     binding.y = MVBindingSnapHeight(binding.y, reference);
 }
 
-bool _MoveBindingStartByCursor(MVCellBinding& binding, MVEditorView* view, MVCell* cell)
+bool _MoveBindingStartByCursor(MVCellBinding& binding, MVToolHost* view, MVCell* cell)
 {
     LPointTemplate<float> m;
     if (!MVBindingCursorInCell(view, cell, m) || !cell->bar)
@@ -181,7 +191,7 @@ bool _MoveBindingStartByCursor(MVCellBinding& binding, MVEditorView* view, MVCel
     return true;
 }
 
-void _MoveBindingEndByCursor(MVCellBinding& binding, MVEditorView* view, MVCell* cell,
+void _MoveBindingEndByCursor(MVCellBinding& binding, MVToolHost* view, MVCell* cell,
                              const MVVector2T<float>& grab, float reference)
 {
     LPointTemplate<float> m;
@@ -203,12 +213,12 @@ LPointTemplate<float> _ComputeAbsolutionPositionFromCellBinding(const MVCellBind
     return {origin.x + unit * (MVGetBindingBarPosition(binding) + binding.xOffset), origin.y + unit * binding.y};
 }
 
-void _ComputeLineFromCellBinding(LPointTemplate<float>* line, const MVCellBinding& binding, MVEditorView* view,
+void _ComputeLineFromCellBinding(LPointTemplate<float>* line, const MVCellBinding& binding, MVToolHost* view,
                                  const MVCell* cell)
 {
-    if (!line || !view || !cell || !view->pScore)
+    if (!line || !view || !cell || !view->GetScore())
         return;
-    const MVScore& score = *view->pScore;
+    const MVScore& score = *view->GetScore();
     const float unit = score.staveHeight;
     line[0] = _ComputeAbsolutionPositionFromCellBinding(binding, score, cell);
     const LPointTemplate<float> origin = MVBindingBodyOrigin(score, *cell);
@@ -224,7 +234,7 @@ void _ComputeLineFromCellBinding(LPointTemplate<float>* line, const MVCellBindin
 }
 
 void _DrawBinding(LPaintContext& context, const LMatrix<float>& transform, const LPointTemplate<float>* line,
-                  MVEditorView* view, MVHandleState handle, float lift)
+                  MVToolHost* view, MVHandleState handle, float lift)
 {
     if (!line)
         return;
@@ -235,7 +245,7 @@ void _DrawBinding(LPaintContext& context, const LMatrix<float>& transform, const
     LLineStyle dashed;
     dashed.dashStyle = LLineStyle::kDashDash;
     const LGuiSolidBrush grey(LGuiColor8(127, 127, 127));
-    const float width = view ? static_cast<float>(view->GetWidth()) : 0;
+    const float width = view ? static_cast<float>(view->GetSceneView().GetWidth()) : 0;
     LPaintSurface::DrawLine(context, p0, p1, grey, 1, &dashed);
     LPaintSurface::DrawLine(context, LPointTemplate<float>{0, p0.y}, LPointTemplate<float>{width, p0.y}, grey, 1,
                             &dashed);
@@ -245,17 +255,18 @@ void _DrawBinding(LPaintContext& context, const LMatrix<float>& transform, const
     LPaintSurface::DrawRectangle(context, {p1.x - 3, p1.y - 3, p1.x + 3, p1.y + 3}, outline, 2, nullptr);
 }
 
-void _UpdateBinding(const LPointTemplate<float>* line, MVEditorView* view, bool withHandle, float lift)
+void _UpdateBinding(const LPointTemplate<float>* line, MVToolHost* view, bool withHandle, float lift)
 {
     if (!line || !view)
         return;
-    const LPointTemplate<float> p0 = view->mTransform.TransformPoint(line[0].x, line[0].y + lift);
-    const LPointTemplate<float> p1 = view->mTransform.TransformPoint(line[1]);
+    const LPointTemplate<float> p0 = view->GetViewTransform().TransformPoint(line[0].x, line[0].y + lift);
+    const LPointTemplate<float> p1 = view->GetViewTransform().TransformPoint(line[1]);
+    LSceneView<LPaintControlPrePaint>& control = view->GetSceneView();
     if (withHandle)
-        view->Update(MVBindingPixelBox(p1.x - 4, p1.y - 4, p1.x + 4, p1.y + 4));
-    view->Update(MVBindingPixelBox(std::fmin(p0.x, p1.x) - 0.5f, std::fmin(p0.y, p1.y), std::fmax(p0.x, p1.x) + 0.5f,
-                            std::fmax(p0.y, p1.y)));
-    view->Update(MVBindingPixelBox(0, p0.y - 0.5f, static_cast<float>(view->GetWidth()), p0.y + 0.5f));
+        control.Update(MVBindingPixelBox(p1.x - 4, p1.y - 4, p1.x + 4, p1.y + 4));
+    control.Update(MVBindingPixelBox(std::fmin(p0.x, p1.x) - 0.5f, std::fmin(p0.y, p1.y), std::fmax(p0.x, p1.x) + 0.5f,
+                                     std::fmax(p0.y, p1.y)));
+    control.Update(MVBindingPixelBox(0, p0.y - 0.5f, static_cast<float>(control.GetWidth()), p0.y + 0.5f));
 }
 
 LFontAttributes MVGetLastTextFont()

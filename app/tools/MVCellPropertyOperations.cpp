@@ -5,12 +5,11 @@
 #include "app/commands/MVBarCommands.h"
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVSignatureCommands.h"
-#include "app/editor/MVEditDialogs.h"
-#include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/tools/MVToolAppHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LAlert.h"
 #include "mac/LGuiCursor.h"
 
@@ -22,12 +21,12 @@ const char* const kMVClefKeepPositions = "No, just change clef";
 
 namespace {
 
-MVScore* MVCellToolScore(MVEditorView* view) { return view ? view->pScore : nullptr; }
+MVScore* MVCellToolScore(MVToolHost* view) { return view ? view->GetScore() : nullptr; }
 
-MVCell* MVCellToolCellUnderCursor(MVEditorView* view)
+MVCell* MVCellToolCellUnderCursor(MVToolHost* view)
 {
     MVScore* score = MVCellToolScore(view);
-    return score ? score->ComputeLocationCell(view->ptCursor) : nullptr;
+    return score ? score->ComputeLocationCell(view->GetCursor()) : nullptr;
 }
 
 float MVCellToolBarEnd(const MVBar& bar)
@@ -136,7 +135,7 @@ MVOperationState MVCellPropertyPreview::EvMouseMove()
     MVScore* score = MVCellToolScore(pView);
     if (!score)
         return MVOperationContinue;
-    MVCell* found = score->ComputeLocationCell(pView->ptCursor);
+    MVCell* found = score->ComputeLocationCell(pView->GetCursor());
     if (found && found == cell)
         return MVOperationContinue;
     // One layout for the revert and the next preview together.
@@ -209,7 +208,7 @@ MVOperationState MVSetCellPropertyOperation<MVClefType>::EvLButtonUp()
         !score->IsEmptyStaffFromCell(*target)) {
         // The preview already shows the notes at their pitch; the other
         // answer puts them back on their staff positions.
-        PView* parent = pView->pMainDialog ? pView->pMainDialog->pView : nullptr;
+        PView* parent = pView->GetMainDialog() ? pView->GetMainDialog()->GetHostView() : nullptr;
         const bool keepPitch = LAlertWithButtonText::DisplayYesNo(parent, kMVClefQuestionText, kMVClefQuestionHeading,
                                                                   kMVClefKeepPitch, kMVClefKeepPositions);
         if (!keepPitch) {
@@ -246,7 +245,7 @@ void MVSetCellPropertyOperation<MVKeyType>::CreateCommand(MVCell* target)
     if (!score || !target || !target->stave || !target->bar || target->stave->staffType == MVStaffTypePercussion)
         return;
     previousValue = target->key;
-    if (score->staveCount < 2 || pView->bKeySingleStaffOnly) {
+    if (score->staveCount < 2 || pView->IsKeySingleStaffOnly()) {
         if (target->key == value)
             return;
         const MVKeyType old = target->key;
@@ -287,22 +286,20 @@ MVOperationState MVSetCellPropertyOperation<MVKeyType>::EvLButtonUp()
         return MVOperationCancelled;
     MVCell* target = cell;
     if (command && !score->IsEmptyFromBar(*target->bar)) {
-        MVTransposeKeyDialog dialog;
-        dialog.oldKey = static_cast<int>(previousValue);
-        dialog.newKey = static_cast<int>(value);
-        dialog.enableSingleStaff = score->staveCount > 1;
-        dialog.singleStaff = pView->bKeySingleStaffOnly;
-        dialog.changeNotation = true;
-        if (!dialog.Open(pView->pPresenter)) {
+        bool singleStaff = pView->IsKeySingleStaffOnly();
+        bool changeNotation = true;
+        int shift = 0;
+        if (!pView->AskKeyChangeAdjustment(static_cast<int>(previousValue), static_cast<int>(value),
+                                           score->staveCount > 1, singleStaff, changeNotation, shift)) {
             Cancel();
-        } else if (!(dialog.changeNotation && dialog.semitones == 0 &&
-                     (score->staveCount < 2 || dialog.singleStaff == pView->bKeySingleStaffOnly))) {
+        } else if (!(changeNotation && shift == 0 &&
+                     (score->staveCount < 2 || singleStaff == pView->IsKeySingleStaffOnly()))) {
             Cancel();
-            const int semitones = dialog.changeNotation ? dialog.semitones : 0;
-            if (score->staveCount < 2 || dialog.singleStaff)
-                command = new (std::nothrow) MVSetKeyCommand(score, target, value, dialog.changeNotation, semitones);
+            const int semitones = changeNotation ? shift : 0;
+            if (score->staveCount < 2 || singleStaff)
+                command = new (std::nothrow) MVSetKeyCommand(score, target, value, changeNotation, semitones);
             else
-                command = MVSetKeyExecution(*score, *target->bar, value, dialog.changeNotation, semitones);
+                command = MVSetKeyExecution(*score, *target->bar, value, changeNotation, semitones);
             if (command)
                 command->Execute();
             score->CommitChange();

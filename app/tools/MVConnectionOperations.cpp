@@ -9,6 +9,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreLocation.h"
 #include "app/scene/MVNoteNodes.h"
+#include "app/tools/MVCellBindings.h"
 #include "mac/LGuiCursor.h"
 
 namespace {
@@ -45,21 +46,21 @@ bool MVConnOpLinkedStave(const MVBaseNote* note)
 }
 
 // The mouse lies over a bar cell.
-bool MVConnOpOverCell(MVEditorView* view)
+bool MVConnOpOverCell(MVToolHost* view)
 {
-    if (!view || !view->pScore)
+    if (!view || !view->GetScore())
         return false;
     MVScoreLocation location;
-    view->pScore->ComputeLocation(view->ptCursor, location, 0.5f);
+    view->GetScore()->ComputeLocation(view->GetCursor(), location, 0.5f);
     return location.cell != nullptr;
 }
 
-MVPitch* MVConnOpFocusedPitch(MVEditorView* view)
+MVPitch* MVConnOpFocusedPitch(MVToolHost* view)
 {
     if (!view)
         return nullptr;
     view->UpdateFocus();
-    MVPickable* node = view->GetLiveNode(view->pFocusLink);
+    MVPickable* node = view->GetLiveNode(view->GetFocusLink());
     if (!node || node->GetPickableType() != kMVPickableTypeNoteHead)
         return nullptr;
     return static_cast<MVNoteHeadNode*>(node)->GetPitch();
@@ -68,7 +69,7 @@ MVPitch* MVConnOpFocusedPitch(MVEditorView* view)
 // The tool keeps the press over a cell and over any head: a bar's first
 // head reaches left of the cell's note area, and its own click would
 // select the note instead.
-bool MVConnOpTakesPress(MVEditorView* view)
+bool MVConnOpTakesPress(MVToolHost* view)
 {
     return MVConnOpOverCell(view) || MVConnOpFocusedPitch(view);
 }
@@ -92,7 +93,7 @@ int MVCompareNoteStartTime(const MVBaseNote& a, const MVBaseNote& b)
     return ta < tb ? -1 : ta > tb ? 1 : 0;
 }
 
-void MVSetConnectionNodeState(MVEditorView* view, const MVNodeLink* link, MVPickableState state)
+void MVSetConnectionNodeState(MVToolHost* view, const MVNodeLink* link, MVPickableState state)
 {
     MVPickable* node = view ? view->GetLiveNode(link) : nullptr;
     if (!node || node->GetState() == state)
@@ -108,8 +109,8 @@ MVCreateSlurOperation::~MVCreateSlurOperation()
     // Cancel took a listed slur out already; one never listed is ours.
     if (pSlur && !pSlur->start && !pSlur->end) {
         bool listed = false;
-        if (pView && pView->pScore)
-            for (const MVSlur* s : pView->pScore->slurs)
+        if (pView && pView->GetScore())
+            for (const MVSlur* s : pView->GetScore()->slurs)
                 listed = listed || s == pSlur;
         if (!listed)
             delete pSlur;
@@ -130,7 +131,7 @@ MVPitch* MVCreateSlurOperation::FocusedPitch() { return MVConnOpFocusedPitch(pVi
 
 void MVCreateSlurOperation::Bind(MVBaseNote* end)
 {
-    MVScore* score = pView ? pView->pScore : nullptr;
+    MVScore* score = pView ? pView->GetScore() : nullptr;
     if (!score || !pSlur || !pStartNote || !end)
         return;
     if (!score->slurs.Add(pSlur))
@@ -145,7 +146,7 @@ void MVCreateSlurOperation::Bind(MVBaseNote* end)
 
 void MVCreateSlurOperation::Unbind()
 {
-    MVScore* score = pView ? pView->pScore : nullptr;
+    MVScore* score = pView ? pView->GetScore() : nullptr;
     if (!score || !pSlur)
         return;
     if (pSlur->start || pSlur->end)
@@ -173,7 +174,7 @@ void MVCreateSlurOperation::SetHover(MVNodeLink* link)
 
 MVOperationState MVCreateSlurOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (!pSlur)
         Start();
@@ -181,7 +182,7 @@ MVOperationState MVCreateSlurOperation::EvMouseMove()
     if (!pStartNote)
         return MVOperationContinue;
     MVBaseNote* candidate = focused && focused->note != pStartNote ? focused->note : nullptr;
-    SetHover(focused ? pView->pFocusLink : nullptr);
+    SetHover(focused ? pView->GetFocusLink() : nullptr);
     bool changed = false;
     if (pSlur && pSlur->start && pSlur->end) {
         Unbind();
@@ -192,7 +193,7 @@ MVOperationState MVCreateSlurOperation::EvMouseMove()
         changed = true;
     }
     if (changed) {
-        pView->pScore->CommitChange();
+        pView->GetScore()->CommitChange();
         pView->UpdateScene();
     }
     return MVOperationContinue;
@@ -206,18 +207,18 @@ MVOperationState MVCreateSlurOperation::EvLButtonDown(bool& handled)
 
 MVOperationState MVCreateSlurOperation::EvLButtonUp()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (!pStartNote) {
         MVPitch* pitch = FocusedPitch();
         if (!pitch || pitch->IsRest() || !pitch->note)
             return MVOperationContinue;
         pStartNote = pitch->note;
-        pStartNode = pView->pFocusLink;
+        pStartNode = pView->GetFocusLink();
         MVSetConnectionNodeState(pView, pStartNode, kMVPickableStateSelected);
         const MVVoice* voice = pStartNote->GetVoice();
-        pView->nVoiceOverride = voice ? static_cast<int>(voice->index) : 0;
-        pView->bVoiceOverride = true;
+        pView->GetVoiceFilter().nVoiceOverride = voice ? static_cast<int>(voice->index) : 0;
+        pView->GetVoiceFilter().bVoiceOverride = true;
         return MVOperationContinue;
     }
     if (!pSlur || !pSlur->start || !pSlur->end)
@@ -230,8 +231,8 @@ MVOperationState MVCreateSlurOperation::EvLButtonUp()
     if (linked)
         pView->SetLinkedSlur(*slur);
     else
-        pView->AddCommand(new (std::nothrow) MVCreateSlurCommand(pView->pScore, slur));
-    pView->bVoiceOverride = false;
+        pView->AddCommand(new (std::nothrow) MVCreateSlurCommand(pView->GetScore(), slur));
+    pView->GetVoiceFilter().bVoiceOverride = false;
     Start();
     pStartNote = nullptr;
     MVSetConnectionNodeState(pView, pStartNode, kMVPickableStateNormal);
@@ -247,11 +248,11 @@ bool MVCreateSlurOperation::ChangeCursor()
 
 void MVCreateSlurOperation::Cancel()
 {
-    if (pView && pView->pScore && pSlur) {
+    if (pView && pView->GetScore() && pSlur) {
         const bool bound = pSlur->start || pSlur->end;
         Unbind();
         if (bound) {
-            pView->pScore->CommitChange();
+            pView->GetScore()->CommitChange();
             pView->UpdateScene();
         }
         delete pSlur;
@@ -293,7 +294,7 @@ bool MVCreateGlissandoOperation::DropPreview()
 
 MVOperationState MVCreateGlissandoOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     MVPitch* focused = FocusedPitch();
     if (!pStartPitch)
@@ -305,20 +306,20 @@ MVOperationState MVCreateGlissandoOperation::EvMouseMove()
     MVSetConnectionNodeState(pView, pStartNode, kMVPickableStateSelected);
     if (pHoverNode != pStartNode)
         MVSetConnectionNodeState(pView, pHoverNode, kMVPickableStateNormal);
-    pHoverNode = focused ? pView->pFocusLink : nullptr;
+    pHoverNode = focused ? pView->GetFocusLink() : nullptr;
     pView->Deselect(true);
     if (pHoverNode != pStartNode)
         MVSetConnectionNodeState(pView, pHoverNode, kMVPickableStateFocused);
     bool changed = DropPreview();
     if (pEndPitch && pEndPitch->note && !pEndPitch->note->IsRest()) {
-        pPreview = MVCreateGlissandoExecution(*pView->pScore, nType, pStartPitch, pEndPitch);
+        pPreview = MVCreateGlissandoExecution(*pView->GetScore(), nType, pStartPitch, pEndPitch);
         if (pPreview) {
             pPreview->Execute();
             changed = true;
         }
     }
     if (changed) {
-        pView->pScore->CommitChange();
+        pView->GetScore()->CommitChange();
         pView->UpdateScene();
     }
     return MVOperationContinue;
@@ -332,18 +333,18 @@ MVOperationState MVCreateGlissandoOperation::EvLButtonDown(bool& handled)
 
 MVOperationState MVCreateGlissandoOperation::EvLButtonUp()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (!pStartPitch) {
         MVPitch* pitch = FocusedPitch();
         if (!pitch || pitch->IsRest() || !pitch->note)
             return MVOperationContinue;
         pStartPitch = pitch;
-        pStartNode = pView->pFocusLink;
+        pStartNode = pView->GetFocusLink();
         MVSetConnectionNodeState(pView, pStartNode, kMVPickableStateSelected);
         const MVVoice* voice = pitch->note->GetVoice();
-        pView->nVoiceOverride = voice ? static_cast<int>(voice->index) : 0;
-        pView->bVoiceOverride = true;
+        pView->GetVoiceFilter().nVoiceOverride = voice ? static_cast<int>(voice->index) : 0;
+        pView->GetVoiceFilter().bVoiceOverride = true;
         return MVOperationContinue;
     }
     if (!pPreview || !pEndPitch)
@@ -356,7 +357,7 @@ MVOperationState MVCreateGlissandoOperation::EvLButtonUp()
         pPreview = nullptr;
         pView->AddCommand(done);
     }
-    pView->bVoiceOverride = false;
+    pView->GetVoiceFilter().bVoiceOverride = false;
     pStartPitch = nullptr;
     pEndPitch = nullptr;
     MVSetConnectionNodeState(pView, pStartNode, kMVPickableStateNormal);
@@ -374,8 +375,8 @@ bool MVCreateGlissandoOperation::ChangeCursor()
 
 void MVCreateGlissandoOperation::Cancel()
 {
-    if (DropPreview() && pView && pView->pScore) {
-        pView->pScore->CommitChange();
+    if (DropPreview() && pView && pView->GetScore()) {
+        pView->GetScore()->CommitChange();
         pView->UpdateScene();
     }
     pEndPitch = nullptr;

@@ -9,11 +9,11 @@
 #include <cstdint>
 #include <new>
 
-#include "app/editor/MVEditorView.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVScoreElements.h"
 #include "app/scene/MVPickable.h"
 #include "app/tools/MVOperation.h"
+#include "app/tools/MVToolHost.h"
 
 class MVBaseNote;
 class MVCreateGlissandoCommand;
@@ -26,7 +26,7 @@ class MVSlur;
 int MVCompareNoteStartTime(const MVBaseNote& a, const MVBaseNote& b);
 
 // The node's state when it differs, repainted; nothing for a dead link.
-void MVSetConnectionNodeState(MVEditorView* view, const MVNodeLink* link, MVPickableState state);
+void MVSetConnectionNodeState(MVToolHost* view, const MVNodeLink* link, MVPickableState state);
 
 class MVCreateSlurOperation : public MVOperation {
 public:

@@ -11,7 +11,6 @@
 #include "app/commands/MVPitchCommands.h"
 #include "app/commands/MVTextCommands.h"
 #include "app/commands/MVTupletVoltaCommands.h"
-#include "app/editor/MVEditorView.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
@@ -20,6 +19,7 @@
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVTuplet.h"
+#include "app/tools/MVToolHost.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ bool MVDeleteNoteLinked(const MVBaseNote* note)
     return cell && cell->stave && cell->stave->linkedStaves.GetCount() != 0;
 }
 
-bool MVDeleteReady(const MVEditorView* view) { return view && view->pScore; }
+bool MVDeleteReady(const MVToolHost* view) { return view && view->GetScore(); }
 
 using MVDeleteNotePairs = LList<MVPairListable<MVBaseNote*, MVBaseNote*>>;
 using MVDeletePitchPairs = LList<MVPairListable<MVPitch*, MVPitch*>>;
@@ -62,44 +62,44 @@ using MVDeletePitchPairs = LList<MVPairListable<MVPitch*, MVPitch*>>;
 
 // --- Single objects ---------------------------------------------------------------
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVPitch* object, MVDeletePitchTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVPitch* object, MVDeletePitchTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
     if (object->IsLinked())
         pView->DeleteLinkedPitch(*object);
     else
-        pView->DoCommand(MVDeletePitchExecution(pView->pScore, object));
+        pView->DoCommand(MVDeletePitchExecution(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVPitch* object, MVDeleteAccidentalTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVPitch* object, MVDeleteAccidentalTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
     if (object->IsLinked())
         pView->SetLinkedAccidental(*object, MVAccidentalNone);
     else
-        pView->DoCommand(MVSetAccidentalExecution(pView->pScore, object, MVAccidentalNone));
+        pView->DoCommand(MVSetAccidentalExecution(pView->GetScore(), object, MVAccidentalNone));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVPitch* object, MVDeleteFingerPickingTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVPitch* object, MVDeleteFingerPickingTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
     if (object->IsLinked())
         pView->SetLinkedFingerPicking(*object, MVFingerPickingNone);
     else
-        pView->DoCommand(new (std::nothrow) MVSetFingerPickingCommand(pView->pScore, object, MVFingerPickingNone));
+        pView->DoCommand(new (std::nothrow) MVSetFingerPickingCommand(pView->GetScore(), object, MVFingerPickingNone));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteBarLineTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteBarLineTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     const uint32_t index = object->index;
     // Only a bar line inside a system joins two bars.
     if (index == kMVIndexNone || index + 1 >= score.barCount || score.bars[index] != object ||
@@ -109,7 +109,7 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteBarLine
     MVCommand* deletion = MVDeleteBarLineExecution(&score, object);
     if (!deletion)
         return MVOperationCancelled;
-    MVDeleteGroup group(pView->commandStack, deletion->GetName());
+    MVDeleteGroup group(pView->GetCommandStack(), deletion->GetName());
     if (object->multiRestCount) {
         group.Open();
         pView->DoCommand(new (std::nothrow) MVSetMultiMeasureRestCommand(&score, object, 0));
@@ -130,78 +130,78 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteBarLine
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteRepeatTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteRepeatTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
     pView->DoCommand(
-        new (std::nothrow) MVSetBarLineRepeatCommand(pView->pScore, object, MVBarRepeatNone, object->repeatMarkX));
+        new (std::nothrow) MVSetBarLineRepeatCommand(pView->GetScore(), object, MVBarRepeatNone, object->repeatMarkX));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteMetronomeTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteMetronomeTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(new (std::nothrow) MVDeleteMetronomeCommand(pView->pScore, object));
+    pView->DoCommand(new (std::nothrow) MVDeleteMetronomeCommand(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteLayoutControlTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteLayoutControlTag*)
 {
     if (!pView)
         return MVOperationFinished;
-    if (!pView->pScore || !object)
+    if (!pView->GetScore() || !object)
         return MVOperationCancelled;
-    pView->DoCommand(new (std::nothrow) MVSetBarLayoutControlCommand(pView->pScore, object, 0));
+    pView->DoCommand(new (std::nothrow) MVSetBarLayoutControlCommand(pView->GetScore(), object, 0));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBaseNote* object, MVDeleteOrnamentTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBaseNote* object, MVDeleteOrnamentTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
     if (MVDeleteNoteLinked(object))
         pView->SetLinkedOrnament(*object, MVOrnamentNone);
     else
-        pView->DoCommand(MVSetOrnamentExecution(pView->pScore, object, MVOrnamentNone));
+        pView->DoCommand(MVSetOrnamentExecution(pView->GetScore(), object, MVOrnamentNone));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBaseNote* object, MVDeleteTremoloTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBaseNote* object, MVDeleteTremoloTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
     if (MVDeleteNoteLinked(object))
         pView->SetLinkedTremolo(*object, MVTremoloNone);
     else
-        pView->DoCommand(new (std::nothrow) MVSetTremoloCommand(pView->pScore, MVTremoloNone, object));
+        pView->DoCommand(new (std::nothrow) MVSetTremoloCommand(pView->GetScore(), MVTremoloNone, object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBaseNote* object, MVDeleteDotsTag*)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBaseNote* object, MVDeleteDotsTag*)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
     if (MVDeleteNoteLinked(object))
         pView->SetLinkedDot(*object, 0);
     else
-        pView->DoCommand(new (std::nothrow) MVSetDotsCommand(pView->pScore, object, 0));
+        pView->DoCommand(new (std::nothrow) MVSetDotsCommand(pView->GetScore(), object, 0));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVSlur* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVSlur* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->start || !object->end)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVBaseNote* start = object->start;
     MVBaseNote* end = object->end;
     if (!MVDeleteNoteLinked(start) || !MVDeleteNoteLinked(end)) {
         pView->DoCommand(new (std::nothrow) MVDeleteSlurCommand(&score, object));
         return MVOperationFinished;
     }
-    MVDeleteGroup group(pView->commandStack, "Delete Slur");
+    MVDeleteGroup group(pView->GetCommandStack(), "Delete Slur");
     group.Open();
     pView->DoCommand(new (std::nothrow) MVDeleteSlurCommand(&score, object));
     MVDeleteNotePairs pairs;
@@ -223,50 +223,50 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVSlur* object)
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVCellText* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVCellText* object)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(MVDeleteTextExecution(pView->pScore, object));
+    pView->DoCommand(MVDeleteTextExecution(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVLyric* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVLyric* object)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(MVDeleteLyricExecution(*pView->pScore, object));
+    pView->DoCommand(MVDeleteLyricExecution(*pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVDynamics* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVDynamics* object)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(MVDeleteDynamicsExecution(pView->pScore, object));
+    pView->DoCommand(MVDeleteDynamicsExecution(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVChord* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVChord* object)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(MVDeleteChordExecution(pView->pScore, object));
+    pView->DoCommand(MVDeleteChordExecution(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVTuplet* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVTuplet* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->first || !object->last)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVNote* first = object->first;
     MVNote* last = object->last;
     if (!MVDeleteNoteLinked(first) || !MVDeleteNoteLinked(last)) {
         pView->DoCommand(new (std::nothrow) MVDeleteTupletCommand(score, *object));
         return MVOperationFinished;
     }
-    MVDeleteGroup group(pView->commandStack, "Delete Tuplet");
+    MVDeleteGroup group(pView->GetCommandStack(), "Delete Tuplet");
     group.Open();
     pView->DoCommand(new (std::nothrow) MVDeleteTupletCommand(score, *object));
     MVDeleteNotePairs pairs;
@@ -287,60 +287,60 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVTuplet* object)
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVVoltaBracket* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVVoltaBracket* object)
 {
     if (!pView)
         return MVOperationFinished;
-    if (!pView->pScore || !object || !object->startBar || !object->endBar)
+    if (!pView->GetScore() || !object || !object->startBar || !object->endBar)
         return MVOperationCancelled;
-    pView->DoCommand(
-        new (std::nothrow) MVDeleteVoltaBracketCommand(*pView->pScore, *object, *object->startBar, *object->endBar));
+    MVScore& score = *pView->GetScore();
+    pView->DoCommand(new (std::nothrow) MVDeleteVoltaBracketCommand(score, *object, *object->startBar, *object->endBar));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVSimile* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVSimile* object)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(new (std::nothrow) MVDeleteSimileMarkCommand(*pView->pScore, *object));
+    pView->DoCommand(new (std::nothrow) MVDeleteSimileMarkCommand(*pView->GetScore(), *object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVGlissando* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVGlissando* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->start || !object->end)
         return MVOperationCancelled;
     if (object->start->IsLinked())
         pView->DeleteLinkedGlissando(*object->start, *object);
     else
-        pView->DoCommand(new (std::nothrow) MVDeleteGlissandoCommand(pView->pScore, object));
+        pView->DoCommand(new (std::nothrow) MVDeleteGlissandoCommand(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVDynamicTempo* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVDynamicTempo* object)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(MVDeleteDynamicTempoExecution(*pView->pScore, object));
+    pView->DoCommand(MVDeleteDynamicTempoExecution(*pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVShiftSlide* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVShiftSlide* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->start || !object->end)
         return MVOperationCancelled;
     if (object->start->IsLinked())
         pView->DeleteLinkedShiftSlide(*object->start);
     else
-        pView->DoCommand(new (std::nothrow) MVDeleteStringSlideCommand(pView->pScore, object));
+        pView->DoCommand(new (std::nothrow) MVDeleteStringSlideCommand(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVStringArticulation* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVStringArticulation* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->start || !object->end)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVPitch* start = object->start;
     MVPitch* end = object->end;
     if (!start->IsLinked() || !end->IsLinked()) {
@@ -349,7 +349,7 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVStringArticulation* object)
     }
     MVDeletePitchPairs pairs;
     score.GetLinkedPitchPair(*start, *end, pairs);
-    MVDeleteGroup group(pView->commandStack, "Delete string articulation");
+    MVDeleteGroup group(pView->GetCommandStack(), "Delete string articulation");
     group.Open();
     pView->DoCommand(new (std::nothrow) MVDeleteStringArticulationCommand(&score, object));
     for (LListIterator<MVPairListable<MVPitch*, MVPitch*>> it(pairs.GetHead()); it.IsValid(); it.Next()) {
@@ -362,17 +362,17 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVStringArticulation* object)
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVBend* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVBend* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->pitch)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVPitch* pitch = object->pitch;
     if (!pitch->IsLinked()) {
         pView->DoCommand(new (std::nothrow) MVDeleteBendCommand(&score, object));
         return MVOperationFinished;
     }
-    MVDeleteGroup group(pView->commandStack, "Delete pitch bend");
+    MVDeleteGroup group(pView->GetCommandStack(), "Delete pitch bend");
     group.Open();
     pView->DoCommand(new (std::nothrow) MVDeleteBendCommand(&score, object));
     LList<MVLinked<MVPitch>> linked;
@@ -384,19 +384,19 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVBend* object)
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVHandbellMark* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVHandbellMark* object)
 {
     if (!MVDeleteReady(pView) || !object)
         return MVOperationCancelled;
-    pView->DoCommand(MVDeleteHandbellMarkExecution(*pView->pScore, *object));
+    pView->DoCommand(MVDeleteHandbellMarkExecution(*pView->GetScore(), *object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVTie* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVTie* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->from)
         return MVOperationCancelled;
-    pView->DoCommand(new (std::nothrow) MVSetTieCommand(pView->pScore, object->from, nullptr));
+    pView->DoCommand(new (std::nothrow) MVSetTieCommand(pView->GetScore(), object->from, nullptr));
     return MVOperationFinished;
 }
 
@@ -419,18 +419,18 @@ int MVDeleteNoteMarkType(const MVSlideMark*)
     return kMVOperationDeleteSlide;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVArticulationMark* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVArticulationMark* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->note)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVBaseNote* note = object->note;
     const MVAccentType accent = object->type;
     if (!MVDeleteNoteLinked(note)) {
         pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVArticulationMark>(&score, object));
         return MVOperationFinished;
     }
-    MVDeleteGroup group(pView->commandStack, "Delete Note Mark");
+    MVDeleteGroup group(pView->GetCommandStack(), "Delete Note Mark");
     group.Open();
     pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVArticulationMark>(&score, object));
     LList<MVLinked<MVBaseNote>> linked;
@@ -442,29 +442,29 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVArticulationMark* object)
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVPauseMark* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVPauseMark* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->note)
         return MVOperationCancelled;
     if (MVDeleteNoteLinked(object->note))
         pView->SetLinkedPauseMark(*object->note, MVPauseMarkNone);
     else
-        pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVPauseMark>(pView->pScore, object));
+        pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVPauseMark>(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVArpeggioMark* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVArpeggioMark* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->note)
         return MVOperationCancelled;
     if (MVDeleteNoteLinked(object->note))
         pView->SetLinkedArpeggio(*object->note, MVArpeggioNone);
     else
-        pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVArpeggioMark>(pView->pScore, object));
+        pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVArpeggioMark>(pView->GetScore(), object));
     return MVOperationFinished;
 }
 
-MVOperationState MVRunDelete(MVEditorView* pView, MVSlideMark* object)
+MVOperationState MVRunDelete(MVToolHost* pView, MVSlideMark* object)
 {
     if (!MVDeleteReady(pView) || !object || !object->note)
         return MVOperationCancelled;
@@ -472,6 +472,6 @@ MVOperationState MVRunDelete(MVEditorView* pView, MVSlideMark* object)
     if (MVDeleteNoteLinked(object->note))
         pView->SetLinkedSlide(*object->note, object->type, object->lineType);
     else
-        pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVSlideMark>(pView->pScore, object));
+        pView->DoCommand(new (std::nothrow) MVDeleteNoteMarkCommand<MVSlideMark>(pView->GetScore(), object));
     return MVOperationFinished;
 }

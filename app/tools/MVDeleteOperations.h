@@ -30,7 +30,7 @@ class MVArticulationMark;
 class MVPauseMark;
 class MVArpeggioMark;
 class MVSlideMark;
-class MVEditorView;
+class MVToolHost;
 
 struct MVDeletePitchTag;
 struct MVDeleteAccidentalTag;
@@ -45,35 +45,35 @@ struct MVDeleteDotsTag;
 
 // Each deletion's work, 1 done, 2 nothing to delete; the classes below
 // call them from Start.
-MVOperationState MVRunDelete(MVEditorView* pView, MVPitch* object, MVDeletePitchTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVPitch* object, MVDeleteAccidentalTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVPitch* object, MVDeleteFingerPickingTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteBarLineTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteRepeatTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteMetronomeTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBar* object, MVDeleteLayoutControlTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBaseNote* object, MVDeleteOrnamentTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBaseNote* object, MVDeleteTremoloTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBaseNote* object, MVDeleteDotsTag*);
-MVOperationState MVRunDelete(MVEditorView* pView, MVSlur* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVCellText* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVLyric* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVDynamics* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVChord* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVTuplet* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVVoltaBracket* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVSimile* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVGlissando* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVDynamicTempo* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVShiftSlide* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVStringArticulation* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVBend* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVHandbellMark* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVTie* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVArticulationMark* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVPauseMark* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVArpeggioMark* object);
-MVOperationState MVRunDelete(MVEditorView* pView, MVSlideMark* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVPitch* object, MVDeletePitchTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVPitch* object, MVDeleteAccidentalTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVPitch* object, MVDeleteFingerPickingTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteBarLineTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteRepeatTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteMetronomeTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBar* object, MVDeleteLayoutControlTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBaseNote* object, MVDeleteOrnamentTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBaseNote* object, MVDeleteTremoloTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBaseNote* object, MVDeleteDotsTag*);
+MVOperationState MVRunDelete(MVToolHost* pView, MVSlur* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVCellText* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVLyric* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVDynamics* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVChord* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVTuplet* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVVoltaBracket* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVSimile* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVGlissando* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVDynamicTempo* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVShiftSlide* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVStringArticulation* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVBend* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVHandbellMark* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVTie* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVArticulationMark* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVPauseMark* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVArpeggioMark* object);
+MVOperationState MVRunDelete(MVToolHost* pView, MVSlideMark* object);
 int MVDeleteNoteMarkType(const MVArticulationMark*);
 int MVDeleteNoteMarkType(const MVPauseMark*);
 int MVDeleteNoteMarkType(const MVArpeggioMark*);
@@ -146,7 +146,7 @@ public:
     T* object;
 };
 
-// What the scene nodes' EvDelete hand out (null for a null object).
+// What the editor's node deletes hand out (null for a null object).
 template <class Op, class T>
 MVOperation* MVMakeDeleteOperation(T* object)
 {

@@ -5,12 +5,11 @@
 
 #include "app/commands/MVBarCommands.h"
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVPageCommands.h"
 #include "app/commands/MVPitchCommands.h"
-#include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/tools/MVToolAppHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVLinkedStaves.h"
@@ -20,6 +19,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreLocation.h"
 #include "app/model/MVSystem.h"
+#include "app/tools/MVToolHost.h"
 #include "library/core/LVector.h"
 #include "mac/LGuiCursor.h"
 
@@ -148,7 +148,7 @@ bool MVInsertPitchOperation::ResetPitch()
         delete pPreviewCommand;
         pPreviewCommand = nullptr;
         if (pView)
-            pView->bTrackFocus = true;
+            pView->SetTrackFocus(true);
         pPreviewPitch = nullptr;
         removed = true;
     }
@@ -199,7 +199,7 @@ void MVInsertPitchOperation::GetNoteValue(const MVCell& cell, float v, int& valu
         value = bRest ? 34 : 35;
         return;
     case MVStaffTypePercussion: {
-        const MVScore* score = pView ? pView->pScore : nullptr;
+        const MVScore* score = pView ? pView->GetScore() : nullptr;
         const MVDrumKitMap& map = score ? stave->GetDrumKitMap(*score) : mapDefaultDrumKit;
         const LVector<signed char>& keys = map.GetSharedInstruments(b);
         if (keys.GetCount() == 0)
@@ -232,11 +232,11 @@ void MVInsertPitchOperation::GetNoteValue(const MVCell& cell, float v, int& valu
 
 MVOperationState MVInsertPitchOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationContinue;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     bResumable = false;
-    const LPointTemplate<float> mouse = pView->ptCursor;
+    const LPointTemplate<float> mouse = pView->GetCursor();
     MVScoreLocation location;
     score.ComputeLocation(mouse, location, 0.5f);
     ResetPitch();
@@ -298,7 +298,7 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
 
     const MVStave& stave = *cell->stave;
     const int w = MVInsertPitchStaffPosition(*cell, v);
-    const unsigned voiceIndex = pView->GetInputVoice();
+    const unsigned voiceIndex = pView->GetVoiceFilter().GetInputVoice();
     MVVoice* voice = &cell->voices[voiceIndex < MVCell::kVoiceCount ? voiceIndex : 0];
 
     MVNote* hit = nullptr;
@@ -332,7 +332,7 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
         } else {
             note->noteType = nNoteType;
             score.SetNotePosition(note, t);
-            if (!bRest && !pView->bAutoBeam)
+            if (!bRest && !pView->IsAutoBeam())
                 note->beamBreak = -1;
             score.AttachNote(note, voice);
             if (bRest && stave.staffType == MVStaffTypeTablature && note->pitches.GetCount() > 0) {
@@ -363,7 +363,7 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
             MVCommand* command = MVInsertPitchUndo(&score, pitch);
             if (command) {
                 pPreviewPitch = pitch;
-                pView->bTrackFocus = false;
+                pView->SetTrackFocus(false);
                 if (pPreviewCommand != command)
                     delete pPreviewCommand;
                 pPreviewCommand = command;
@@ -411,9 +411,9 @@ MVOperationState MVInsertPitchOperation::EvLButtonUp()
 void MVInsertPitchOperation::PlaceNote(bool& placed)
 {
     placed = false;
-    if (!pView || !pView->pScore || !pPreviewCommand || !pPreviewCommand->GetName() || !pPreviewPitch)
+    if (!pView || !pView->GetScore() || !pPreviewCommand || !pPreviewCommand->GetName() || !pPreviewPitch)
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVPitch* pitch = pPreviewPitch;
     MVBaseNote* note = pitch->note;
     MVVoice* voice = note ? note->GetVoice() : nullptr;
@@ -422,7 +422,7 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
         return;
     const MVStave* stave = voice->cell->stave;
 
-    if (nNoteType >= MVNoteTypeEighth && !bRest && !pView->bAutoBeam && score.IsFirstBeamableNoteAdded())
+    if (nNoteType >= MVNoteTypeEighth && !bRest && !pView->IsAutoBeam() && score.IsFirstBeamableNoteAdded())
         pView->NotifyAutoBeamEnable();
     if (stave && stave->staffType != MVStaffTypeStandard) {
         pView->Deselect(true);
@@ -432,11 +432,11 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
             if (stave->staffType == MVStaffTypeTablature && !bRest)
                 pView->NotifyTypeFretValue();
         }
-    } else if (score.IsFirstNoteAdded() && pView->pMainDialog) {
-        pView->pMainDialog->ShowInfoBarLeftRightKeys();
+    } else if (score.IsFirstNoteAdded() && pView->GetMainDialog()) {
+        pView->GetMainDialog()->ShowInfoBarLeftRightKeys();
     }
 
-    MVLinkedGroup group(pView->commandStack, pPreviewCommand->GetName());
+    MVLinkedGroup group(pView->GetCommandStack(), pPreviewCommand->GetName());
     MVCommand* accidentals = MVAutoPlaceAccidentalExecution(score, *note);
     if (accidentals) {
         accidentals->Execute();
@@ -470,7 +470,7 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     // "Auto Format New Notes": the bar re-spaced around the new note. It
     // runs last, so it is recorded last and undone first.
     MVCommand* layout = nullptr;
-    if (pView->pMainDialog && pView->pMainDialog->bAutoFormatNewNotes) {
+    if (pView->GetMainDialog() && pView->GetMainDialog()->IsAutoFormatNewNotesOn()) {
         layout = pView->CreateAutoLayoutCommand(bar);
         if (layout) {
             layout->Execute();
@@ -480,7 +480,7 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     }
     pView->AddCommand(layout);
 
-    pView->bTrackFocus = true;
+    pView->SetTrackFocus(true);
     pView->OpenRadialMenu(pitch);
     pView->PlayPitch(*pitch);
     pPreviewPitch = nullptr;
@@ -494,13 +494,13 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
 void MVInsertPitchOperation::InsertLinkedPitch(MVPitch& pitch, bool newNote)
 {
     MVBaseNote* note = pitch.note;
-    if (!note || MVIsGrace(*note) || !pView || !pView->pScore)
+    if (!note || MVIsGrace(*note) || !pView || !pView->GetScore())
         return;
     if (newNote) {
         InsertLinkedNote(pitch, nullptr);
         return;
     }
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     LList<MVLinked<MVBaseNote>> linked;
     score.GetLinkedNotes(*note, linked);
     const uint32_t semitone = MVComputePitchSemitone(&pitch, 0);
@@ -523,9 +523,9 @@ void MVInsertPitchOperation::InsertLinkedPitch(MVPitch& pitch, bool newNote)
 void MVInsertPitchOperation::InsertLinkedNote(MVPitch& pitch, LList<MVLinked<MVBaseNote>>* list)
 {
     MVBaseNote* source = pitch.note;
-    if (!source || MVIsGrace(*source) || !pView || !pView->pScore)
+    if (!source || MVIsGrace(*source) || !pView || !pView->GetScore())
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     const MVVoice* sourceVoice = source->GetVoice();
     const MVCell* sourceCell = sourceVoice ? sourceVoice->cell : nullptr;
     MVBar* bar = sourceCell ? sourceCell->bar : nullptr;
@@ -594,8 +594,8 @@ void MVInsertPitchOperation::Cancel()
     const bool pitchReset = ResetPitch();
     const bool barsReset = ResetBars(false);
     const bool changed = pitchReset || barsReset;
-    if (changed && pView && pView->pScore) {
-        pView->pScore->CommitChange();
+    if (changed && pView && pView->GetScore()) {
+        pView->GetScore()->CommitChange();
         pView->UpdateScene();
     }
 }
@@ -606,11 +606,11 @@ void MVInsertPitchOperation::Defer()
         return;
     bool changed = ResetPitch();
     if (nAppendedBars > 0) {
-        MVLinkedGroup group(pView->commandStack, "Add Measures");
+        MVLinkedGroup group(pView->GetCommandStack(), "Add Measures");
         changed = ResetBars(true) || changed;
     }
-    if (changed && pView->pScore) {
-        pView->pScore->CommitChange();
+    if (changed && pView->GetScore()) {
+        pView->GetScore()->CommitChange();
         pView->UpdateScene();
     }
 }

@@ -5,16 +5,16 @@
 #include <new>
 
 #include "app/commands/MVLyricCommands.h"
-#include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/tools/MVToolAppHost.h"
 #include "app/model/MVNodeLink.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
 #include "app/model/MVScoreLocation.h"
 #include "app/model/MVSystem.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVLyricNodes.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LGuiCursor.h"
 #include "mac/LKeyHandler.h"
 #include "mac/LPaintSurface.h"
@@ -40,7 +40,7 @@ MVNote* LyricOpPlainNote(MVBaseNote* note)
     return note && note->GetNoteClassType() == MVNoteClassNote ? static_cast<MVNote*>(note) : nullptr;
 }
 
-MVPickable* LyricOpNodeUnderPointer(MVEditorView& view) { return view.GetLiveNode(view.pFocusLink); }
+MVPickable* LyricOpNodeUnderPointer(MVToolHost& view) { return view.GetLiveNode(view.GetFocusLink()); }
 
 // Space and the hyphen key still move on with Shift or Option held (Shift
 // makes the hyphen key the underscore); Control leaves them to the box and
@@ -59,13 +59,13 @@ unsigned LyricOpMoveKey(unsigned v)
 // only runs, the next box's own layout takes it along.
 class LyricOpBatch {
 public:
-    explicit LyricOpBatch(MVEditorView& view) : m_view(view) { m_view.BeginBatch(); }
+    explicit LyricOpBatch(MVToolHost& view) : m_view(view) { m_view.BeginBatch(); }
     ~LyricOpBatch() { m_view.EndBatch(); }
     LyricOpBatch(const LyricOpBatch&) = delete;
     LyricOpBatch& operator=(const LyricOpBatch&) = delete;
 
 private:
-    MVEditorView& m_view;
+    MVToolHost& m_view;
 };
 
 // A lyric the tool changes inside a placed scope: its voice is laid out
@@ -141,9 +141,9 @@ MVNote* MVEditTextOperation<T>::AnchorNote() const
 template <class T>
 void MVEditTextOperation<T>::ComputeEditBox()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return;
-    const LPointTemplate<float> p = _ComputeAbsolutionPositionFromCellBinding(binding, *pView->pScore, pCell);
+    const LPointTemplate<float> p = _ComputeAbsolutionPositionFromCellBinding(binding, *pView->GetScore(), pCell);
     const MVStringSize two = MVMeasureStringFloat("  ", font, false, false);
     rcEditBox.left = p.x;
     rcEditBox.top = p.y - font.GetAscent();
@@ -156,13 +156,13 @@ void MVEditTextOperation<T>::UpdateScreenRect(const LBoundingBox2T<float>& box)
 {
     if (!pView)
         return;
-    const LPointTemplate<float> a = pView->mTransform.TransformPoint(box.left, box.top);
-    const LPointTemplate<float> b = pView->mTransform.TransformPoint(box.right, box.bottom);
+    const LPointTemplate<float> a = pView->GetViewTransform().TransformPoint(box.left, box.top);
+    const LPointTemplate<float> b = pView->GetViewTransform().TransformPoint(box.right, box.bottom);
     const float l = std::floor(a.x < b.x ? a.x : b.x), t = std::floor(a.y < b.y ? a.y : b.y);
     const float r = std::ceil(a.x < b.x ? b.x : a.x), bt = std::ceil(a.y < b.y ? b.y : a.y);
     if (!std::isfinite(l) || !std::isfinite(t) || !std::isfinite(r) || !std::isfinite(bt))
         return;
-    pView->Update(LBoundingBox2T<int>{int(l) - 1, int(t) - 1, int(r) + 1, int(bt) + 1});
+    pView->GetSceneView().Update(LBoundingBox2T<int>{int(l) - 1, int(t) - 1, int(r) + 1, int(bt) + 1});
 }
 
 template <class T>
@@ -170,7 +170,7 @@ bool MVEditTextOperation<T>::IsInsideTextEditor() const
 {
     if (!pView)
         return false;
-    const LPointTemplate<float>& p = pView->ptCursor;
+    const LPointTemplate<float>& p = pView->GetCursor();
     LBoundingBox2T<float> box = const_cast<LRichTextEditor&>(editor).GetBounds();
     return p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y <= box.bottom;
 }
@@ -180,8 +180,9 @@ void MVEditTextOperation<T>::ShowTextEdit(const char* text)
 {
     if (!pView)
         return;
-    const float zoom = pView->GetScale();
-    if (rcEditBox.GetWidth() * zoom <= pView->GetWidth() && rcEditBox.GetHeight() * zoom <= pView->GetHeight() &&
+    const LSceneView<LPaintControlPrePaint>& control = pView->GetSceneView();
+    const float zoom = control.GetScale();
+    if (rcEditBox.GetWidth() * zoom <= control.GetWidth() && rcEditBox.GetHeight() * zoom <= control.GetHeight() &&
         !pView->IsRectFullyVisible(rcEditBox))
         pView->ScrollShowRect(rcEditBox);
     bEditing = true;
@@ -222,8 +223,9 @@ void MVEditTextOperation<T>::EvTextEditorChanged()
     rcEditBox.right = rcEditBox.left + size.width;
     rcEditBox.bottom = rcEditBox.top + size.height;
     editor.SetBounds(rcEditBox);
-    const float zoom = pView->GetScale();
-    if (rcEditBox.GetWidth() * zoom <= pView->GetWidth() && rcEditBox.GetHeight() * zoom <= pView->GetHeight() &&
+    const LSceneView<LPaintControlPrePaint>& control = pView->GetSceneView();
+    const float zoom = control.GetScale();
+    if (rcEditBox.GetWidth() * zoom <= control.GetWidth() && rcEditBox.GetHeight() * zoom <= control.GetHeight() &&
         !pView->IsRectFullyVisible(rcEditBox))
         pView->ScrollShowRect(rcEditBox);
     UpdateScreenRect(rcEditBox);
@@ -236,17 +238,17 @@ MVOperationState MVEditTextOperation<T>::Start()
         return MVOperationCancelled;
     LGuiCursor::SetCursorTypeIBeam();
     font = MVGetLastTextFont();
-    editor.SetWindow(pView->GetParentWindow(), kMVTextEditRepaintMessage, kMVTextEditChangedMessage);
+    editor.SetWindow(pView->GetSceneView().GetParentWindow(), kMVTextEditRepaintMessage, kMVTextEditChangedMessage);
     return MVOperationContinue;
 }
 
 template <class T>
 MVOperationState MVEditTextOperation<T>::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (bEditing) {
-        editor.EvMouseMove(pView->ptCursor);
+        editor.EvMouseMove(pView->GetCursor());
         return MVOperationContinue;
     }
     binding.note = nullptr;
@@ -255,12 +257,12 @@ MVOperationState MVEditTextOperation<T>::EvMouseMove()
     if (LyricOpNodeUnderPointer(*pView))
         return MVOperationContinue;
     MVScoreLocation location;
-    pView->pScore->ComputeLocation(pView->ptCursor, location, fLocationTolerance);
-    MVCell* cell = LyricOpCellAt(*pView->pScore, location);
+    pView->GetScore()->ComputeLocation(pView->GetCursor(), location, fLocationTolerance);
+    MVCell* cell = LyricOpCellAt(*pView->GetScore(), location);
     if (!cell)
         return MVOperationContinue;
     MVCellBinding found;
-    _CreateBindingFromCursor(found, pView, cell, false, fLift / pView->pScore->staveHeight);
+    _CreateBindingFromCursor(found, pView, cell, false, fLift / pView->GetScore()->staveHeight);
     if (bAnchorRequired && !found.note) {
         _UpdateBinding(line, pView, false, fLift);
         return MVOperationContinue;
@@ -275,18 +277,18 @@ MVOperationState MVEditTextOperation<T>::EvMouseMove()
 template <class T>
 MVOperationState MVEditTextOperation<T>::EvLButtonDown(bool& handled)
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (bEditing) {
         if (!IsInsideTextEditor())
             return MVOperationFinished;
-        editor.EvLButtonDown(pView->ptCursor);
+        editor.EvLButtonDown(pView->GetCursor());
         handled = true;
         return MVOperationContinue;
     }
     MVScoreLocation location;
-    pView->pScore->ComputeLocation(pView->ptCursor, location, fLocationTolerance);
-    handled = LyricOpCellAt(*pView->pScore, location) != nullptr;
+    pView->GetScore()->ComputeLocation(pView->GetCursor(), location, fLocationTolerance);
+    handled = LyricOpCellAt(*pView->GetScore(), location) != nullptr;
     return MVOperationContinue;
 }
 
@@ -331,8 +333,8 @@ MVOperationState MVEditTextOperation<T>::HandleCommand(int message, long a, long
         EvTextEditorChanged();
         break;
     case kMVTextEditIMEMessage:
-        if (a == 0 && pView && pView->pMainDialog)
-            pView->pMainDialog->EvIMECompositionWindowMoved(editor.GetIMEWindowPosition(), pView->GetView());
+        if (a == 0 && pView && pView->GetMainDialog())
+            pView->GetMainDialog()->MoveIMECompositionWindow(editor.GetIMEWindowPosition(), pView->GetSceneView().GetView());
         break;
     default:
         break;
@@ -393,15 +395,15 @@ void MVLyricTextOperation::DeletePendingLyric()
 {
     if (!bNewObject || !pObject)
         return;
-    if (pView && pView->pScore) {
+    if (pView && pView->GetScore()) {
         MVNote* note = LyricOpPlainNote(pObject->binding.note);
         bool listed = false;
         for (MVLyric* l = note ? note->lyrics.GetHead() : nullptr; l && !listed; l = l->next)
             listed = l == pObject;
         if (listed) {
             MVNodeLink::PlacedScope placed;
-            LyricOpMarkPlaced(*pView->pScore, pObject);
-            pView->pScore->DetachLyric(pObject);
+            LyricOpMarkPlaced(*pView->GetScore(), pObject);
+            pView->GetScore()->DetachLyric(pObject);
         }
     }
     delete pObject;
@@ -411,21 +413,19 @@ void MVLyricTextOperation::DeletePendingLyric()
 
 void MVLyricTextOperation::SaveIfAutoSavePending()
 {
-    if (pView && pView->bAutoSavePending) {
-        pView->bAutoSavePending = false;
-        pView->Save(pView->szAutoSavePath, false, true);
-    }
+    if (pView)
+        pView->SavePendingAutoSave();
 }
 
 MVOperationState MVLyricTextOperation::Start()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     LGuiCursor::SetCursorTypeIBeam();
-    font = pView->pScore->GetLyricFont(nCurrentVerse);
-    editor.SetWindow(pView->GetParentWindow(), kMVTextEditRepaintMessage, kMVTextEditChangedMessage);
+    font = pView->GetScore()->GetLyricFont(nCurrentVerse);
+    editor.SetWindow(pView->GetSceneView().GetParentWindow(), kMVTextEditRepaintMessage, kMVTextEditChangedMessage);
     editor.SetWindowIMEPositionHandler(kMVTextEditIMEMessage);
-    editor.IMESetUnderlineThickness(float(pView->MapCharacterUnitsToPixelsY(0.01f)));
+    editor.IMESetUnderlineThickness(float(pView->GetSceneView().MapCharacterUnitsToPixelsY(0.01f)));
     if (pObject && !bNewObject) {
         StartEditLyric(pObject);
     } else {
@@ -438,30 +438,30 @@ MVOperationState MVLyricTextOperation::Start()
 
 void MVLyricTextOperation::StartEditLyric(MVLyric* lyric)
 {
-    if (!pView || !pView->pScore || !lyric || !LyricOpPlainNote(lyric->binding.note))
+    if (!pView || !pView->GetScore() || !lyric || !LyricOpPlainNote(lyric->binding.note))
         return;
     SaveIfAutoSavePending();
     nCurrentVerse = lyric->verse;
     pObject = lyric;
     binding = lyric->binding;
     pCell = lyric->GetCell();
-    font = MVGetLyricFont(*pView->pScore, lyric);
+    font = MVGetLyricFont(*pView->GetScore(), lyric);
     ComputeEditBox();
     if (!lyric->bEditing) {
         MVNodeLink::PlacedScope placed;
         lyric->bEditing = true;
         lyric->Dirty();
-        LyricOpMarkPlaced(*pView->pScore, lyric);
+        LyricOpMarkPlaced(*pView->GetScore(), lyric);
     }
-    pView->pScore->CommitChange();
+    pView->GetScore()->CommitChange();
     pView->UpdateScene();
     bPastVoiceEnd = false;
     ShowTextEdit(lyric->text.GetString());
 }
 
-bool MVLyricTextOperation::StartNewLyric(MVEditorView& view, unsigned char verse)
+bool MVLyricTextOperation::StartNewLyric(MVToolHost& view, unsigned char verse)
 {
-    MVScore* score = view.pScore;
+    MVScore* score = view.GetScore();
     MVNote* note = AnchorNote();
     if (!score || !note || verse > 5)
         return false;
@@ -493,9 +493,9 @@ bool MVLyricTextOperation::StartNewLyric(MVEditorView& view, unsigned char verse
 
 void MVLyricTextOperation::FinishCurrentLyric(bool hyphen, bool extender)
 {
-    if (!pView || !pView->pScore || !pObject || !bEditing)
+    if (!pView || !pView->GetScore() || !pObject || !bEditing)
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVLyric* lyric = pObject;
     // What follows changes this lyric alone: its bars are marked first, while
     // it is still bound, and the changes are placed there.
@@ -565,7 +565,7 @@ unsigned char MVLyricTextOperation::ChooseVerse(MVNote& note)
 {
     MVCell* cell = pCell;
     MVBar* bar = cell ? cell->bar : nullptr;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     const float unit = score.staveHeight;
     if (bar && bar->system && cell->stave) {
         const LPointTemplate<float> bound = _ComputeAbsolutionPositionFromCellBinding(binding, score, cell);
@@ -601,7 +601,7 @@ unsigned char MVLyricTextOperation::ChooseVerse(MVNote& note)
 
 MVOperationState MVLyricTextOperation::EvLButtonUp()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (bEditing) {
         editor.EvLButtonUp();
@@ -650,9 +650,9 @@ bool MVLyricTextOperation::EditOrStartAt(MVNote& note)
 void MVLyricTextOperation::StartNextLyric()
 {
     MVNote* anchor = AnchorNote();
-    if (!pView || !pView->pScore || !anchor)
+    if (!pView || !pView->GetScore() || !anchor)
         return;
-    MVScoreNoteVoiceIterator it(*anchor, pView->pScore);
+    MVScoreNoteVoiceIterator it(*anchor, pView->GetScore());
     for (it.Next(); it.IsValid(); it.Next()) {
         MVNote* note = it.Get();
         if (note->SearchLyric(nCurrentVerse, binding.y) || !note->IsRest()) {
@@ -674,7 +674,7 @@ MVNote* MVLyricTextOperation::GetPreviousNote(MVVoice& voice, MVNote* note)
 MVNote* MVLyricTextOperation::GetPreviousNote()
 {
     MVNote* anchor = AnchorNote();
-    if (!pView || !pView->pScore || !anchor)
+    if (!pView || !pView->GetScore() || !anchor)
         return nullptr;
     MVVoice* voice = anchor->GetVoice();
     MVCell* cell = anchor->GetCell();
@@ -685,7 +685,7 @@ MVNote* MVLyricTextOperation::GetPreviousNote()
         return nullptr;
     if (MVNote* found = GetPreviousNote(*voice, anchor))
         return found;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     for (uint32_t b = cell->bar->index; b-- > 0 && b < score.barCount;) {
         MVCell* c = score.bars[b]->GetCell(cell->stave->index);
         if (!c)
@@ -704,7 +704,7 @@ void MVLyricTextOperation::StartPreviousLyric()
 
 bool MVLyricTextOperation::StartNextVerse()
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     const unsigned char old = nCurrentVerse;
     nCurrentVerse = static_cast<unsigned char>(old + 1);
     MVNote* note = AnchorNote();
@@ -816,7 +816,7 @@ MVMoveLyricOperation::~MVMoveLyricOperation() = default;
 
 MVOperationState MVMoveLyricOperation::Start()
 {
-    if (!pView || !pView->pScore || !pLyric)
+    if (!pView || !pView->GetScore() || !pLyric)
         return MVOperationCancelled;
     _ComputeLineFromCellBinding(line, pLyric->binding, pView, pLyric->GetCell());
     _UpdateBinding(line, pView, false, fLift);
@@ -827,15 +827,15 @@ MVOperationState MVMoveLyricOperation::Start()
         nDragState = 2;
         MVPickable* node = LyricOpNodeUnderPointer(*pView);
         if (node && node->GetPickableType() == kMVPickableTypeLyric) {
-            pView->SetCapture();
+            pView->GetSceneView().SetCapture();
             bCaptured = true;
         }
     }
-    const float unit = pView->pScore->staveHeight;
+    const float unit = pView->GetScore()->staveHeight;
     const LPointTemplate<float> bound =
-        _ComputeAbsolutionPositionFromCellBinding(pLyric->binding, *pView->pScore, pLyric->GetCell());
-    grab.x = (bound.x - pView->ptCursor.x) / unit;
-    grab.y = (bound.y - pView->ptCursor.y) / unit;
+        _ComputeAbsolutionPositionFromCellBinding(pLyric->binding, *pView->GetScore(), pLyric->GetCell());
+    grab.x = (bound.x - pView->GetCursor().x) / unit;
+    grab.y = (bound.y - pView->GetCursor().y) / unit;
     startBinding = pLyric->binding;
     binding = pLyric->binding;
     pStartNote = LyricOpPlainNote(pLyric->binding.note);
@@ -846,14 +846,14 @@ void MVMoveLyricOperation::Apply()
 {
     _ComputeLineFromCellBinding(line, binding, pView, pLyric->GetCell());
     _UpdateBinding(line, pView, false, fLift);
-    pView->pScore->SetLyricBinding(*pLyric, binding);
-    pView->pScore->CommitChange();
+    pView->GetScore()->SetLyricBinding(*pLyric, binding);
+    pView->GetScore()->CommitChange();
     pView->UpdateScene();
 }
 
 MVOperationState MVMoveLyricOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore || !pLyric)
+    if (!pView || !pView->GetScore() || !pLyric)
         return MVOperationCancelled;
     if (nDragState != 2)
         return MVOperationContinue;
@@ -861,17 +861,17 @@ MVOperationState MVMoveLyricOperation::EvMouseMove()
     MVCell* cell = pLyric->GetCell();
     if (!cell)
         return MVOperationContinue;
-    _MoveBindingEndByCursor(binding, pView, cell, grab, fLift / pView->pScore->staveHeight);
+    _MoveBindingEndByCursor(binding, pView, cell, grab, fLift / pView->GetScore()->staveHeight);
     Apply();
     return MVOperationContinue;
 }
 
 MVOperationState MVMoveLyricOperation::EvLButtonUp()
 {
-    if (!pView || !pView->pScore || !pLyric)
+    if (!pView || !pView->GetScore() || !pLyric)
         return MVOperationCancelled;
     if (nDragState == 2 && !LyricOpSameBinding(pLyric->binding, startBinding))
-        pView->AddCommand(new (std::nothrow) MVMoveLyricCommand(*pView->pScore, pStartNote, pLyric, startBinding));
+        pView->AddCommand(new (std::nothrow) MVMoveLyricCommand(*pView->GetScore(), pStartNote, pLyric, startBinding));
     if (bCaptured) {
         LPaintControl::ReleaseCapture();
         bCaptured = false;
@@ -884,7 +884,7 @@ MVOperationState MVMoveLyricOperation::EvLButtonUp()
 MVOperationState MVMoveLyricOperation::EvKeyDown(LKey key, bool& handled)
 {
     handled = false;
-    if (!pView || !pView->pScore || !pLyric)
+    if (!pView || !pView->GetScore() || !pLyric)
         return MVOperationCancelled;
     const unsigned v = key.GetValue();
     if (v != kLyricOpKeyLeft && v != kLyricOpKeyRight && v != kLyricOpKeyUp && v != kLyricOpKeyDown)
@@ -904,7 +904,7 @@ MVOperationState MVMoveLyricOperation::EvKeyDown(LKey key, bool& handled)
     }
     Apply();
     if (beforeNote)
-        pView->AddCommand(new (std::nothrow) MVMoveLyricCommand(*pView->pScore, beforeNote, pLyric, before));
+        pView->AddCommand(new (std::nothrow) MVMoveLyricCommand(*pView->GetScore(), beforeNote, pLyric, before));
     handled = true;
     return MVOperationContinue;
 }

@@ -94,7 +94,7 @@ public:
 
     void StartEditLyric(MVLyric* lyric);
     // True when the box opened.
-    bool StartNewLyric(MVEditorView& view, unsigned char verse);
+    bool StartNewLyric(MVToolHost& view, unsigned char verse);
     void FinishCurrentLyric(bool hyphen, bool extender);
     void StartNextLyric();
     void StartPreviousLyric();

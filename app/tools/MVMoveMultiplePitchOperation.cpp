@@ -3,12 +3,12 @@
 #include <cmath>
 #include <new>
 
-#include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVTranspose.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LKeyHandler.h"
 
 namespace {
@@ -47,16 +47,17 @@ MVMoveMultiplePitchOperation::MVMoveMultiplePitchOperation(LVector<MVPitch*>& se
 
 MVOperationState MVMoveMultiplePitchOperation::Start()
 {
-    if (!pView || !pView->pScore || !clickedPitch || !clickedPitch->note || !clickedPitch->note->GetVoice())
+    if (!pView || !pView->GetScore() || !clickedPitch || !clickedPitch->note || !clickedPitch->note->GetVoice())
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVBaseNote& note = *clickedPitch->note;
     MVCell* cell = note.GetCell();
     if (!cell || !cell->bar || !cell->stave)
         return MVOperationCancelled;
     const float unit = score.staveHeight;
-    grabOffsetX = note.GetBarPosition() - (pView->ptCursor.x - MVMoveBodyStartX(score, *cell)) / unit;
-    grabOffsetY = MVPitchStaveHeightFromPosition(clickedPitch) - (pView->ptCursor.y - MVMoveCellY(score, *cell)) / unit;
+    grabOffsetX = note.GetBarPosition() - (pView->GetCursor().x - MVMoveBodyStartX(score, *cell)) / unit;
+    grabOffsetY =
+        MVPitchStaveHeightFromPosition(clickedPitch) - (pView->GetCursor().y - MVMoveCellY(score, *cell)) / unit;
     records.SetCount(0);
     dragRecord = 0;
     for (LListIterator<MVNote> it(note.GetVoice()->notes.GetHead()); it.IsValid(); it.Next()) {
@@ -86,16 +87,16 @@ MVOperationState MVMoveMultiplePitchOperation::Start()
 
 MVOperationState MVMoveMultiplePitchOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore || !clickedPitch || !clickedPitch->note)
+    if (!pView || !pView->GetScore() || !clickedPitch || !clickedPitch->note)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVBaseNote& note = *clickedPitch->note;
     MVCell* cell = note.GetCell();
     if (!cell || !cell->stave)
         return MVOperationCancelled;
     const float unit = score.staveHeight;
-    const float x = (pView->ptCursor.x - MVMoveBodyStartX(score, *cell)) / unit;
-    const float y = (pView->ptCursor.y - MVMoveCellY(score, *cell)) / unit;
+    const float x = (pView->GetCursor().x - MVMoveBodyStartX(score, *cell)) / unit;
+    const float y = (pView->GetCursor().y - MVMoveCellY(score, *cell)) / unit;
     ChangeXPosition(note, x);
     const MVStave& stave = *cell->stave;
     const int target = MVMoveTargetPosition(stave, y + grabOffsetY);
@@ -119,7 +120,7 @@ MVOperationState MVMoveMultiplePitchOperation::EvMouseMove()
 
 void MVMoveMultiplePitchOperation::ChangeXPosition(MVBaseNote& base, float cursorX)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     for (MVMovePitchOperation::NoteRecord& record : records)
         if (record.changed && record.note)
             GroupRestore(score, record);
@@ -186,7 +187,7 @@ void MVMoveMultiplePitchOperation::ChangeXPosition(MVBaseNote& base, float curso
 
 void MVMoveMultiplePitchOperation::ChangeYPosition(int delta)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     for (MVPitch* pitch : pitches) {
         if (!pitch || !pitch->note || pitch->note->IsRest())
             continue;
@@ -213,9 +214,9 @@ void MVMoveMultiplePitchOperation::ChangeYPosition(int delta)
 
 void MVMoveMultiplePitchOperation::Cancel()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     for (auto* entry = pitchValues.GetHead(); entry; entry = entry->next) {
         MVPitch* pitch = entry->first;
         if (!pitch)
@@ -274,7 +275,7 @@ void MVMoveMultiplePitchOperation::GetMoveNotePair(MVScore& score, LList<MVPairL
 void MVMoveMultiplePitchOperation::MoveLinkedPairs(LList<MVPairListable<MVPitch*, MVPitch*>>& pitchPairs,
                                                    LList<MVPairListable<MVNote*, MVNote*>>& notePairs)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     PitchValues values;
     for (auto* pair = pitchPairs.GetHead(); pair; pair = pair->next) {
         MVPitch* linked = pair->second;
@@ -307,18 +308,18 @@ void MVMoveMultiplePitchOperation::MoveLinkedPairs(LList<MVPairListable<MVPitch*
 
 void MVMoveMultiplePitchOperation::Finish()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     if (!moved) {
         // A click: the clicked head alone, unless Control keeps the group.
         if (LKeyHandler::IsKeyPressed(LKey(kLKeyControl)))
             return;
-        if (!pView->lstSelection.IsEmpty() || (pView->nBarSelectionStart != -1 && pView->nBarSelectionCount))
+        if (pView->HasSelectedNodes() || (pView->GetBarSelectionStart() != -1 && pView->GetBarSelectionCount()))
             pView->Deselect(false);
         pView->UpdateFocus();
-        if (pView->GetLiveNode(pView->pFocusLink))
-            pView->Select(pView->pFocusLink);
+        if (pView->GetLiveNode(pView->GetFocusLink()))
+            pView->Select(pView->GetFocusLink());
         else if (clickedPitch)
             pView->Select(&clickedPitch->links[MVPitch::kNoteHeadLink]);
         return;
@@ -351,13 +352,13 @@ void MVMoveMultiplePitchOperation::Finish()
     GetMoveNotePair(score, notePairs);
     command->Execute();
     if (!pitchPairs.IsEmpty() || !notePairs.IsEmpty()) {
-        MVLinkedGroup group(pView->commandStack, command->GetName());
+        MVLinkedGroup group(pView->GetCommandStack(), command->GetName());
         pView->AddCommand(command);
         MoveLinkedPairs(pitchPairs, notePairs);
     } else {
         pView->AddCommand(command);
     }
-    if (pView->nBarSelectionStart != -1 && !pView->lstSelection.IsEmpty())
+    if (pView->GetBarSelectionStart() != -1 && pView->HasSelectedNodes())
         pView->Deselect(true);
     score.CommitChange();
     pView->UpdateScene();

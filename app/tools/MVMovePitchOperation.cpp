@@ -4,16 +4,16 @@
 #include <new>
 
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/commands/MVPitchCommands.h"
-#include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTranspose.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LKeyHandler.h"
 
 namespace {
@@ -106,9 +106,9 @@ int MVMoveTargetPosition(const MVStave& stave, float v)
     return 0;
 }
 
-float MVMovePitchOperation::BodyStartX(const MVCell& cell) const { return MVMoveBodyStartX(*pView->pScore, cell); }
+float MVMovePitchOperation::BodyStartX(const MVCell& cell) const { return MVMoveBodyStartX(*pView->GetScore(), cell); }
 
-float MVMovePitchOperation::CellY(const MVCell& cell) const { return MVMoveCellY(*pView->pScore, cell); }
+float MVMovePitchOperation::CellY(const MVCell& cell) const { return MVMoveCellY(*pView->GetScore(), cell); }
 
 uint64_t MVMovePitchOperation::RecordOf(const MVNote* note) const
 {
@@ -127,14 +127,14 @@ void MVMovePitchOperation::MarkChanged(const MVNote* note)
 
 MVOperationState MVMovePitchOperation::Start()
 {
-    if (!pView || !pView->pScore || !pitch || !pitch->note)
+    if (!pView || !pView->GetScore() || !pitch || !pitch->note)
         return MVOperationCancelled;
     MVCell* cell = pitch->note->GetCell();
     if (!cell || !cell->bar || !cell->stave)
         return MVOperationCancelled;
-    const float unit = pView->pScore->staveHeight;
-    grabOffsetX = pitch->note->GetBarPosition() - (pView->ptCursor.x - BodyStartX(*cell)) / unit;
-    grabOffsetY = MVPitchStaveHeightFromPosition(pitch) - (pView->ptCursor.y - CellY(*cell)) / unit;
+    const float unit = pView->GetScore()->staveHeight;
+    grabOffsetX = pitch->note->GetBarPosition() - (pView->GetCursor().x - BodyStartX(*cell)) / unit;
+    grabOffsetY = MVPitchStaveHeightFromPosition(pitch) - (pView->GetCursor().y - CellY(*cell)) / unit;
     Restart();
     return MVOperationContinue;
 }
@@ -143,9 +143,9 @@ void MVMovePitchOperation::Restart()
 {
     records.SetCount(0);
     dragRecord = 0;
-    if (!pView || !pView->pScore || !pitch || !pitch->note)
+    if (!pView || !pView->GetScore() || !pitch || !pitch->note)
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVVoice* voice = pitch->note->GetVoice();
     MVCell* cell = voice ? voice->cell : nullptr;
     if (!cell || !cell->bar || !cell->stave)
@@ -181,9 +181,9 @@ void MVMovePitchOperation::Restart()
 
 void MVMovePitchOperation::Revert()
 {
-    if (!pView || !pView->pScore || !pitch)
+    if (!pView || !pView->GetScore() || !pitch)
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     // Later bars first, so that every note finds its own bar as it was.
     for (uint64_t r = records.GetCount(); r-- > 0;) {
         NoteRecord& record = records[r];
@@ -230,9 +230,9 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
 {
     if (!pitch)
         return MVOperationCancelled;
-    if (!pView || !pView->pScore || !pitch->note)
+    if (!pView || !pView->GetScore() || !pitch->note)
         return MVOperationContinue;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     if (moved) {
         Revert();
         Restart();
@@ -245,7 +245,7 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
     const float unit = score.staveHeight;
 
     // 1. The vertical target.
-    const float v = (pView->ptCursor.y - CellY(*cell)) / unit + grabOffsetY;
+    const float v = (pView->GetCursor().y - CellY(*cell)) / unit + grabOffsetY;
     int position = MVMoveTargetPosition(stave, v);
     const int type = static_cast<int>(stave.staffType);
     const int offset = MVClefStepOffset(cell->clef);
@@ -271,7 +271,7 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
         if (!here || !here->bar)
             break;
         bool horizontal = false;
-        float targetX = (pView->ptCursor.x - BodyStartX(*here)) / unit + grabOffsetX;
+        float targetX = (pView->GetCursor().x - BodyStartX(*here)) / unit + grabOffsetX;
         if (normal && std::fabs(targetX - note->position) >= 0.0001f) {
             horizontal = true;
             MVBar& bar = *here->bar;
@@ -404,7 +404,7 @@ MVOperationState MVMovePitchOperation::EvMouseMove()
 
 int MVMovePitchOperation::PrepareBar(MVBar* bar, unsigned stave, unsigned voiceNumber, bool forward, unsigned k)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVCell* cell = bar ? bar->GetCell(stave) : nullptr;
     if (!cell)
         return 0;
@@ -463,7 +463,7 @@ int MVMovePitchOperation::PrepareBar(MVBar* bar, unsigned stave, unsigned voiceN
 
 bool MVMovePitchOperation::MoveLastForward(MVNote* note)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVCell* cell = note ? note->GetCell() : nullptr;
     MVBar* bar = cell ? cell->bar : nullptr;
     if (!bar || bar->index + 1 >= score.barCount)
@@ -490,7 +490,7 @@ bool MVMovePitchOperation::MoveLastForward(MVNote* note)
 
 bool MVMovePitchOperation::MoveFirstBackward(MVNote* note)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVCell* cell = note ? note->GetCell() : nullptr;
     MVBar* bar = cell ? cell->bar : nullptr;
     if (!bar || bar->index == 0 || (bar->system && bar->system->firstBar == bar->index))
@@ -530,10 +530,10 @@ MVOperationState MVMovePitchOperation::EvLButtonUp()
 
 void MVMovePitchOperation::Cancel()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return;
     Revert();
-    pView->pScore->CommitChange();
+    pView->GetScore()->CommitChange();
     pView->UpdateScene();
     if (moved) {
         moved = false;
@@ -543,9 +543,9 @@ void MVMovePitchOperation::Cancel()
 
 void MVMovePitchOperation::Finish()
 {
-    if (!moved || !pView || !pView->pScore || !pitch || !pitch->note)
+    if (!moved || !pView || !pView->GetScore() || !pitch || !pitch->note)
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVBaseNote& note = *pitch->note;
     unsigned changed = 0;
     for (const NoteRecord& record : records)
@@ -576,7 +576,7 @@ void MVMovePitchOperation::Finish()
         return;
     }
     {
-        MVLinkedGroup group(pView->commandStack, "Move Pitch");
+        MVLinkedGroup group(pView->GetCommandStack(), "Move Pitch");
         pView->AddCommand(command);
         pView->DoCommand(MVAutoPlaceAccidentalExecution(score, note));
         // A note dragged into a bar takes the place of its whole-bar rest.
@@ -632,7 +632,7 @@ void MVMovePitchOperation::MoveLinkedPitch(LList<MVLinked<MVPitch>>& linked, LVe
 
 void MVMovePitchOperation::MoveLinked(MVPitch& linked, LVector<NotePair>& pairs)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     LArray<MVMovePitchCommandSnapshot> snapshots;
     unsigned count = 0;
     if (!pairs.IsEmpty() && !snapshots.SetArrayCapacity(pairs.GetCount()))
@@ -679,7 +679,7 @@ void MVMovePitchOperation::MoveLinked(MVPitch& linked, LVector<NotePair>& pairs)
 
 void MVMovePitchOperation::MoveLinkedGraceNote(MVBaseNote& grace)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     LList<MVLinked<MVBaseNote>> linked;
     score.GetLinkedGraceNotes(grace, linked);
     for (MVLinked<MVBaseNote>* entry = linked.GetHead(); entry; entry = entry->next) {

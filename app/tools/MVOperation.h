@@ -13,7 +13,7 @@
 
 class LKeyIMEEventData;
 class LPaintContext;
-class MVEditorView;
+class MVToolHost;
 
 // 1: the view calls Finish and deletes the operation; 2: Cancel and delete.
 enum MVOperationState : int32_t {
@@ -180,7 +180,7 @@ public:
         (void)transform;
     }
     // Before every Start, the first and each resumption.
-    virtual void Init(MVEditorView* view) { pView = view; }
+    virtual void Init(MVToolHost* view) { pView = view; }
 
-    MVEditorView* pView = nullptr; // not owned
+    MVToolHost* pView = nullptr; // not owned
 };

@@ -1,7 +1,7 @@
 #include "app/tools/MVPanZoomOperations.h"
 
-#include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/tools/MVToolAppHost.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LGuiCursor.h"
 #include "mac/LKeyHandler.h"
 
@@ -16,8 +16,8 @@ bool MVControlHeld() { return LKeyHandler::IsKeyPressed(LKey(kLKeyControl)); }
 MVOperationState MVPanOperation::EvLButtonDown(bool& handled)
 {
     bDragging = true;
-    ptLastX = static_cast<int>(pView->ptCursorDevice.x);
-    ptLastY = static_cast<int>(pView->ptCursorDevice.y);
+    ptLastX = static_cast<int>(pView->GetCursorDevice().x);
+    ptLastY = static_cast<int>(pView->GetCursorDevice().y);
     MVShowCursor(kMVCursorClosedHand);
     handled = true;
     return MVOperationContinue;
@@ -27,8 +27,8 @@ MVOperationState MVPanOperation::EvMouseMove()
 {
     if (!bDragging)
         return MVOperationContinue;
-    const int x = static_cast<int>(pView->ptCursorDevice.x);
-    const int y = static_cast<int>(pView->ptCursorDevice.y);
+    const int x = static_cast<int>(pView->GetCursorDevice().x);
+    const int y = static_cast<int>(pView->GetCursorDevice().y);
     const int dx = ptLastX - x;
     const int dy = ptLastY - y;
     ptLastX = x;
@@ -52,9 +52,9 @@ bool MVPanOperation::ChangeCursor()
 
 MVOperationState MVZoomOperation::EvLButtonUp()
 {
-    pView->Zoom(bZoomOut ? 0.7f : 1.3f, pView->ptCursor.x, pView->ptCursor.y);
-    if (pView->pMainDialog)
-        pView->pMainDialog->UpdateScoreWindow();
+    pView->Zoom(bZoomOut ? 0.7f : 1.3f, pView->GetCursor().x, pView->GetCursor().y);
+    if (pView->GetMainDialog())
+        pView->GetMainDialog()->UpdateScoreWindow();
     return MVOperationContinue;
 }
 

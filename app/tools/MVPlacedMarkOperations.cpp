@@ -10,15 +10,14 @@
 #include "app/commands/MVCellMarkCommands.h"
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVTextCommands.h"
-#include "app/editor/MVEditorView.h"
-#include "app/editor/MVLyricTextDialogs.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/tools/MVToolAppHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreLocation.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVPickable.h"
+#include "app/tools/MVToolHost.h"
 #include "library/core/LSettings.h"
 #include "library/core/LString.h"
 #include "mac/LGuiCursor.h"
@@ -136,10 +135,10 @@ bool MVPlacedSameBinding(const MVCellBinding& a, const MVCellBinding& b)
            std::fabs(a.x - b.x) < kMVPlacedMarkSameBinding && std::fabs(a.y - b.y) < kMVPlacedMarkSameBinding;
 }
 
-MVCell* MVPlacedCellUnderMouse(MVEditorView& view)
+MVCell* MVPlacedCellUnderMouse(MVToolHost& view)
 {
     MVScoreLocation where;
-    view.pScore->ComputeLocation(view.ptCursor, where, kMVPlacedMarkLocationTolerance);
+    view.GetScore()->ComputeLocation(view.GetCursor(), where, kMVPlacedMarkLocationTolerance);
     return where.cell;
 }
 
@@ -230,8 +229,8 @@ bool MVSameTextFontForMatch(const LFontAttributes& a, const LFontAttributes& b)
 template <class T>
 MVCreateCellMarkOperation<T>::~MVCreateCellMarkOperation()
 {
-    if (pMark && pMark->GetCell() && pView && pView->pScore)
-        MVPlacedKind<T>::Detach(*pView->pScore, pMark);
+    if (pMark && pMark->GetCell() && pView && pView->GetScore())
+        MVPlacedKind<T>::Detach(*pView->GetScore(), pMark);
     delete pMark;
     pMark = nullptr;
 }
@@ -245,35 +244,35 @@ int MVCreateCellMarkOperation<T>::GetOperationType()
 template <class T>
 MVOperationState MVCreateCellMarkOperation<T>::Start()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (!pMark)
         pMark = NewMark();
     if (!pMark)
         return MVOperationCancelled;
-    fLift = MVPlacedKind<T>::Lift(*pView->pScore, *pMark);
+    fLift = MVPlacedKind<T>::Lift(*pView->GetScore(), *pMark);
     return MVOperationContinue;
 }
 
 template <class T>
 MVOperationState MVCreateCellMarkOperation<T>::EvLButtonDown(bool& handled)
 {
-    handled = pView && pView->pScore && MVPlacedCellUnderMouse(*pView);
+    handled = pView && pView->GetScore() && MVPlacedCellUnderMouse(*pView);
     return MVOperationContinue;
 }
 
 template <class T>
 MVOperationState MVCreateCellMarkOperation<T>::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (!pMark)
         return MVOperationContinue;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     if constexpr (MVPlacedKind<T>::kTempo) {
         _UpdateBinding(line, pView, false, fLift);
         pView->UpdateFocus();
-        MVPickable* focused = pView->GetLiveNode(pView->pFocusLink);
+        MVPickable* focused = pView->GetLiveNode(pView->GetFocusLink());
         if (focused) {
             // Over another object the preview stays where it was.
             if (focused != pView->GetLiveNode(&pMark->link))
@@ -306,11 +305,11 @@ MVOperationState MVCreateCellMarkOperation<T>::EvMouseMove()
 template <class T>
 MVOperationState MVCreateCellMarkOperation<T>::EvLButtonUp()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (!pMark || !pMark->GetCell())
         return MVOperationContinue;
-    MVCommand* command = MVPlacedKind<T>::Created(*pView->pScore, pMark);
+    MVCommand* command = MVPlacedKind<T>::Created(*pView->GetScore(), pMark);
     if (!command)
         return MVOperationContinue;
     T* placed = pMark;
@@ -329,9 +328,9 @@ void MVCreateCellMarkOperation<T>::Cancel()
     // The preview leaves the score: an auto-save or undo that cancels the
     // tool in place must not meet a mark nobody placed. The next mouse
     // move shows it again.
-    if (pMark && pMark->GetCell() && pView && pView->pScore) {
-        MVPlacedKind<T>::Detach(*pView->pScore, pMark);
-        pView->pScore->CommitChange();
+    if (pMark && pMark->GetCell() && pView && pView->GetScore()) {
+        MVPlacedKind<T>::Detach(*pView->GetScore(), pMark);
+        pView->GetScore()->CommitChange();
         pView->UpdateScene();
     }
 }
@@ -352,16 +351,16 @@ MVCreateChordOperation::MVCreateChordOperation(const MVChordInfo& info) : chordI
 
 MVChord* MVCreateChordOperation::NewMark()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return nullptr;
     MVChordInfo info = chordInfo;
     info.display = nDisplayMode;
-    return pView->pScore->CreateChord(info);
+    return pView->GetScore()->CreateChord(info);
 }
 
 void MVCreateChordOperation::Placed(MVChord& chord)
 {
-    MainDialog* main = pView ? pView->pMainDialog : nullptr;
+    MVToolAppHost* main = pView ? pView->GetMainDialog() : nullptr;
     if (!main)
         return;
     main->PlayObject(chord);
@@ -387,7 +386,7 @@ MVHandbellMark* MVCreateHandbellMarkOperation::NewMark() { return MVScore::Creat
 
 MVOperationState MVCreateTextOperation::Start()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     fLift = MVGetLastTextFont().GetAscent();
     LGuiCursor::SetCursorTypeIBeam();
@@ -402,23 +401,23 @@ bool MVCreateTextOperation::ChangeCursor()
 
 MVOperationState MVCreateTextOperation::EvLButtonDown(bool& handled)
 {
-    handled = pView && pView->pScore && MVPlacedCellUnderMouse(*pView);
+    handled = pView && pView->GetScore() && MVPlacedCellUnderMouse(*pView);
     return MVOperationContinue;
 }
 
 MVOperationState MVCreateTextOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     binding.note = nullptr;
     _UpdateBinding(line, pView, false, fLift);
     pView->UpdateFocus();
-    if (pView->GetLiveNode(pView->pFocusLink))
+    if (pView->GetLiveNode(pView->GetFocusLink()))
         return MVOperationContinue;
     pCell = MVPlacedCellUnderMouse(*pView);
     if (!pCell)
         return MVOperationContinue;
-    _CreateBindingFromCursor(binding, pView, pCell, false, fLift / pView->pScore->staveHeight);
+    _CreateBindingFromCursor(binding, pView, pCell, false, fLift / pView->GetScore()->staveHeight);
     _ComputeLineFromCellBinding(line, binding, pView, pCell);
     _UpdateBinding(line, pView, false, fLift);
     return MVOperationContinue;
@@ -426,7 +425,7 @@ MVOperationState MVCreateTextOperation::EvMouseMove()
 
 bool MVCreateTextOperation::MatchFont(float baselineY, float x, LFontAttributes& out) const
 {
-    const MVScore& score = *pView->pScore;
+    const MVScore& score = *pView->GetScore();
     const float unit = score.staveHeight;
     bool found = false;
     float best = 0;
@@ -457,10 +456,10 @@ bool MVCreateTextOperation::MatchFont(float baselineY, float x, LFontAttributes&
 
 MVOperationState MVCreateTextOperation::EvLButtonUp()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
-    if (MVPickable* focused = pView->GetLiveNode(pView->pFocusLink)) {
+    MVScore& score = *pView->GetScore();
+    if (MVPickable* focused = pView->GetLiveNode(pView->GetFocusLink())) {
         if (focused->GetPickableType() == kMVPickableTypeCellText) {
             // Opening the dialog hands the text over; the guide goes first.
             _UpdateBinding(line, pView, false, fLift);
@@ -472,10 +471,7 @@ MVOperationState MVCreateTextOperation::EvLButtonUp()
         return MVOperationContinue;
     const float unit = score.staveHeight;
     LFontAttributes font = MVGetLastTextFont();
-    if (pView->bAutoSavePending) {
-        pView->bAutoSavePending = false;
-        pView->Save(pView->szAutoSavePath, false, true);
-    }
+    pView->SavePendingAutoSave();
     MVCellText* text = MVScore::CreateCellText();
     if (!text)
         return MVOperationContinue;
@@ -493,30 +489,28 @@ MVOperationState MVCreateTextOperation::EvLButtonUp()
     score.CommitChange();
     pView->UpdateScene();
 
-    MVCellTextDialog dialog;
-    dialog.node = pView->pRootNode ? dynamic_cast<MVPickable*>(pView->pRootNode) : nullptr;
-    dialog.score = &score;
-    dialog.source = text;
-    dialog.view = pView;
-    const bool confirmed = dialog.Open(pView->pPresenter);
-    if (confirmed && dialog.text.GetLength() > 0) {
-        text->text = dialog.text.GetString();
-        text->colour = dialog.colour;
-        if (!MVSameTextFontForMatch(dialog.font, font)) {
+    LStringLongTemplate<char> answer;
+    LFontAttributes answerFont;
+    LGuiColor answerColour;
+    const bool confirmed = pView->AskNewCellText(*text, answer, answerFont, answerColour);
+    if (confirmed && answer.GetLength() > 0) {
+        text->text = answer.GetString();
+        text->colour = answerColour;
+        if (!MVSameTextFontForMatch(answerFont, font)) {
             MVCellBinding kept = text->binding;
-            kept.y += (font.GetAscent() - dialog.font.GetAscent()) / unit;
+            kept.y += (font.GetAscent() - answerFont.GetAscent()) / unit;
             text->binding = kept;
         }
         {
             // Stamped with the text's bar below: an unplaced mark would
             // make the next scene update visit every bar of the score.
             MVNodeLink::PlacedScope placed;
-            score.SetCellTextFont(text, dialog.font);
+            score.SetCellTextFont(text, answerFont);
         }
         MVPlacedDirty(*text);
         pView->AddCommand(MVCreateTextUndo(&score, text));
-        MVSaveLastTextFont(dialog.font);
-        fLift = dialog.font.GetAscent();
+        MVSaveLastTextFont(answerFont);
+        fLift = answerFont.GetAscent();
     } else {
         score.DetachCellText(text);
         delete text;
@@ -534,7 +528,7 @@ void MVCreateTextOperation::Cancel()
 
 void MVCreateTextOperation::Draw(LPaintContext& context, const LMatrix<float>& transform)
 {
-    if (pCell && pView && !pView->GetLiveNode(pView->pFocusLink))
+    if (pCell && pView && !pView->GetLiveNode(pView->GetFocusLink()))
         _DrawBinding(context, transform, line, pView, MVHandleNone, fLift);
 }
 
@@ -565,17 +559,17 @@ void MVMoveCellMarkOperation<T>::Invalidate()
 template <class T>
 MVOperationState MVMoveCellMarkOperation<T>::Start()
 {
-    if (!pView || !pView->pScore || !pMark || !pMark->GetCell())
+    if (!pView || !pView->GetScore() || !pMark || !pMark->GetCell())
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     fLift = MVPlacedKind<T>::Lift(score, *pMark);
     binding = pMark->binding;
     _ComputeLineFromCellBinding(line, binding, pView, pMark->GetCell());
     Invalidate();
     nDragMode = 2;
     const float unit = score.staveHeight;
-    grab.x = (line[0].x - pView->ptCursor.x) / unit;
-    grab.y = (line[0].y - pView->ptCursor.y) / unit;
+    grab.x = (line[0].x - pView->GetCursor().x) / unit;
+    grab.y = (line[0].y - pView->GetCursor().y) / unit;
     startBinding = pMark->binding;
     pStartCell = pMark->GetCell();
     return MVOperationContinue;
@@ -586,10 +580,9 @@ int MVMoveCellMarkOperation<T>::HitTest() const
 {
     if (!pView)
         return 0;
-    const LPointTemplate<float> anchor = pView->mTransform.TransformPoint(line[1]);
-    return std::fabs(pView->ptCursorDevice.x - anchor.x) <= 4 && std::fabs(pView->ptCursorDevice.y - anchor.y) <= 4
-               ? 1
-               : 0;
+    const LPointTemplate<float> anchor = pView->GetViewTransform().TransformPoint(line[1]);
+    const LPointTemplate<float>& cursor = pView->GetCursorDevice();
+    return std::fabs(cursor.x - anchor.x) <= 4 && std::fabs(cursor.y - anchor.y) <= 4 ? 1 : 0;
 }
 
 template <class T>
@@ -597,16 +590,16 @@ void MVMoveCellMarkOperation<T>::Apply()
 {
     pMark->binding = binding;
     MVPlacedDirty(*pMark);
-    pView->pScore->CommitChange();
+    pView->GetScore()->CommitChange();
     pView->UpdateScene();
 }
 
 template <class T>
 MVOperationState MVMoveCellMarkOperation<T>::EvMouseMove()
 {
-    if (!pView || !pView->pScore || !pMark)
+    if (!pView || !pView->GetScore() || !pMark)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVCell* cell = pMark->GetCell();
     if (!cell)
         return MVOperationContinue;
@@ -667,10 +660,10 @@ MVOperationState MVMoveCellMarkOperation<T>::EvLButtonDown(bool& handled)
 template <class T>
 MVOperationState MVMoveCellMarkOperation<T>::EvLButtonUp()
 {
-    if (!pView || !pView->pScore || !pMark)
+    if (!pView || !pView->GetScore() || !pMark)
         return MVOperationCancelled;
     if (nDragMode != 0 && (!MVPlacedSameBinding(pMark->binding, startBinding) || pMark->GetCell() != pStartCell))
-        pView->AddCommand(MVPlacedKind<T>::Moved(*pView->pScore, pStartCell, pMark, startBinding));
+        pView->AddCommand(MVPlacedKind<T>::Moved(*pView->GetScore(), pStartCell, pMark, startBinding));
     nDragMode = 0;
     _ComputeLineFromCellBinding(line, pMark->binding, pView, pMark->GetCell());
     Invalidate();
@@ -685,7 +678,7 @@ MVOperationState MVMoveCellMarkOperation<T>::EvKeyDown(LKey key, bool& handled)
         (void)key;
         return MVOperationContinue;
     } else {
-        if (!pView || !pView->pScore || !pMark || !pMark->GetCell())
+        if (!pView || !pView->GetScore() || !pMark || !pMark->GetCell())
             return MVOperationContinue;
         const unsigned v = key.GetValue();
         float step = 0;
@@ -706,7 +699,7 @@ MVOperationState MVMoveCellMarkOperation<T>::EvKeyDown(LKey key, bool& handled)
         MVCell* beforeCell = pMark->GetCell();
         binding = before;
         if (vertical) {
-            const float r = MVPlacedKind<T>::DragReference(*pView->pScore, *pMark);
+            const float r = MVPlacedKind<T>::DragReference(*pView->GetScore(), *pMark);
             const float n = std::round((binding.y + step + r) * 8);
             binding.y = n / 8 - r;
         } else {
@@ -716,7 +709,7 @@ MVOperationState MVMoveCellMarkOperation<T>::EvKeyDown(LKey key, bool& handled)
         _ComputeLineFromCellBinding(line, binding, pView, beforeCell);
         Invalidate();
         Apply();
-        pView->AddCommand(MVPlacedKind<T>::Moved(*pView->pScore, beforeCell, pMark, before));
+        pView->AddCommand(MVPlacedKind<T>::Moved(*pView->GetScore(), beforeCell, pMark, before));
         handled = true;
         return MVOperationContinue;
     }

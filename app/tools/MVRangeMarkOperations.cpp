@@ -2,21 +2,21 @@
 
 #include <cmath>
 
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVPageCommands.h"
 #include "app/commands/MVRangeMarkCommands.h"
-#include "app/commands/MVRangeMarkSplit.h"
-#include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
+#include "app/model/MVRangeMarkSplit.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreLocation.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVPickable.h"
 #include "app/tools/MVCellBindings.h"
 #include "app/tools/MVConnectionOperations.h"
+#include "app/tools/MVToolHost.h"
 #include "library/graphics/LGuiBrush.h"
 #include "mac/LGuiCursor.h"
 #include "mac/LKeyHandler.h"
@@ -95,12 +95,12 @@ bool MVRMOpSameBinding(const MVCellBinding& a, const MVCellBinding& b)
 
 bool MVRMOpHasLinkedStave(const MVCell* cell) { return cell && cell->stave && !cell->stave->linkedStaves.IsEmpty(); }
 
-MVCell* MVRMOpCellUnderMouse(MVEditorView* view)
+MVCell* MVRMOpCellUnderMouse(MVToolHost* view)
 {
-    if (!view || !view->pScore)
+    if (!view || !view->GetScore())
         return nullptr;
     MVScoreLocation location;
-    view->pScore->ComputeLocation(view->ptCursor, location, 0.5f);
+    view->GetScore()->ComputeLocation(view->GetCursor(), location, 0.5f);
     return location.cell;
 }
 
@@ -120,19 +120,19 @@ void MVRMOpTouched(MVScore& score, Mark& mark, MVCell* before)
         }
 }
 
-void MVRMOpRefresh(MVEditorView* view)
+void MVRMOpRefresh(MVToolHost* view)
 {
-    view->pScore->CommitChange();
+    view->GetScore()->CommitChange();
     view->UpdateScene();
 }
 
 // The marks of the kind that the mark overlaps are cut, in the score at
 // once; records receives what was done. Hairpins are never cut.
 template <class Mark>
-void MVRMOpResolveOverlaps(MVEditorView* view, Mark& mark, LVector<MVRangeMarkSplitData<Mark>>& records)
+void MVRMOpResolveOverlaps(MVToolHost* view, Mark& mark, LVector<MVRangeMarkSplitData<Mark>>& records)
 {
     if constexpr (!MVRMOpKind<Mark>::kHairpin) {
-        MVScore& score = *view->pScore;
+        MVScore& score = *view->GetScore();
         MVSplitRangeMark(score, MVRMOpKind<Mark>::Of(score), &mark, records);
         if (!records.IsEmpty()) {
             MVApplySplitRangeMark(score, records);
@@ -146,7 +146,7 @@ void MVRMOpResolveOverlaps(MVEditorView* view, Mark& mark, LVector<MVRangeMarkSp
 }
 
 template <class Mark>
-void MVRMOpSetNodeStates(MVEditorView* view, Mark& mark, MVPickableState state)
+void MVRMOpSetNodeStates(MVToolHost* view, Mark& mark, MVPickableState state)
 {
     const uint64_t pieces = std::min<uint64_t>(mark.links.GetCount(), mark.points.GetCount() / 2);
     for (uint64_t i = 0; i < pieces; ++i)
@@ -191,9 +191,9 @@ bool MVCreateRangeMarkOperation<Type, Mark>::IsPlaceable(const MVCell* cell) con
 template <class Type, class Mark>
 MVOperationState MVCreateRangeMarkOperation<Type, Mark>::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     _UpdateBinding(line, pView, false, 0);
     MVCell* cell = MVRMOpCellUnderMouse(pView);
     if (!IsPlaceable(cell))
@@ -244,7 +244,7 @@ MVOperationState MVCreateRangeMarkOperation<Type, Mark>::EvLButtonDown(bool& han
 template <class Type, class Mark>
 void MVCreateRangeMarkOperation<Type, Mark>::RecordCreate(Mark* mark)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     LVector<MVRangeMarkSplitData<Mark>> split;
     if (!bNoOverlapResolution)
         MVRMOpResolveOverlaps(pView, *mark, split);
@@ -267,7 +267,7 @@ void MVCreateRangeMarkOperation<Type, Mark>::RestartAtMouse()
         _ComputeLineFromCellBinding(line, startBinding, pView, pStartCell);
         _UpdateBinding(line, pView, false, 0);
     }
-    pView->bTrackFocus = true;
+    pView->SetTrackFocus(true);
 }
 
 template <class Type, class Mark>
@@ -275,7 +275,7 @@ void MVCreateRangeMarkOperation<Type, Mark>::Discard()
 {
     if (!pMark)
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVCell* cell = pMark->GetStart() ? pMark->GetStart()->cell : nullptr;
     if (cell)
         score.DetachRangeMark(pMark);
@@ -293,9 +293,9 @@ void MVCreateRangeMarkOperation<Type, Mark>::Discard()
 template <class Type, class Mark>
 MVOperationState MVCreateRangeMarkOperation<Type, Mark>::EvLButtonUp()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     if (!pMark) {
         if (!pStartCell)
             return MVOperationContinue;
@@ -308,7 +308,7 @@ MVOperationState MVCreateRangeMarkOperation<Type, Mark>::EvLButtonUp()
         pEndCell = nullptr;
         MVRMOpTouched(score, *pMark, nullptr);
         MVRMOpRefresh(pView);
-        pView->bTrackFocus = false;
+        pView->SetTrackFocus(false);
         return MVOperationContinue;
     }
     auto* s = pMark->GetStart();
@@ -331,7 +331,7 @@ MVOperationState MVCreateRangeMarkOperation<Type, Mark>::EvLButtonUp()
 template <class Type, class Mark>
 void MVCreateRangeMarkOperation<Type, Mark>::SetLinkedRangeMark()
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVCell* s = pMark ? pMark->GetStart()->cell : nullptr;
     MVCell* e = pMark ? pMark->GetEnd()->cell : nullptr;
     if (!s || !e || !s->stave || s->stave != e->stave || !s->bar || !e->bar || !s->bar->system || !e->bar->system)
@@ -339,7 +339,7 @@ void MVCreateRangeMarkOperation<Type, Mark>::SetLinkedRangeMark()
     MVStave& source = *s->stave;
     const MVCellBinding from = pMark->GetStart()->binding;
     const MVCellBinding to = pMark->GetEnd()->binding;
-    MVLinkedGroup group(pView->commandStack, "Create Range Mark");
+    MVLinkedGroup group(pView->GetCommandStack(), "Create Range Mark");
     RecordCreate(pMark);
     for (MVStave* linked : source.linkedStaves) {
         if (!linked || linked->index == kMVIndexNone)
@@ -394,13 +394,13 @@ bool MVCreateRangeMarkOperation<Type, Mark>::ChangeCursor()
 template <class Type, class Mark>
 void MVCreateRangeMarkOperation<Type, Mark>::Cancel()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return;
     pStartCell = nullptr;
     pEndCell = nullptr;
     _UpdateBinding(line, pView, false, 0);
     Discard();
-    pView->bTrackFocus = true;
+    pView->SetTrackFocus(true);
 }
 
 template <class Type, class Mark>
@@ -428,7 +428,7 @@ void MVMoveRangeMarkOperation<Mark>::ComputeLines()
 template <class Mark>
 MVOperationState MVMoveRangeMarkOperation<Mark>::Start()
 {
-    if (!pView || !pView->pScore || !pMark || pMark->points.GetCount() < 2)
+    if (!pView || !pView->GetScore() || !pMark || pMark->points.GetCount() < 2)
         return MVOperationCancelled;
     MVRMOpSetNodeStates(pView, *pMark, kMVPickableStateSelected);
     ComputeLines();
@@ -443,8 +443,8 @@ void MVMoveRangeMarkOperation<Mark>::Update()
         return;
     _UpdateBinding(startLine, pView, true, 0);
     _UpdateBinding(endLine, pView, true, 0);
-    pView->Update(MVRMOpSquare(pView->mTransform.TransformPoint(startLine[0]), 4));
-    pView->Update(MVRMOpSquare(pView->mTransform.TransformPoint(endLine[0]), 4));
+    pView->GetSceneView().Update(MVRMOpSquare(pView->GetViewTransform().TransformPoint(startLine[0]), 4));
+    pView->GetSceneView().Update(MVRMOpSquare(pView->GetViewTransform().TransformPoint(endLine[0]), 4));
 }
 
 template <class Mark>
@@ -452,13 +452,13 @@ int MVMoveRangeMarkOperation<Mark>::HitTest()
 {
     if (!pView)
         return 0;
-    const LPointTemplate<float> m = pView->ptCursorDevice;
+    const LPointTemplate<float> m = pView->GetCursorDevice();
     const struct {
         const LPointTemplate<float>* point;
         int handle;
     } order[] = {{&startLine[0], 2}, {&endLine[0], 4}, {&startLine[1], 1}, {&endLine[1], 3}};
     for (const auto& h : order) {
-        const LPointTemplate<float> p = pView->mTransform.TransformPoint(*h.point);
+        const LPointTemplate<float> p = pView->GetViewTransform().TransformPoint(*h.point);
         if (std::fabs(m.x - p.x) <= 4 && std::fabs(m.y - p.y) <= 4)
             return h.handle;
     }
@@ -492,7 +492,7 @@ void MVMoveRangeMarkOperation<Mark>::ApplyConstraint(MVCellBinding& binding, uns
     const uint64_t p = (e % 2 == 0) ? e + 1 : e - 1;
     if (e >= n || p >= n)
         return;
-    const MVScore& score = *pView->pScore;
+    const MVScore& score = *pView->GetScore();
     const float unit = score.staveHeight;
     if (!(unit > 0))
         return;
@@ -519,9 +519,9 @@ void MVMoveRangeMarkOperation<Mark>::Commit()
 template <class Mark>
 MVOperationState MVMoveRangeMarkOperation<Mark>::EvMouseMove()
 {
-    if (!pView || !pView->pScore || !pMark || pMark->points.GetCount() < 2)
+    if (!pView || !pView->GetScore() || !pMark || pMark->points.GetCount() < 2)
         return MVOperationContinue;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     if (nDragMode < 1 || nDragMode > 4) {
         const int hit = HitTest();
         if (hit != nHitHandle) {
@@ -538,7 +538,7 @@ MVOperationState MVMoveRangeMarkOperation<Mark>::EvMouseMove()
         return MVOperationContinue;
     if (nDragMode == 2 || nDragMode == 4) {
         Update();
-        LPointTemplate<float> m = (pView->ptCursor - MVRMOpBodyOrigin(score, point->cell)) / unit;
+        LPointTemplate<float> m = (pView->GetCursor() - MVRMOpBodyOrigin(score, point->cell)) / unit;
         if (!LKeyHandler::IsKeyPressed(LKey(kLKeyShift)))
             m.y = std::round(m.y * 8) / 8;
         MVCellBinding b = point->binding;
@@ -615,7 +615,7 @@ template <class Mark>
 MVOperationState MVMoveRangeMarkOperation<Mark>::EvLButtonUp()
 {
     nDragMode = 0;
-    if (!pView || !pView->pScore || !pMark || pMark->points.GetCount() < 2)
+    if (!pView || !pView->GetScore() || !pMark || pMark->points.GetCount() < 2)
         return MVOperationContinue;
     if (!pDragStartCell || !pDragEndCell)
         return MVOperationContinue;
@@ -624,7 +624,7 @@ MVOperationState MVMoveRangeMarkOperation<Mark>::EvLButtonUp()
     if (s->cell == pDragStartCell && e->cell == pDragEndCell && MVRMOpSameBinding(s->binding, dragStartBinding) &&
         MVRMOpSameBinding(e->binding, dragEndBinding))
         return MVOperationContinue;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     LVector<MVRangeMarkSplitData<Mark>> split;
     if (!bNoOverlapResolution)
         MVRMOpResolveOverlaps(pView, *pMark, split);
@@ -666,21 +666,21 @@ int MVDeleteRangeMarkOperation<Mark>::GetOperationType()
 template <class Mark>
 MVOperationState MVDeleteRangeMarkOperation<Mark>::Start()
 {
-    if (!pMark || !pView || !pView->pScore || pMark->points.GetCount() < 2 || !pMark->GetStart()->cell ||
+    if (!pMark || !pView || !pView->GetScore() || pMark->points.GetCount() < 2 || !pMark->GetStart()->cell ||
         !pMark->GetEnd()->cell)
         return MVOperationCancelled;
     if (MVRMOpHasLinkedStave(pMark->GetStart()->cell) && MVRMOpHasLinkedStave(pMark->GetEnd()->cell))
         DeleteLinkedRangeMark();
     else
-        pView->DoCommand(new (std::nothrow) MVDeleteRangeMarkCommand<Mark>(pView->pScore, pMark));
+        pView->DoCommand(new (std::nothrow) MVDeleteRangeMarkCommand<Mark>(pView->GetScore(), pMark));
     return MVOperationFinished;
 }
 
 template <class Mark>
 void MVDeleteRangeMarkOperation<Mark>::DeleteLinkedRangeMark()
 {
-    MVScore& score = *pView->pScore;
-    MVLinkedGroup group(pView->commandStack, "Delete Range Mark");
+    MVScore& score = *pView->GetScore();
+    MVLinkedGroup group(pView->GetCommandStack(), "Delete Range Mark");
     LList<MVPairListable<MVCell*, MVCell*>> pairs;
     score.GetLinkedCellPairs(*pMark->GetStart()->cell, *pMark->GetEnd()->cell, pairs);
     for (auto* pair = pairs.GetHead(); pair; pair = pair->next)
@@ -693,7 +693,7 @@ void MVDeleteRangeMarkOperation<Mark>::DeleteLinkedRangeMark()
 template <class Mark>
 Mark* MVDeleteRangeMarkOperation<Mark>::GetLinkedMark(MVCell& cellA, MVCell& cellB, const Mark& mark)
 {
-    const MVScore& score = *pView->pScore;
+    const MVScore& score = *pView->GetScore();
     for (Mark* m : MVRMOpKind<Mark>::Listed(cellA.Marks())) {
         if (!m || m == &mark || m->points.GetCount() < 2 || m->GetStart()->cell != &cellA ||
             m->GetEnd()->cell != &cellB || m->type != mark.type)

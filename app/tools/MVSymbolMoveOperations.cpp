@@ -5,7 +5,6 @@
 
 #include "app/commands/MVNoteMarkCommands.h"
 #include "app/commands/MVPitchCommands.h"
-#include "app/editor/MVEditorView.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
@@ -13,6 +12,7 @@
 #include "app/scene/MVPickable.h"
 #include "app/tools/MVCellBindings.h"
 #include "app/tools/MVMovePitchOperation.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LGuiCursor.h"
 #include "mac/LGuiPen.h"
 #include "mac/LPaintContext.h"
@@ -30,9 +30,9 @@ MVBar* SymbolMoveBarOf(MVBaseNote* note)
     return cell ? cell->bar : nullptr;
 }
 
-float SymbolMoveUnitOf(const MVEditorView* view)
+float SymbolMoveUnitOf(const MVToolHost* view)
 {
-    return view && view->pScore && view->pScore->staveHeight > 0 ? view->pScore->staveHeight : 8;
+    return view && view->GetScore() && view->GetScore()->staveHeight > 0 ? view->GetScore()->staveHeight : 8;
 }
 
 // The note's marks moved: its voice is laid out again.
@@ -48,9 +48,9 @@ int SymbolMoveType(const MVPauseMark*) { return kMVOperationMovePauseMark; }
 int SymbolMoveType(const MVArpeggioMark*) { return kMVOperationMoveArpeggio; }
 int SymbolMoveType(const MVSlideMark*) { return kMVOperationMoveSlide; }
 
-void SymbolMoveCommit(MVEditorView* view)
+void SymbolMoveCommit(MVToolHost* view)
 {
-    view->pScore->CommitChange();
+    view->GetScore()->CommitChange();
     view->UpdateScene();
 }
 
@@ -67,10 +67,10 @@ MVMoveAccidentalOperation::MVMoveAccidentalOperation(MVPitch* p) : pitch(p)
 MVOperationState MVMoveAccidentalOperation::Start()
 {
     MVCell* cell = pitch && pitch->note ? pitch->note->GetCell() : nullptr;
-    if (!pView || !pView->pScore || !cell)
+    if (!pView || !pView->GetScore() || !cell)
         return MVOperationCancelled;
     const float unit = SymbolMoveUnitOf(pView);
-    const float r0 = (pView->ptCursor.x - MVMoveBodyStartX(*pView->pScore, *cell)) / unit;
+    const float r0 = (pView->GetCursor().x - MVMoveBodyStartX(*pView->GetScore(), *cell)) / unit;
     grab = pitch->note->GetBarPosition() - r0 - startOffset;
     return MVOperationContinue;
 }
@@ -78,11 +78,11 @@ MVOperationState MVMoveAccidentalOperation::Start()
 MVOperationState MVMoveAccidentalOperation::EvMouseMove()
 {
     MVCell* cell = pitch && pitch->note ? pitch->note->GetCell() : nullptr;
-    if (!pView || !pView->pScore || !cell)
+    if (!pView || !pView->GetScore() || !cell)
         return MVOperationCancelled;
     const float unit = SymbolMoveUnitOf(pView);
     const float position = pitch->note->GetBarPosition();
-    const float r = (pView->ptCursor.x - MVMoveBodyStartX(*pView->pScore, *cell)) / unit;
+    const float r = (pView->GetCursor().x - MVMoveBodyStartX(*pView->GetScore(), *cell)) / unit;
     // t is the accidental's place in the bar: never past the notehead nor
     // in front of the bar body.
     const float t = SymbolMoveClamp(r + grab, 0, position > 0 ? position : 0);
@@ -91,27 +91,27 @@ MVOperationState MVMoveAccidentalOperation::EvMouseMove()
         return MVOperationContinue;
     pitch->accidentalOffset = offset;
     MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], pitch->note);
-    pView->pScore->bLayoutDirty = true;
+    pView->GetScore()->bLayoutDirty = true;
     SymbolMoveCommit(pView);
     return MVOperationContinue;
 }
 
 void MVMoveAccidentalOperation::Cancel()
 {
-    if (!pView || !pView->pScore || !pitch)
+    if (!pView || !pView->GetScore() || !pitch)
         return;
     pitch->accidentalOffset = startOffset;
     MVCommandDirtyAtNote(pitch->links[MVPitch::kAccidentalLink], pitch->note);
     if (pitch->note)
-        pView->pScore->bLayoutDirty = true;
+        pView->GetScore()->bLayoutDirty = true;
     SymbolMoveCommit(pView);
 }
 
 void MVMoveAccidentalOperation::Finish()
 {
-    if (!pView || !pView->pScore || !pitch || std::fabs(pitch->accidentalOffset - startOffset) < kSymbolMoveEpsilon)
+    if (!pView || !pView->GetScore() || !pitch || std::fabs(pitch->accidentalOffset - startOffset) < kSymbolMoveEpsilon)
         return;
-    pView->AddCommand(new (std::nothrow) MVMoveAccidentalCommand(pView->pScore, pitch, startOffset));
+    pView->AddCommand(new (std::nothrow) MVMoveAccidentalCommand(pView->GetScore(), pitch, startOffset));
 }
 
 // --- Ornaments ---------------------------------------------------------------------
@@ -140,15 +140,15 @@ MVOperation* MVCreateMoveOrnamentOperation(MVBaseNote* note)
 
 MVOperationState MVMoveOrnamentOperation::Start()
 {
-    if (!pView || !pView->pScore || !note || !bar)
+    if (!pView || !pView->GetScore() || !note || !bar)
         return MVOperationCancelled;
-    startCursorX = pView->ptCursor.x;
+    startCursorX = pView->GetCursor().x;
     startOffset = note->ornamentOffset;
-    MVPickable* focused = pView->GetLiveNode(pView->pFocusLink);
+    MVPickable* focused = pView->GetLiveNode(pView->GetFocusLink());
     if (!bCaptured && focused && focused->GetPickableType() == kMVPickableTypeOrnament &&
         note->ornament == MVOrnamentTrill) {
         LGuiCursor::SetCursorTypeResizeLeftRight();
-        pView->SetCapture();
+        pView->GetSceneView().SetCapture();
         bCaptured = true;
     }
     return MVOperationContinue;
@@ -158,15 +158,15 @@ void MVMoveOrnamentOperation::SetOffset(float offset)
 {
     note->ornamentOffset = offset;
     MVCommandDirtyAtNote(note->links[MVBaseNote::kOrnamentLink], note);
-    SymbolMoveNoteChanged(*pView->pScore, note);
+    SymbolMoveNoteChanged(*pView->GetScore(), note);
     SymbolMoveCommit(pView);
 }
 
 MVOperationState MVMoveOrnamentOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore || !note)
+    if (!pView || !pView->GetScore() || !note)
         return MVOperationCancelled;
-    float offset = (pView->ptCursor.x - startCursorX) / SymbolMoveUnitOf(pView) + startOffset;
+    float offset = (pView->GetCursor().x - startCursorX) / SymbolMoveUnitOf(pView) + startOffset;
     if (offset < minOffset)
         offset = minOffset;
     if (offset > maxOffset)
@@ -178,11 +178,11 @@ MVOperationState MVMoveOrnamentOperation::EvMouseMove()
 
 MVOperationState MVMoveOrnamentOperation::EvLButtonUp()
 {
-    if (!pView || !pView->pScore || !note)
+    if (!pView || !pView->GetScore() || !note)
         return MVOperationCancelled;
     // A click without a move leaves no empty step to undo.
     if (std::fabs(note->ornamentOffset - startOffset) >= kSymbolMoveEpsilon)
-        pView->AddCommand(new (std::nothrow) MVSetOrnamentOffsetCommand(pView->pScore, note, startOffset));
+        pView->AddCommand(new (std::nothrow) MVSetOrnamentOffsetCommand(pView->GetScore(), note, startOffset));
     ReleaseCursor();
     return MVOperationFinished;
 }
@@ -193,14 +193,14 @@ void MVMoveOrnamentOperation::ReleaseCursor()
         return;
     bCaptured = false;
     if (pView)
-        pView->ReleaseCapture();
+        pView->GetSceneView().ReleaseCapture();
     LGuiCursor::SetCursorTypeArrow();
 }
 
 void MVMoveOrnamentOperation::Cancel()
 {
     ReleaseCursor();
-    if (!pView || !pView->pScore || !note)
+    if (!pView || !pView->GetScore() || !note)
         return;
     SetOffset(startOffset);
 }
@@ -226,10 +226,10 @@ MVMoveNoteMarkOperation<T>::MVMoveNoteMarkOperation(T* m, bool onlyHorizontal) :
 template <class T>
 MVOperationState MVMoveNoteMarkOperation<T>::Start()
 {
-    if (!pView || !pView->pScore || !mark || !note || !bar)
+    if (!pView || !pView->GetScore() || !mark || !note || !bar)
         return MVOperationCancelled;
     unit = SymbolMoveUnitOf(pView);
-    startCursor = pView->ptCursor;
+    startCursor = pView->GetCursor();
     startOffset = {mark->xOffset, mark->yOffset};
     Update();
     return MVOperationContinue;
@@ -241,17 +241,17 @@ void MVMoveNoteMarkOperation<T>::SetOffset(float x, float y)
     mark->xOffset = x;
     mark->yOffset = y;
     MVCommandDirtyAtNote(mark->link, note);
-    SymbolMoveNoteChanged(*pView->pScore, note);
+    SymbolMoveNoteChanged(*pView->GetScore(), note);
     SymbolMoveCommit(pView);
 }
 
 template <class T>
 MVOperationState MVMoveNoteMarkOperation<T>::EvMouseMove()
 {
-    if (!pView || !pView->pScore || !mark)
+    if (!pView || !pView->GetScore() || !mark)
         return MVOperationCancelled;
-    const float x = SymbolMoveClamp((pView->ptCursor.x - startCursor.x) / unit + startOffset.x, minX, maxX);
-    const float y = horizontalOnly ? startOffset.y : (pView->ptCursor.y - startCursor.y) / unit + startOffset.y;
+    const float x = SymbolMoveClamp((pView->GetCursor().x - startCursor.x) / unit + startOffset.x, minX, maxX);
+    const float y = horizontalOnly ? startOffset.y : (pView->GetCursor().y - startCursor.y) / unit + startOffset.y;
     if (std::fabs(x - mark->xOffset) < kSymbolMoveEpsilon && std::fabs(y - mark->yOffset) < kSymbolMoveEpsilon)
         return MVOperationContinue;
     SetOffset(x, y);
@@ -262,17 +262,17 @@ MVOperationState MVMoveNoteMarkOperation<T>::EvMouseMove()
 template <class T>
 void MVMoveNoteMarkOperation<T>::Update()
 {
-    if (!pView || !pView->pScore || !note || !bar || !mark || note->pitches.IsEmpty())
+    if (!pView || !pView->GetScore() || !note || !bar || !mark || note->pitches.IsEmpty())
         return;
     MVCell* cell = note->GetCell();
     const MVSceneNode* node = nullptr;
-    if (const MVNodeLink::Item* item = mark->link.Find(pView->pRootNode))
+    if (const MVNodeLink::Item* item = mark->link.Find(pView->GetRootNode()))
         node = item->GetNode();
     if (!cell || !node)
         return;
     if (bLineShown)
         _UpdateBinding(line, pView, false, unit * 0.125f);
-    const MVScore& score = *pView->pScore;
+    const MVScore& score = *pView->GetScore();
     line[0] = {node->GetPositionX(), node->GetPositionY()};
     line[1] = {MVMoveBodyStartX(score, *cell) + note->GetBarPosition() * unit,
                MVMoveCellY(score, *cell) + MVPitchStaveHeightFromPosition(note->pitches[0]) * unit};
@@ -298,12 +298,12 @@ void MVMoveNoteMarkOperation<T>::Draw(LPaintContext& context, const LMatrix<floa
 template <class T>
 MVOperationState MVMoveNoteMarkOperation<T>::EvLButtonUp()
 {
-    if (!pView || !pView->pScore || !mark)
+    if (!pView || !pView->GetScore() || !mark)
         return MVOperationCancelled;
     // A click without a move leaves no empty step to undo.
     if (std::fabs(mark->xOffset - startOffset.x) >= kSymbolMoveEpsilon || std::fabs(mark->yOffset - startOffset.y) >= kSymbolMoveEpsilon)
         pView->AddCommand(
-            new (std::nothrow) MVSetNoteMarkOffsetCommand<T>(pView->pScore, mark, startOffset.x, startOffset.y));
+            new (std::nothrow) MVSetNoteMarkOffsetCommand<T>(pView->GetScore(), mark, startOffset.x, startOffset.y));
     if (bLineShown) {
         _UpdateBinding(line, pView, false, unit * 0.125f);
         bLineShown = false;
@@ -314,7 +314,7 @@ MVOperationState MVMoveNoteMarkOperation<T>::EvLButtonUp()
 template <class T>
 void MVMoveNoteMarkOperation<T>::Cancel()
 {
-    if (!pView || !pView->pScore || !mark)
+    if (!pView || !pView->GetScore() || !mark)
         return;
     if (bLineShown) {
         _UpdateBinding(line, pView, false, unit * 0.125f);

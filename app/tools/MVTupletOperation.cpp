@@ -2,22 +2,22 @@
 
 #include <new>
 
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVTupletVoltaCommands.h"
-#include "app/editor/MVEditorView.h"
-#include "app/editor/MVLinkedGroup.h"
-#include "app/mainwindow/MainDialog.h"
+#include "app/tools/MVToolAppHost.h"
 #include "app/model/MVBar.h"
+#include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
-#include "app/model/MVLinkedStaves.h"
 #include "app/model/MVScoreLocation.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/model/MVTiesSlurs.h"
 #include "app/model/MVTuplet.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPickable.h"
+#include "app/tools/MVToolHost.h"
 #include "mac/LGuiCursor.h"
 
 namespace {
@@ -25,16 +25,16 @@ namespace {
 constexpr int kMVTupletCursor = 706;
 
 // The note under the view's focus when the focus is a notehead.
-MVBaseNote* TupletFocusedNote(MVEditorView& view, MVNodeLink*& link)
+MVBaseNote* TupletFocusedNote(MVToolHost& view, MVNodeLink*& link)
 {
     link = nullptr;
-    MVPickable* node = view.GetLiveNode(view.pFocusLink);
+    MVPickable* node = view.GetLiveNode(view.GetFocusLink());
     if (!node || node->GetPickableType() != kMVPickableTypeNoteHead)
         return nullptr;
     MVPitch* pitch = static_cast<MVNoteHeadNode*>(node)->GetPitch();
     if (!pitch || !pitch->note)
         return nullptr;
-    link = view.pFocusLink;
+    link = view.GetFocusLink();
     return pitch->note;
 }
 
@@ -91,8 +91,8 @@ uint32_t MVTupletCount(uint32_t totalFineTime, uint32_t unitValue)
 MVCreateTupletOperation::~MVCreateTupletOperation()
 {
     // A tuplet still in progress was never recorded: it is ours.
-    if (pTuplet && pView && pView->pScore && pTuplet->first)
-        pView->pScore->DetachTuplet(pTuplet);
+    if (pTuplet && pView && pView->GetScore() && pTuplet->first)
+        pView->GetScore()->DetachTuplet(pTuplet);
     delete pTuplet;
     pTuplet = nullptr;
 }
@@ -111,7 +111,7 @@ void MVCreateTupletOperation::SetLinkState(MVNodeLink* link, int state)
 void MVCreateTupletOperation::ClearVoiceOverride()
 {
     if (pView)
-        pView->bVoiceOverride = false;
+        pView->GetVoiceFilter().bVoiceOverride = false;
 }
 
 bool MVCreateTupletOperation::ChangeCursor()
@@ -123,9 +123,9 @@ bool MVCreateTupletOperation::ChangeCursor()
 MVOperationState MVCreateTupletOperation::EvLButtonDown(bool& handled)
 {
     handled = false;
-    if (pView && pView->pScore) {
+    if (pView && pView->GetScore()) {
         MVScoreLocation where;
-        pView->pScore->ComputeLocation(pView->ptCursor, where, 0.5f);
+        pView->GetScore()->ComputeLocation(pView->GetCursor(), where, 0.5f);
         handled = where.cell != nullptr;
     }
     return MVOperationContinue;
@@ -147,13 +147,13 @@ void MVCreateTupletOperation::FirstClick()
     SetLinkState(pStartNode, kMVPickableStateSelected);
     delete pTuplet;
     pTuplet = MVScore::CreateTuplet(MVTupletUnitValue(*pStartNote));
-    pView->nVoiceOverride = static_cast<int>(TupletVoiceNumber(*pStartNote));
-    pView->bVoiceOverride = true;
+    pView->GetVoiceFilter().nVoiceOverride = static_cast<int>(TupletVoiceNumber(*pStartNote));
+    pView->GetVoiceFilter().bVoiceOverride = true;
 }
 
 bool MVCreateTupletOperation::BindOver(MVTuplet& tuplet, MVNote* first, MVNote* last)
 {
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVTuplet* parent = nullptr;
     if (!score.ComputeNewTuplet(first, last, parent) || !first || !last)
         return false;
@@ -174,7 +174,7 @@ bool MVCreateTupletOperation::BindOver(MVTuplet& tuplet, MVNote* first, MVNote* 
 
 MVOperationState MVCreateTupletOperation::EvMouseMove()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationCancelled;
     if (!pStartNote)
         return MVOperationContinue;
@@ -196,7 +196,7 @@ MVOperationState MVCreateTupletOperation::EvMouseMove()
 
     if (!pTuplet)
         return MVOperationCancelled;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     bool changed = false;
     if (pTuplet->first && pTuplet->last) {
         score.DetachTuplet(pTuplet);
@@ -224,7 +224,7 @@ MVOperationState MVCreateTupletOperation::EvMouseMove()
 
 MVOperationState MVCreateTupletOperation::EvLButtonUp()
 {
-    if (!pView || !pView->pScore)
+    if (!pView || !pView->GetScore())
         return MVOperationContinue;
     if (!pStartNote) {
         FirstClick();
@@ -243,20 +243,20 @@ MVOperationState MVCreateTupletOperation::EvLButtonUp()
 
 bool MVCreateTupletOperation::TupletAdded()
 {
-    if (!pView || !pView->pScore || !pTuplet || !pTuplet->first || !pTuplet->last)
+    if (!pView || !pView->GetScore() || !pTuplet || !pTuplet->first || !pTuplet->last)
         return false;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     MVNote* first = pTuplet->first;
     MVNote* last = pTuplet->last;
     MVCommand* layout = nullptr;
-    if (pView->pMainDialog && pView->pMainDialog->bAutoFormatNewNotes) {
+    if (pView->GetMainDialog() && pView->GetMainDialog()->IsAutoFormatNewNotesOn()) {
         MVCell* cell = first->GetCell();
         if (!cell)
             return false;
         layout = pView->CreateAutoLayoutCommand(cell->bar);
     }
     const bool grouped = layout || (TupletHasLinkedStave(*first) && TupletHasLinkedStave(*last));
-    MVLinkedGroup group(pView->commandStack, grouped ? "Create Tuplet" : nullptr);
+    MVLinkedGroup group(pView->GetCommandStack(), grouped ? "Create Tuplet" : nullptr);
     MVCommand* create = new (std::nothrow) MVCreateTupletCommand(score, *pTuplet);
     if (!create) {
         // Nothing records it: take it back rather than leave it unowned.
@@ -272,9 +272,9 @@ bool MVCreateTupletOperation::TupletAdded()
 
 void MVCreateTupletOperation::AddLinkedTuplet(MVNote& first, MVNote& last)
 {
-    if (!pView || !pView->pScore || !TupletHasLinkedStave(first) || !TupletHasLinkedStave(last))
+    if (!pView || !pView->GetScore() || !TupletHasLinkedStave(first) || !TupletHasLinkedStave(last))
         return;
-    MVScore& score = *pView->pScore;
+    MVScore& score = *pView->GetScore();
     LList<MVPairListable<MVBaseNote*, MVBaseNote*>> pairs;
     score.GetLinkedNotePair(first, last, pairs);
     bool added = false;
@@ -308,9 +308,9 @@ void MVCreateTupletOperation::AddLinkedTuplet(MVNote& first, MVNote& last)
 void MVCreateTupletOperation::Cancel()
 {
     if (pTuplet) {
-        if (pTuplet->first && pView && pView->pScore) {
-            pView->pScore->DetachTuplet(pTuplet);
-            pView->pScore->CommitChange();
+        if (pTuplet->first && pView && pView->GetScore()) {
+            pView->GetScore()->DetachTuplet(pTuplet);
+            pView->GetScore()->CommitChange();
             pView->UpdateScene();
         }
         delete pTuplet;

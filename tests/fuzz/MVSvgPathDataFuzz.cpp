@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "tests/fuzz/FuzzFiles.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 
 namespace mvtest {
 

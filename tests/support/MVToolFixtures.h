@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/layout/MVCellMarkPositions.h"
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVPredefinedChords.h"
 #include "app/model/MVRangeMark.h"
-#include "app/scene/MVPathManager.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVGeneratedScore.h"
 #include "tests/support/MVScoreFixture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVNote.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVSceneNode.h"
 #include "tests/support/PathDump.h"
 #include "tests/support/RecordingPainter.h"

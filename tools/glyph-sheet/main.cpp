@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "mac/LImagePainter.h"
 #include "mac/LPaintSurface.h"

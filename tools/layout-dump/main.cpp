@@ -18,8 +18,8 @@
 #include <memory>
 #include <string>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
 #include "tests/support/MVToolFixtures.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include <type_traits>
 
 #include "app/commands/MVRangeMarkCommands.h"
-#include "app/commands/MVRangeMarkSplit.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVRangeMark.h"
+#include "app/model/MVRangeMarkSplit.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVRangeMarkNodes.h"
 #include "app/scene/MVSceneNode.h"

@@ -17,7 +17,7 @@
 #include "app/dialogs/MVTransposeDlg.h"
 #include "app/dialogs/MVTuningWindow.h"
 #include "app/editor/MVEditDialogs.h"
-#include "app/mainwindow/MVAutoLayoutOptionDialog.h"
+#include "app/dialogs/MVAutoLayoutOptionDialog.h"
 #include "app/model/MVStringTuning.h"
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/dialogs/MVOptionsDevices.h"
-#include "app/mainwindow/MVMacroKeys.h"
+#include "app/dialogs/MVMacroKeys.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LFile.h"
 #include "library/widgets/LDialogPrompts.h"

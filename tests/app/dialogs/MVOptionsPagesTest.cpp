@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/dialogs/MVOptionsDevices.h"
-#include "app/mainwindow/MVMacroKeys.h"
+#include "app/dialogs/MVMacroKeys.h"
 #include "library/core/LSettings.h"
 #include "library/sound/LdB.h"
 #include "mac/LTooltip.h"

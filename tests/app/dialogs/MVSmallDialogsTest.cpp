@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/dialogs/MVStaffPasteDialog.h"
-#include "app/dialogs/MVTempoToolTip.h"
+#include "app/editor/MVTempoToolTip.h"
 #include "app/editor/MVEditDialogs.h"
-#include "app/mainwindow/MVPasteQuestions.h"
+#include "app/dialogs/MVPasteQuestions.h"
 #include "app/model/MVScoreElements.h"
 #include "library/core/LSystem.h"
 #include "mac/LAlert.h"
@@ -376,7 +376,7 @@ TEST(MVTempoToolTip, NamesTheGradualChangesAndNothingElse)
 {
     MVDynamicTempo aTempo(MVDynamicTempoATempo);
     std::strcpy(aTempo.properties.text, "a tempo (mine)");
-    EXPECT_STREQ(MVTempoToolboxPanel::GetTempoToolTip(aTempo), "a tempo (mine)");
+    EXPECT_STREQ(MVGetTempoToolTip(aTempo), "a tempo (mine)");
     struct Case {
         int type;
         const char* tip;
@@ -388,7 +388,7 @@ TEST(MVTempoToolTip, NamesTheGradualChangesAndNothingElse)
         SCOPED_TRACE(c.type);
         MVDynamicTempo tempo;
         tempo.type = static_cast<MVDynamicTempoType>(c.type);
-        const char* tip = MVTempoToolboxPanel::GetTempoToolTip(tempo);
+        const char* tip = MVGetTempoToolTip(tempo);
         if (c.tip) {
             EXPECT_STREQ(tip, c.tip);
         } else {

@@ -22,9 +22,9 @@
 
 #include "app/dialogs/MVScoreWizard.h"
 #include "app/files/MVScoreFile.h"
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"

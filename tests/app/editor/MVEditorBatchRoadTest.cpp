@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/commands/MVDurationCommands.h"
+#include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVVoiceCommands.h"
-#include "app/editor/MVLinkedGroup.h"
 #include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVGeneratedScore.h"
 #include "tests/support/MVNoteMarkDump.h"

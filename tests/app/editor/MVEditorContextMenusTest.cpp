@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVBarNodes.h"
@@ -627,11 +628,11 @@ TEST_F(MVEditorContextMenus, EachNodeShowsTheMenuOfItsObjectInItsView)
         view->nContextItemKind = 0;
         int before = view->shown;
         // Outside an editor view (a print tree) nothing shows.
-        c.node.EvPopupMenu();
+        MVShowNodeMenu(c.node);
         EXPECT_EQ(view->shown, before) << c.name;
 
         c.node.SetView(view.get());
-        c.node.EvPopupMenu();
+        MVShowNodeMenu(c.node);
         c.node.SetView(nullptr);
         ASSERT_EQ(view->shown, before + 1) << c.name;
         EXPECT_EQ(view->tree.rfind(c.opening, 0), 0u) << c.name << ": " << view->tree;
@@ -676,7 +677,7 @@ TEST_F(MVEditorContextMenus, EachNodeShowsTheMenuOfItsObjectInItsView)
     const int before = view->shown;
     for (MVPickable* node : empty) {
         node->SetView(view.get());
-        node->EvPopupMenu();
+        MVShowNodeMenu(*node);
         node->SetView(nullptr);
     }
     EXPECT_EQ(view->shown, before);

@@ -13,6 +13,7 @@
 #include "app/commands/MVCellMarkCommands.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTuplet.h"
 #include "app/scene/MVCellMarkNodes.h"
@@ -376,7 +377,7 @@ TEST_F(MVEditorMenuCommands, TheChordMenuAndADoubleClickEditTheChord)
     const auto doubleClick = [&] {
         MVPickable* node = view->GetLiveNode(&chord->link);
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->EvDoubleClick(), nullptr);
+        EXPECT_EQ(MVNodeDoubleClickOperation(*node), nullptr);
     };
     for (const auto& open : {std::function<void()>(menu), std::function<void()>(doubleClick)}) {
         std::snprintf(chord->chordInfo.name, sizeof chord->chordInfo.name, "%s", "Am");
@@ -402,7 +403,7 @@ TEST_F(MVEditorMenuCommands, TheChordMenuAndADoubleClickEditTheChord)
     }
     // A chord outside an editor view (palettes, print) opens nothing.
     MVChordNode loose(chord);
-    EXPECT_EQ(loose.EvDoubleClick(), nullptr);
+    EXPECT_EQ(MVNodeDoubleClickOperation(loose), nullptr);
     EXPECT_EQ(presenter.chordEdits, 3);
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/commands/MVCommand.h"
-#include "app/dialogs/MVTransposeDialog.h"
+#include "app/editor/MVTransposeDialog.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/editor/MVRadialLeaves.h"
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVSceneNode.h"
 #include "mac/LImagePainter.h"
 #include "mac/LPaintSurface.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/commands/MVCommand.h"
+#include "app/editor/MVClipboardCut.h"
 #include "app/files/MVClipboardCopy.h"
 #include "app/files/MVClipboardPaste.h"
 #include "app/files/MVLoadedData.h"

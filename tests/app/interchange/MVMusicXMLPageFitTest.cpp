@@ -11,8 +11,8 @@
 
 #include "app/model/MVSystem.h"
 #include "app/scene/MVCellMarkNodes.h"
-#include "app/scene/MVPathManager.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/layout/MVPathManager.h"
+#include "app/model/MVTextMeasure.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
 namespace {

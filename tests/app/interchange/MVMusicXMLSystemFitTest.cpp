@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/model/MVSystem.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "tests/support/MVLayoutAudit.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 

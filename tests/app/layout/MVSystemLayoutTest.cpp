@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "tests/support/MVScoreFixture.h"
 
 namespace {

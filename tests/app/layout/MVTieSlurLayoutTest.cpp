@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/layout/MVSlurCurve.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVTieSlurNodes.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -434,7 +435,7 @@ TEST(MVSlurLayout, AcrossTheStavesClearsTheNotesOfBoth)
         EXPECT_NEAR(slur->curves[0]->y, score->ComputeSlurHeightInSystem(a, side), 1e-3) << "the start stays";
         EXPECT_NEAR(slur->curves[1]->y, score->ComputeSlurHeightInSystem(b, side), 1e-3) << "the end stays";
         LPointTemplate<float> curve[4];
-        MVSlurCurveNode::ComputePieceCurve(*slur->curves[0], *slur->curves[1], 1.0f, curve);
+        MVComputeSlurPieceCurve(*slur->curves[0], *slur->curves[1], 1.0f, curve);
         for (size_t i = 1; i + 1 < c.notes.size(); ++i) {
             const MVNote* n = noteAt(i);
             ASSERT_NE(n, nullptr);
@@ -555,7 +556,7 @@ TEST(MVTieSlurNodes, CurvesBoundsHitsAndADegenerateLens)
     // Coinciding ends: the placements stay unnormalised, nothing is NaN.
     LPointTemplate<float> c1{0.2f, 0.5f};
     LPointTemplate<float> c2{-0.2f, 0.5f};
-    MVSlurCurveNode::ComputeMidControlPoints({3, 4}, c1, c2, {3, 4});
+    MVComputeSlurMidControlPoints({3, 4}, c1, c2, {3, 4});
     EXPECT_FLOAT_EQ(c1.x, 3);
     EXPECT_FLOAT_EQ(c1.y, 4);
     EXPECT_FLOAT_EQ(c2.x, 3);

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/layout/MVPathManager.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
 #include "mac/LImagePainter.h"
 #include "platform/PImage.h"
 #include "tests/support/LMacWindowFixture.h"

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/dialogs/MVScoreTemplates.h"
 #include "app/dialogs/MVScoreWizard.h"
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVMainDialogLoad.h"

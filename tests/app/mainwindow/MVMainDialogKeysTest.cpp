@@ -14,7 +14,7 @@
 
 #include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MVMacroKeys.h"
+#include "app/dialogs/MVMacroKeys.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "app/tools/MVOperation.h"

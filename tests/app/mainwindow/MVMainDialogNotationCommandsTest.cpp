@@ -14,7 +14,7 @@
 #include "app/commands/MVCommand.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVEditorView.h"
-#include "app/mainwindow/MVAutoLayoutOptionDialog.h"
+#include "app/dialogs/MVAutoLayoutOptionDialog.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"

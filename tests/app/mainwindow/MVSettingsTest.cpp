@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/mainwindow/MVSettings.h"
+#include "app/dialogs/MVSettings.h"
 #include "app/mainwindow/MainDialog.h"
 #include "mac/LLicenseTerms.h"
 

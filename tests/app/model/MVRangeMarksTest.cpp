@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/MVRangeMarkSplit.h"
 #include "app/model/MVRangeMark.h"
+#include "app/model/MVRangeMarkSplit.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"

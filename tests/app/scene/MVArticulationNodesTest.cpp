@@ -4,10 +4,11 @@
 #include <memory>
 #include <string>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVArticulationNodes.h"
 #include "app/scene/MVNoteNodes.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/tools/MVOperation.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -375,13 +376,13 @@ TEST(MVArticulationNodes, HiddenVoiceNeitherDrawnNorHit)
         EXPECT_EQ(mark->GetBarIndex(), 0);
         {
             // A click starts the mark's move.
-            std::unique_ptr<MVOperation> move(mark->EvClick());
+            std::unique_ptr<MVOperation> move(MVNodeClickOperation(*mark));
             ASSERT_NE(move, nullptr);
             EXPECT_EQ(move->GetOperationType(), kMVOperationMoveArticulation);
         }
         {
             // The node hands out the deletion of its object.
-            std::unique_ptr<MVOperation> deletion(mark->EvDelete());
+            std::unique_ptr<MVOperation> deletion(MVNodeDeleteOperation(*mark));
             ASSERT_NE(deletion, nullptr);
             EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteArticulation);
         }

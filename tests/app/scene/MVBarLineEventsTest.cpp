@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVBarNodes.h"
 #include "app/tools/MVBarLevelOperations.h"
@@ -88,10 +89,10 @@ TEST_F(MVBarLineEvents, AClickDragsInsideASystemOpensTheMenuAtItsEndAndSkipsASta
     for (const Case& c : cases) {
         ASSERT_NE(c.node, nullptr);
         SCOPED_TRACE(testing::Message() << "bar " << c.node->GetBar()->index << (c.node->IsStartRepeat() ? " start" : " end"));
-        EXPECT_EQ(TypeOf(c.node->EvClick()), c.type);
+        EXPECT_EQ(TypeOf(MVNodeClickOperation(*c.node)), c.type);
     }
     // The menu's property is the bar's end line, on its first cell.
-    MVOperation* menu = End(1)->EvClick();
+    MVOperation* menu = MVNodeClickOperation(*End(1));
     auto* change = dynamic_cast<MVChangeCellPropertyOperation<MVBarLineType>*>(menu);
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(change->cell, Score().GetCell(1, 0));
@@ -99,8 +100,10 @@ TEST_F(MVBarLineEvents, AClickDragsInsideASystemOpensTheMenuAtItsEndAndSkipsASta
 
     // A bar that is not laid out, or no bar at all: nothing.
     MVBar loose;
-    EXPECT_EQ(TypeOf(MVBarLineNode(&loose, false).EvClick()), 0);
-    EXPECT_EQ(TypeOf(MVBarLineNode(nullptr, false).EvClick()), 0);
+    MVBarLineNode looseLine(&loose, false);
+    MVBarLineNode noBar(nullptr, false);
+    EXPECT_EQ(TypeOf(MVNodeClickOperation(looseLine)), 0);
+    EXPECT_EQ(TypeOf(MVNodeClickOperation(noBar)), 0);
     EXPECT_FALSE(MVBarLineIsInsideSystem(&loose));
     EXPECT_FALSE(MVBarLineIsInsideSystem(nullptr));
 }
@@ -108,7 +111,7 @@ TEST_F(MVBarLineEvents, AClickDragsInsideASystemOpensTheMenuAtItsEndAndSkipsASta
 TEST_F(MVBarLineEvents, DeletingTheFirstBarsStartRepeatMakesItPlainInOneStep)
 {
     MVBar& first = *Score().bars[0];
-    MVOperation* op = Start(0)->EvDelete();
+    MVOperation* op = MVNodeDeleteOperation(*Start(0));
     EXPECT_EQ(op, nullptr);
     delete op;
     EXPECT_EQ(first.startBarLine, MVBarLineStandard);
@@ -127,13 +130,14 @@ TEST_F(MVBarLineEvents, OtherLinesAreDeletedByAnOperationAndNothingWithoutAView)
     for (MVBarLineNode* node : {Start(2), End(0), End(1)}) {
         ASSERT_NE(node, nullptr);
         SCOPED_TRACE(node->GetBar()->index);
-        EXPECT_EQ(TypeOf(node->EvDelete()), kMVOperationDeleteBarLine);
+        EXPECT_EQ(TypeOf(MVNodeDeleteOperation(*node)), kMVOperationDeleteBarLine);
     }
     EXPECT_EQ(view->commandStack.count, 0u);
     // Outside an editor view (a print tree) and without a bar.
     MVBarLineNode orphan(Score().bars[0], true);
-    EXPECT_EQ(TypeOf(orphan.EvDelete()), 0);
-    EXPECT_EQ(TypeOf(MVBarLineNode(nullptr, true).EvDelete()), 0);
+    EXPECT_EQ(TypeOf(MVNodeDeleteOperation(orphan)), 0);
+    MVBarLineNode noBar(nullptr, true);
+    EXPECT_EQ(TypeOf(MVNodeDeleteOperation(noBar)), 0);
     EXPECT_EQ(Score().bars[0]->startBarLine, MVBarLineBeginRepeat);
     EXPECT_EQ(view->commandStack.count, 0u);
 }
@@ -159,7 +163,7 @@ TEST_F(MVBarLineEvents, ALinesMenuIsTheMenuOfTheBarItCloses)
         view->pContextItem = nullptr;
         view->nContextItemKind = 0;
         const int before = view->shown;
-        c.node->EvPopupMenu();
+        MVShowNodeMenu(*c.node);
         ASSERT_EQ(view->shown, before + 1);
         EXPECT_EQ(view->pContextItem, c.item);
         EXPECT_EQ(view->nContextItemKind, 3);
@@ -172,12 +176,14 @@ TEST_F(MVBarLineEvents, ALinesMenuIsTheMenuOfTheBarItCloses)
     // Outside an editor view (a print tree), or in one without a bar.
     view->pContextItem = nullptr;
     const int before = view->shown;
-    MVBarLineNode(Score().bars[0], true).EvPopupMenu();
-    MVBarLineNode(Score().bars[1], false).EvPopupMenu();
+    MVBarLineNode printedStart(Score().bars[0], true);
+    MVBarLineNode printedEnd(Score().bars[1], false);
+    MVShowNodeMenu(printedStart);
+    MVShowNodeMenu(printedEnd);
     for (bool start : {true, false}) {
         MVBarLineNode barless(nullptr, start);
         barless.SetView(view.get());
-        barless.EvPopupMenu();
+        MVShowNodeMenu(barless);
         barless.SetView(nullptr);
     }
     EXPECT_EQ(view->shown, before);

@@ -7,8 +7,8 @@
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVBarNodes.h"
-#include "app/scene/MVPathManager.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/layout/MVPathManager.h"
+#include "app/model/MVTextMeasure.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVBeamNode.h"
 #include "app/scene/MVNoteNodes.h"
@@ -160,10 +161,10 @@ TEST(MVBeamNode, DrawingAndPicking)
     // A beam is reached through its notes, and is not selected itself.
     EXPECT_EQ(node.IntersectPoint(10, 6.5f, m), nullptr);
     EXPECT_FALSE(node.CanSelect());
-    EXPECT_EQ(node.EvClick(), nullptr);
-    EXPECT_EQ(node.EvDelete(), nullptr);
+    EXPECT_EQ(MVNodeClickOperation(node), nullptr);
+    EXPECT_EQ(MVNodeDeleteOperation(node), nullptr);
     EXPECT_EQ(node.GetPickableType(), kMVPickableTypeBeam);
-    node.EvPopupMenu();
+    MVShowNodeMenu(node);
 
     // In a view, the first note's voice decides.
     MVBeamNodeTestView view;

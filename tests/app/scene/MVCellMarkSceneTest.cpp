@@ -14,9 +14,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVCellMarkNodes.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/scene/MVTempoNodes.h"
 #include "library/core/LCharsets.h"

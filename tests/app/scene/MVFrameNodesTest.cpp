@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVFrameNodes.h"
-#include "app/scene/MVTextMeasure.h"
 #include "app/tools/MVOperation.h"
 #include "mac/LGuiPen.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -431,7 +432,7 @@ TEST(MVFrameNodesTest, MeasureNumberTextAndHits)
     EXPECT_EQ(fresh.GetBoundingRect(), (LBoundingBox2T<float>{}));
     EXPECT_EQ(fresh.GetPickableType(), kMVPickableTypeMeasureNumber);
     EXPECT_TRUE(fresh.CanSelect());
-    EXPECT_EQ(fresh.EvClick(), nullptr);
+    EXPECT_EQ(MVNodeClickOperation(fresh), nullptr);
     // No text rectangle yet: nothing to hit.
     EXPECT_EQ(fresh.IntersectPoint(0, 0, LMatrix<float>()), nullptr);
 
@@ -533,7 +534,7 @@ TEST(MVFrameNodesTest, LayoutControlIconOnScreenOnly)
     EXPECT_TRUE(node.CanSelect());
     {
         // The node hands out the deletion of its object.
-        std::unique_ptr<MVOperation> deletion(node.EvDelete());
+        std::unique_ptr<MVOperation> deletion(MVNodeDeleteOperation(node));
         ASSERT_NE(deletion, nullptr);
         EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteBarLayoutControl);
     }
@@ -619,7 +620,7 @@ TEST(MVFrameNodesTest, ScoreTextAlignmentColourAndHits)
         EXPECT_EQ(node.GetColor().red >> 8, 255u);
         EXPECT_EQ(node.GetPickableType(), kMVPickableTypeText);
         EXPECT_FALSE(node.CanSelect());
-        EXPECT_EQ(node.EvDoubleClick(), nullptr);
+        EXPECT_EQ(MVNodeDoubleClickOperation(node), nullptr);
         EXPECT_EQ(node.IntersectPoint(110, 30, LMatrix<float>()), &node);
         EXPECT_EQ(node.IntersectPoint(9.9f, 25, LMatrix<float>()), nullptr);
     }

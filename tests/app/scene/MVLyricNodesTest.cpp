@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVLyricNodes.h"
 #include "app/scene/MVSceneNode.h"
-#include "app/scene/MVTextMeasure.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/SceneTestSupport.h"

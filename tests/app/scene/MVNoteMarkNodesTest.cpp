@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteMarkNodes.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/tools/MVSymbolMoveOperations.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -36,7 +37,7 @@ using mvtest::kEverywhere;
 template <class T>
 std::pair<float, float> ClickLimits(MVPickable* node)
 {
-    std::unique_ptr<MVOperation> click(node ? node->EvClick() : nullptr);
+    std::unique_ptr<MVOperation> click(node ? MVNodeClickOperation(*node) : nullptr);
     auto* move = dynamic_cast<MVMoveNoteMarkOperation<T>*>(click.get());
     EXPECT_NE(move, nullptr);
     return move ? std::pair{move->minX, move->maxX} : std::pair{NAN, NAN};

@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/tools/MVMovePitchOperation.h"
 #include "tests/support/SceneTestSupport.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -754,7 +755,7 @@ TEST(MVNoteNodes, AClickOnAHeadStartsItsPitchsDrag)
     pitch.staffPosition = 3;
     pitch.tabPosition = 2;
     MVNoteHeadNode head(&pitch);
-    std::unique_ptr<MVOperation> op(head.EvClick());
+    std::unique_ptr<MVOperation> op(MVNodeClickOperation(head));
     ASSERT_NE(op, nullptr);
     ASSERT_EQ(op->GetOperationType(), kMVOperationMovePitch);
     const auto& move = static_cast<const MVMovePitchOperation&>(*op);
@@ -765,5 +766,6 @@ TEST(MVNoteNodes, AClickOnAHeadStartsItsPitchsDrag)
     EXPECT_FALSE(move.moved);
     EXPECT_TRUE(move.records.IsEmpty());
 
-    EXPECT_EQ(MVNoteHeadNode(nullptr).EvClick(), nullptr);
+    MVNoteHeadNode noPitch(nullptr);
+    EXPECT_EQ(MVNodeClickOperation(noPitch), nullptr);
 }

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVSceneNode.h"
 #include "mac/LImagePainter.h"
 #include "mac/LPDFWriter.h"

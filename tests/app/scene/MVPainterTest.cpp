@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVPainter.h"
-#include "app/scene/MVPathManager.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "library/images/LImageBuffer.h"

@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVBendNode.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVPitchConnectionNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/scene/MVTieSlurNodes.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVConnectionFixtures.h"
@@ -206,7 +207,7 @@ TEST(MVPitchConnectionNodes, AClickSelectsAConnectionOnlyWhenItCrossesASystem)
             ASSERT_EQ(points, crossing ? 4u : 2u);
             ASSERT_EQ(pieces.size(), crossing ? 2u : 1u);
             for (MVPickable* piece : pieces) {
-                std::unique_ptr<MVOperation> click(piece->EvClick());
+                std::unique_ptr<MVOperation> click(MVNodeClickOperation(*piece));
                 if (!crossing) {
                     EXPECT_EQ(click, nullptr);
                     continue;

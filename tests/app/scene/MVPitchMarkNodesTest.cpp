@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVPitchMarkNodes.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
@@ -184,13 +185,13 @@ TEST(MVAccidentalNode, TablatureAndPercussionHideButStillHit)
     EXPECT_TRUE(node.CanSelect());
     {
         // A click starts the drag of the accidental.
-        std::unique_ptr<MVOperation> move(node.EvClick());
+        std::unique_ptr<MVOperation> move(MVNodeClickOperation(node));
         ASSERT_NE(move, nullptr);
         EXPECT_EQ(move->GetOperationType(), kMVOperationMoveAccidental);
     }
     {
         // The node hands out the deletion of its object.
-        std::unique_ptr<MVOperation> deletion(node.EvDelete());
+        std::unique_ptr<MVOperation> deletion(MVNodeDeleteOperation(node));
         ASSERT_NE(deletion, nullptr);
         EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteAccidental);
     }
@@ -412,7 +413,7 @@ TEST(MVFingerPickingNode, PickingAndPlacement)
     EXPECT_EQ(letter.GetPickableType(), kMVPickableTypeFingerPicking);
     {
         // The node hands out the deletion of its object.
-        std::unique_ptr<MVOperation> deletion(letter.EvDelete());
+        std::unique_ptr<MVOperation> deletion(MVNodeDeleteOperation(letter));
         ASSERT_NE(deletion, nullptr);
         EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteAccidental);
     }

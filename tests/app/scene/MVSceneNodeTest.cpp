@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/scene/MVPickable.h"
 #include "app/scene/MVSceneNode.h"
 #include "tests/support/RecordingPainter.h"
@@ -258,7 +259,7 @@ TEST(MVPickable, ColoursFollowTheState)
         EXPECT_EQ(colour.blue, c.b);
     }
     EXPECT_FALSE(mark.CanSelect());
-    EXPECT_EQ(mark.EvClick(), nullptr);
+    EXPECT_EQ(MVNodeClickOperation(mark), nullptr);
     EXPECT_EQ(mark.GetBarIndex(), -1);
     EXPECT_EQ(mark.GetCell(), nullptr);
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
 #include "app/scene/MVSignatureNodes.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/scene/MVTempoNodes.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/PathDump.h"

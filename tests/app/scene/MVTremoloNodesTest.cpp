@@ -6,8 +6,9 @@
 #include <vector>
 #include <string>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVTremoloNodes.h"
 #include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -239,7 +240,7 @@ TEST(MVTremoloNodes, HiddenVoiceNeitherDrawnNorPicked)
     EXPECT_TRUE(node->CanSelect());
     {
         // The node hands out the deletion of its object.
-        std::unique_ptr<MVOperation> deletion(node->EvDelete());
+        std::unique_ptr<MVOperation> deletion(MVNodeDeleteOperation(*node));
         ASSERT_NE(deletion, nullptr);
         EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteTremolo);
     }

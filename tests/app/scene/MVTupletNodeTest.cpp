@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/model/MVScore.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVTupletNode.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVScore.h"
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 #include "app/scene/MVSceneNode.h"
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVVoltaNodes.h"
 #include "app/tools/MVOperation.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -107,7 +108,7 @@ TEST(MVVoltaNodes, ClosedEndingInOneSystemHasBothHooksAndItsNumber)
     EXPECT_EQ(node->GetPositionY(), scene.SystemNode(0)->GetPositionY());
     EXPECT_EQ(node->GetScale(), kU);
     // Its one piece is the whole bracket: a click starts nothing.
-    EXPECT_EQ(std::unique_ptr<MVOperation>(node->EvClick()), nullptr);
+    EXPECT_EQ(std::unique_ptr<MVOperation>(MVNodeClickOperation(*node)), nullptr);
 
     const MVStringSize size = BracketText(*bracket, "1.");
     ASSERT_GT(size.width, 0);
@@ -238,7 +239,7 @@ TEST(MVVoltaNodes, BracketOverTwoSystemsHasOnePiecePerSystem)
         EXPECT_EQ(secondDraw.back(), open ? Polyline({{1, -2}, {6, -2}}) : Polyline({{1, -2}, {6, -2}, {6, -1.25f}}));
         EXPECT_EQ(secondDraw.size(), 2u); // the transform and the line
         // A click shows every piece of the bracket selected.
-        std::unique_ptr<MVOperation> click(first->EvClick());
+        std::unique_ptr<MVOperation> click(MVNodeClickOperation(*first));
         ASSERT_NE(click, nullptr);
         EXPECT_EQ(click->GetOperationType(), kMVOperationSelectConnection);
     }
@@ -461,7 +462,7 @@ TEST(MVVoltaNodes, SimileStandsInItsBarOrOnTheBarLine)
         EXPECT_FALSE(node->CanSelect());
         {
             // The node hands out the deletion of its object.
-            std::unique_ptr<MVOperation> deletion(node->EvDelete());
+            std::unique_ptr<MVOperation> deletion(MVNodeDeleteOperation(*node));
             ASSERT_NE(deletion, nullptr);
             EXPECT_EQ(deletion->GetOperationType(), kMVOperationDeleteSimileMark);
         }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/model/MVScore.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVFrameNodes.h"
-#include "app/scene/MVTextMeasure.h"
 #include "app/scene/MVWatermark.h"
 #include "library/core/LStream.h"
 #include "library/images/LImageBuffer.h"

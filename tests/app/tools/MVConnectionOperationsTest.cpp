@@ -10,6 +10,7 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVConnectionCommands.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/editor/MVToolOperations.h"
 #include "app/files/MVScoreFile.h"
 #include "app/model/MVNote.h"
@@ -349,7 +350,7 @@ TEST_F(MVConnectionTools, TheGlissandoToolShowsAPreviewAndRecordsIt)
     ASSERT_FALSE(g->links.IsEmpty());
     MVPickable* node = Node(g->links[0]);
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(std::unique_ptr<MVOperation>(node->EvClick()), nullptr) << "one system: nothing to gather";
+    EXPECT_EQ(std::unique_ptr<MVOperation>(MVNodeClickOperation(*node)), nullptr) << "one system: nothing to gather";
     view->Undo();
     EXPECT_EQ(At(0, 0)->pitches[0]->Marks().glissando, nullptr);
     view->SetTool(kMVToolSelection, 0);

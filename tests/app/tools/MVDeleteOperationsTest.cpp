@@ -12,6 +12,7 @@
 #include "app/commands/MVBarExchangeCommands.h"
 #include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVTextCommands.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVTuplet.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
@@ -80,7 +81,7 @@ protected:
         MVPickable* node = view->GetLiveNode(link);
         if (!node)
             return false;
-        MVOperation* op = node->EvDelete();
+        MVOperation* op = MVNodeDeleteOperation(*node);
         if (!op)
             return false;
         view->CancelOperation();
@@ -212,7 +213,7 @@ TEST_F(MVDeleteOperations, TheBarLineAtASystemsEndStays)
         Fresh();
         MVPickable* node = view->GetLiveNode(&Score().bars[bar]->links[MVBar::kLinkEndBarLine]);
         ASSERT_NE(node, nullptr);
-        MVOperation* op = node->EvDelete();
+        MVOperation* op = MVNodeDeleteOperation(*node);
         ASSERT_NE(op, nullptr);
         EXPECT_EQ(op->GetOperationType(), kMVOperationDeleteBarLine);
         op->Init(view.get());
@@ -269,7 +270,7 @@ TEST_F(MVDeleteOperations, EveryNodeFamilyHandsOutItsOperation)
     for (const auto& n : nodes) {
         MVPickable* node = view->GetLiveNode(n.link);
         ASSERT_NE(node, nullptr);
-        MVOperation* op = node->EvDelete();
+        MVOperation* op = MVNodeDeleteOperation(*node);
         ASSERT_NE(op, nullptr);
         EXPECT_EQ(op->GetOperationType(), n.type);
         delete op;

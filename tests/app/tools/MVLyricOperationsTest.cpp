@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/commands/MVCommand.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVNote.h"
 #include "app/tools/MVLyricOperations.h"
 #include "mac/LKeyHandler.h"
@@ -334,11 +335,11 @@ TEST_F(MVMoveLyric, TheLyricNodeClickMovesAndItsDoubleClickEdits)
     MVLyric* lyric = AddLyric(N(0), 1, "la");
     MVPickable* node = Node(&lyric->link);
     ASSERT_NE(node, nullptr);
-    MVOperation* move = node->EvClick();
+    MVOperation* move = MVNodeClickOperation(*node);
     ASSERT_NE(move, nullptr);
     EXPECT_EQ(move->GetOperationType(), kMVOperationMoveLyric);
     delete move;
-    MVOperation* edit = node->EvDoubleClick();
+    MVOperation* edit = MVNodeDoubleClickOperation(*node);
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->GetOperationType(), kMVOperationEditLyricText);
     delete edit;

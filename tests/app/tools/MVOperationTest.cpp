@@ -24,7 +24,7 @@ public:
     }
     ~LoggingOperation() override { m_log.push_back(m_name + " deleted"); }
     int GetOperationType() override { return kMVOperationMovePitch; }
-    void Init(MVEditorView* view) override
+    void Init(MVToolHost* view) override
     {
         m_log.push_back(m_name + " init");
         MVOperation::Init(view);

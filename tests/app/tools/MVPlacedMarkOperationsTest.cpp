@@ -12,6 +12,7 @@
 #include "app/commands/MVCommand.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/editor/MVLyricTextDialogs.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/scene/MVCellMarkNodes.h"
@@ -369,7 +370,7 @@ TEST_F(MVMovePlacedMark, TheMarkNodesClickStartTheirMoveOperations)
     MVDynamics* d = Place(On(0, 0, 1), 1.3f);
     MVPickable* node = Node(&d->link);
     ASSERT_NE(node, nullptr);
-    MVOperation* op = node->EvClick();
+    MVOperation* op = MVNodeClickOperation(*node);
     ASSERT_NE(op, nullptr);
     EXPECT_EQ(op->GetOperationType(), kMVOperationMoveDynamics);
     delete op;
@@ -387,7 +388,7 @@ TEST_F(MVMovePlacedMark, TheMarkNodesClickStartTheirMoveOperations)
         {new MVHandbellMarkNode(&bell), kMVOperationMoveHandbellMark},
     };
     for (const Case& c : cases) {
-        MVOperation* made = c.node->EvClick();
+        MVOperation* made = MVNodeClickOperation(*c.node);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(made->GetOperationType(), c.type);
         delete made;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/commands/MVCommand.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVRangeMark.h"
@@ -162,10 +163,10 @@ TEST_F(MVRangeMarkTools, TheEndPointStopsShortOfTheStartAndMovesTheWholeMarkUpAn
 
     MVHairpinNode* node = dynamic_cast<MVHairpinNode*>(Node(h->links[0]));
     ASSERT_NE(node, nullptr);
-    std::unique_ptr<MVOperation> fromNode(node->EvClick());
+    std::unique_ptr<MVOperation> fromNode(MVNodeClickOperation(*node));
     ASSERT_NE(fromNode, nullptr);
     EXPECT_EQ(fromNode->GetOperationType(), kMVOperationMoveHairpin);
-    std::unique_ptr<MVOperation> deleteOp(node->EvDelete());
+    std::unique_ptr<MVOperation> deleteOp(MVNodeDeleteOperation(*node));
     ASSERT_NE(deleteOp, nullptr);
     EXPECT_EQ(deleteOp->GetOperationType(), kMVOperationDeleteHairpin);
 
@@ -297,7 +298,7 @@ TEST_F(MVRangeMarkTools, OnLinkedStavesOneUndoTakesEveryCopyAndAHiddenStaveIsSho
     MVHairpin* mark = Cell(0, 0)->Marks().hairpins[0];
     MVPickable* node = Node(mark->links[0]);
     ASSERT_NE(node, nullptr);
-    view->StartOperation(node->EvDelete());
+    view->StartOperation(MVNodeDeleteOperation(*node));
     EXPECT_EQ(view->pOperation, nullptr);
     EXPECT_EQ(Cell(0, 0)->Marks().hairpins.GetCount(), 0u);
     EXPECT_EQ(Cell(0, 1)->Marks().hairpins.GetCount(), 0u);

@@ -10,6 +10,7 @@
 
 #include "app/commands/MVCommand.h"
 #include "app/commands/MVNoteMarkCommands.h"
+#include "app/editor/MVNodeEvents.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/scene/MVArticulationNodes.h"
@@ -97,7 +98,7 @@ TEST_F(MVSymbolMoves, AnAccidentalStaysBetweenItsNoteheadAndTheBarStart)
     MVAccidentalNode node(pitch);
     const uint32_t count = view->commandStack.count;
 
-    Begin(node.EvClick());
+    Begin(MVNodeClickOperation(node));
     EXPECT_EQ(op->GetOperationType(), kMVOperationMoveAccidental);
     MoveBy(-0.5f);
     EXPECT_NEAR(pitch->accidentalOffset, before + 0.5f, 1e-4f);
@@ -116,13 +117,13 @@ TEST_F(MVSymbolMoves, AnAccidentalStaysBetweenItsNoteheadAndTheBarStart)
     EXPECT_FLOAT_EQ(pitch->accidentalOffset, moved);
 
     // A click, or a move back to where it was, adds nothing.
-    Begin(node.EvClick());
+    Begin(MVNodeClickOperation(node));
     MoveBy(-0.3f);
     MoveBy(0);
     Release();
     EXPECT_EQ(view->commandStack.count, count + 1);
     // A cancel restores the offset exactly.
-    Begin(node.EvClick());
+    Begin(MVNodeClickOperation(node));
     MoveBy(-0.7f);
     CancelNow();
     EXPECT_EQ(pitch->accidentalOffset, moved);
@@ -141,7 +142,7 @@ TEST_F(MVSymbolMoves, ATrillNeverGetsShorterThanItsMinimumAndOtherOrnamentsStayI
     view->pFocusLink = &note->links[MVBaseNote::kOrnamentLink];
     ASSERT_NE(view->GetLiveNode(view->pFocusLink), nullptr);
 
-    Begin(node.EvClick());
+    Begin(MVNodeClickOperation(node));
     EXPECT_EQ(op->GetOperationType(), kMVOperationMoveOrnament);
     ASSERT_NE(PCursorGetCurrent(backend), nullptr);
     EXPECT_EQ(PCursorGetCurrent(backend)->GetKind(), PCursorKind::ResizeLeftRight);
@@ -161,13 +162,13 @@ TEST_F(MVSymbolMoves, ATrillNeverGetsShorterThanItsMinimumAndOtherOrnamentsStayI
     backend->Release();
 
     // A click without a move leaves no step.
-    Begin(node.EvClick());
+    Begin(MVNodeClickOperation(node));
     Release();
     EXPECT_EQ(view->commandStack.count, count);
 
     view->DoCommand(MVSetOrnamentExecution(view->pScore, note, MVOrnamentTurn));
     const uint32_t turned = view->commandStack.count;
-    Begin(node.EvClick());
+    Begin(MVNodeClickOperation(node));
     MoveBy(-30);
     EXPECT_FLOAT_EQ(note->ornamentOffset, -1.5f);
     Release();
@@ -216,7 +217,7 @@ TEST_F(MVSymbolMoves, APauseMarkMovesBothWaysOtherMarksOnlySideways)
     for (const Case& c : cases) {
         const int32_t count = view->commandStack.currentIndex;
         const float x0 = *c.x, y0 = *c.y;
-        Begin(c.node->EvClick());
+        Begin(MVNodeClickOperation(*c.node));
         EXPECT_EQ(op->GetOperationType(), c.type);
         const std::pair<float, float> range = limits(op);
         if (c.node == &accentNode) {
@@ -235,11 +236,11 @@ TEST_F(MVSymbolMoves, APauseMarkMovesBothWaysOtherMarksOnlySideways)
         EXPECT_EQ(*c.x, x0) << c.type;
         EXPECT_EQ(*c.y, y0) << c.type;
 
-        Begin(c.node->EvClick());
+        Begin(MVNodeClickOperation(*c.node));
         Release();
         EXPECT_EQ(view->commandStack.currentIndex, count) << "a click adds no step " << c.type;
 
-        Begin(c.node->EvClick());
+        Begin(MVNodeClickOperation(*c.node));
         MoveBy(-0.25f, 0.25f);
         Release();
         EXPECT_EQ(view->commandStack.currentIndex, count + 1) << c.type;

@@ -1,6 +1,5 @@
-#include "app/mainwindow/MVSettings.h"
+#include "app/dialogs/MVSettings.h"
 
-#include "app/mainwindow/MainDialog.h"
 #include "mac/LLicenseTerms.h"
 
 namespace {
@@ -173,53 +172,5 @@ bool MVSettings::IsSvarOnlineAudioToMidiOn()
 bool MVSettings::IsSvarOnlineImageImportOpenItem()
 {
     static const bool on = MVSwitchAsk("Viqf", nullptr);
-    return on;
-}
-
-bool MainDialog::IsSVarTemplateBtnOn()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZNewbtnon", "DUVEZIZNewbtnoff");
-    return on;
-}
-
-bool MainDialog::IsSVarNoSignatureOn()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZNosignaturev2on", "DUVEZIZNosignaturev2off");
-    return on;
-}
-
-bool MainDialog::IsSVarPasteShortcutOn()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZPasteshortcuton", "DUVEZIZPasteshortcutoff");
-    return on;
-}
-
-bool MainDialog::IsSVarMeasureNumberOn()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZMeasnummenuv2on", "DUVEZIZMeasnummenuv2off");
-    return on;
-}
-
-bool MainDialog::IsSVarObjectSelect()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZObjselecton", "DUVEZIZObjselectoff");
-    return on;
-}
-
-bool MainDialog::IsSVarSnareTemplateOn()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZTmpltsnareon", "DUVEZIZTmpltsnareoff");
-    return on;
-}
-
-bool MainDialog::IsSVarSnareMenuOn()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZMenusnareon", "DUVEZIZMenusnareoff");
-    return on;
-}
-
-bool MainDialog::IsSVarKeyInsertPitchOn()
-{
-    static const bool on = MVSwitchAsk("DUVEZIZKeypitchinson", "DUVEZIZKeypitchinsoff");
     return on;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 #include "library/core/LFontAttributes.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "app/scene/MVTextMeasure.h"
+#include "app/model/MVTextMeasure.h"
 
 #include <cfloat>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/model/MVAutoLayout.h"
+#include "app/layout/MVAutoLayout.h"
 
 #include <climits>
 #include <cmath>

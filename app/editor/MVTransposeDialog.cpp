@@ -1,4 +1,4 @@
-#include "app/dialogs/MVTransposeDialog.h"
+#include "app/editor/MVTransposeDialog.h"
 
 #include "app/model/MVScoreTypes.h"
 

@@ -37,7 +37,3 @@ bool IsSvarOnlineImageImportOpenItem();
 constexpr int kSwitchCount = 27;
 
 } // namespace MVSettings
-
-// The main window's own switches are static members of MainDialog, asked
-// the same way.
-constexpr int kMVMainDialogSwitchCount = 8;

@@ -2,8 +2,8 @@
 
 #include <vector>
 
+#include "app/layout/MVAutoLayout.h"
 #include "app/layout/MVCellMarkPositions.h"
-#include "app/model/MVAutoLayout.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVScore.h"
 #include "tests/support/LoadedGlyphs.h"

@@ -1,4 +1,4 @@
-#include "app/mainwindow/MVMacroKeys.h"
+#include "app/dialogs/MVMacroKeys.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "app/layout/MVPathManager.h"
 #include "tests/support/PathDump.h"
-#include "app/scene/MVPathManager.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/dialogs/MVTempoToolTip.h"
+#include "app/editor/MVTempoToolTip.h"
 
 #include "app/model/MVScoreElements.h"
 
-const char* MVTempoToolboxPanel::GetTempoToolTip(const MVDynamicTempo& tempo)
+const char* MVGetTempoToolTip(const MVDynamicTempo& tempo)
 {
     static const char* const kGradual[] = {
         "Ritardando",       "Rallentando",       "Accelerando",       "Poco Ritardando", "Poco Rallentando",

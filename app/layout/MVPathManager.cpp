@@ -1,4 +1,4 @@
-#include "app/scene/MVPathManager.h"
+#include "app/layout/MVPathManager.h"
 
 #include <sys/stat.h>
 

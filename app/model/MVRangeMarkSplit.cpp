@@ -1,4 +1,4 @@
-#include "app/commands/MVRangeMarkSplit.h"
+#include "app/model/MVRangeMarkSplit.h"
 
 #include "app/model/MVScore.h"
 

@@ -1,4 +1,4 @@
-#include "app/mainwindow/MVPasteQuestions.h"
+#include "app/dialogs/MVPasteQuestions.h"
 
 #include "app/dialogs/MVStaffPasteDialog.h"
 #include "app/files/MVClipboardPaste.h"
