@@ -399,14 +399,14 @@ TEST_F(MVMusicXMLPassesTest, HairpinUnderTheUpperStaveMakesRoomAboveTheLower)
     ASSERT_GE(system.perStaveCount, 2u);
     EXPECT_GT(system.extraSpacingMM[1], 0.0f);
     // After the room was made, the hairpin's lower edge no longer reaches
-    // the lower stave's highest note.
+    // the lower stave's highest note: the head of the stemless whole C7,
+    // over the fifth ledger line above (-1.375), with its 0.25 of room.
     const MVHairpin& hairpin = *s.hairpins[0];
+    const std::vector<const MVNote*> low = Notes(Cell(s, 0, 1));
+    ASSERT_EQ(low.size(), 1u);
+    ASSERT_FLOAT_EQ(MVPitchStaveHeightFromPosition(low[0]->pitches[0]), -1.375f);
     const float edge = (hairpin.GetStart()->binding.y + 0.5f * 0.35f) * s.staveHeight + Cell(s, 0, 0).pageY;
-    const float top = MVMusicXMLToScore::AdjustAttachmentPositionY(s, Cell(s, 0, 1), 0, 0.0f,
-                                                                  hairpin.GetStart()->binding.x,
-                                                                  hairpin.GetEnd()->binding.x) *
-                          s.staveHeight +
-                      Cell(s, 0, 1).pageY;
+    const float top = (-1.375f - 0.25f) * s.staveHeight + Cell(s, 0, 1).pageY;
     EXPECT_LE(edge, top + 1e-3f);
 }
 
