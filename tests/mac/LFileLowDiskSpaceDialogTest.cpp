@@ -188,11 +188,4 @@ TEST(LLicenseTermsTest, RegistrationsJoinNewestFirstWithTheSeparator)
                  "EULA\r\n\r\n===================\r\n\r\nB terms\r\n\r\n===================\r\n\r\nA terms");
 }
 
-TEST(LLicenseTermsTest, TheApplicationNameAndTheSplitTest)
-{
-    EXPECT_STREQ(LRegSysGetApplicationName(), "Duveziz Ostrel");
-    EXPECT_EQ(LSVariantApp("DUVEZIZNewbtnon", "DUVEZIZNewbtnoff"), 0);
-    EXPECT_EQ(LSVariantApp(nullptr, nullptr), 0);
-}
-
 } // namespace

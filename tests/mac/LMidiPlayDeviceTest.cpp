@@ -62,6 +62,13 @@ TEST(LMidiPlayerSoundFont, TheSettingNamesTheSoundFontAndEmptyMeansTheDefault)
         // A path given by the caller wins over the setting.
         player.SetSoundFont("/nonexistent/given.sf2");
         EXPECT_STREQ(player.GetSoundFont(), "/nonexistent/given.sf2");
+        // An empty or null path goes back to the setting, read anew.
+        player.SetSoundFont("");
+        EXPECT_STREQ(player.GetSoundFont(), "/nonexistent/chosen.sf2");
+        LUserSettingDeleteItem(kMidiSoundFontSection, kMidiSoundFontKey);
+        player.SetSoundFont("/nonexistent/given.sf2");
+        player.SetSoundFont(nullptr);
+        EXPECT_STREQ(player.GetSoundFont(), kMidiDefaultSoundFont);
     }
     LUserSettingDeleteItem(kMidiSoundFontSection, kMidiSoundFontKey);
 }

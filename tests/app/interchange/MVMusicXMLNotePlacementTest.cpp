@@ -198,7 +198,7 @@ TEST(MVMusicXMLNotePlacement, TiesStemsAndMarks)
 {
     auto s = Import({kDivisions +
                          MusicXMLNote("G", 4, "half", 2,
-                                      "<stem>up</stem><notations><tied type=\"start\"/><articulations><staccato/>"
+                                      "<stem>down</stem><notations><tied type=\"start\"/><articulations><staccato/>"
                                       "</articulations><ornaments><trill-mark/></ornaments><arpeggiate/></notations>") +
                          MusicXMLNote("G", 4, "half", 2, "<notations><tied type=\"stop\"/></notations>"),
                      MusicXMLNote("G", 4, "whole", 4)});
@@ -207,8 +207,10 @@ TEST(MVMusicXMLNotePlacement, TiesStemsAndMarks)
     const MVTie* tie = notes[0]->pitches[0]->Marks().tie;
     ASSERT_NE(tie, nullptr);
     EXPECT_EQ(tie->to, notes[1]->pitches[0]);
+    // G4 would stem up by itself: down is the file's.
     EXPECT_TRUE(notes[0]->bStemFixed);
-    EXPECT_EQ(notes[0]->GetStemActualOrientation(), MVOrientationUp);
+    EXPECT_EQ(notes[0]->GetStemActualOrientation(), MVOrientationDown);
+    EXPECT_EQ(notes[1]->GetStemActualOrientation(), MVOrientationUp);
     EXPECT_NE(notes[0]->GetArticulationMark(MVAccentStaccato), nullptr);
     EXPECT_EQ(notes[0]->ornament, MVOrnamentTrill);
     ASSERT_NE(notes[0]->Marks().arpeggio, nullptr);

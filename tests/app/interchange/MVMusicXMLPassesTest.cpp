@@ -126,7 +126,13 @@ TEST_F(MVMusicXMLPassesTest, ClearanceRuleTakesTheStemSideOrTheHead)
     const MVScore& s = *imported.score;
     const std::vector<const MVNote*> n = Notes(Cell(s, 0));
     ASSERT_EQ(n.size(), 4u);
-    const auto h = [](const MVNote* note) { return MVPitchStaveHeightFromPosition(note->pitches[0]); };
+    // Heights from the top line, a stave being 1 high: C6 on the second
+    // ledger line above is at -0.5 and G4 at 0.75. An unbeamed stem is 0.875
+    // long, or reaches the middle line when that is further (1.0 down from
+    // C6). The mark clears a stem end by 0.125 and a head by 0.25.
+    for (size_t i = 0; i < n.size(); ++i)
+        EXPECT_FLOAT_EQ(MVPitchStaveHeightFromPosition(n[i]->pitches[0]), i < 3 ? -0.5f : 0.75f) << "note " << i;
+    EXPECT_EQ(n[2]->GetStemActualOrientation(), MVOrientationDown) << "the layout turns a high stem down";
     const struct {
         const char* what;
         const MVNote* note;
@@ -134,21 +140,21 @@ TEST_F(MVMusicXMLPassesTest, ClearanceRuleTakesTheStemSideOrTheHead)
         float y;
         float expected;
     } cases[] = {
-        {"above, stem up: past the stem", n[0], 0, 0.0f, h(n[0]) - (n[0]->GetStemLength() + 0.125f)},
-        {"above, stem down: over the head", n[1], 0, 0.0f, h(n[1]) - 0.25f},
-        {"above, automatic stem: over the head", n[2], 0, 0.0f, h(n[2]) - 0.25f},
-        {"below, automatic stem the layout turned down: past the stem", n[2], 1, 0.2f,
-         h(n[2]) + (n[2]->GetStemLength() + 0.125f)},
-        {"below, stem down: past the stem", n[3], 1, 1.0f, h(n[3]) + (n[3]->GetStemLength() + 0.125f)},
+        {"above, stem up: past the stem", n[0], 0, 0.0f, -0.5f - 0.875f - 0.125f},
+        {"above, stem down: over the head", n[1], 0, 0.0f, -0.5f - 0.25f},
+        {"above, automatic stem: over the head", n[2], 0, 0.0f, -0.5f - 0.25f},
+        {"below, automatic stem the layout turned down: past the stem", n[2], 1, 0.2f, -0.5f + 1.0f + 0.125f},
+        {"below, stem down: past the stem", n[3], 1, 1.0f, 0.75f + 0.875f + 0.125f},
         {"below, stem up, far below the note: unchanged", n[0], 1, 1.0f, 1.0f},
         {"above, already higher: unchanged", n[1], 0, -5.0f, -5.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(MVMusicXMLToScore::AdjustAttachmentPositionY(s, *c.note, c.placement, c.y), c.expected, 1e-4)
-            << c.what;
+            << c.what << " (stem " << static_cast<int>(c.note->GetStemActualOrientation()) << ", length "
+            << c.note->GetStemLength() << ")";
     // Over a range only the notes inside count.
     EXPECT_NEAR(MVMusicXMLToScore::AdjustAttachmentPositionY(s, Cell(s, 0), 0, 0.0f, n[1]->position, n[3]->position),
-                h(n[1]) - 0.25f, 1e-4);
+                -0.75f, 1e-4);
 }
 
 TEST_F(MVMusicXMLPassesTest, ImportedMarksClearTheNotes)
@@ -393,14 +399,14 @@ TEST_F(MVMusicXMLPassesTest, HairpinUnderTheUpperStaveMakesRoomAboveTheLower)
     ASSERT_GE(system.perStaveCount, 2u);
     EXPECT_GT(system.extraSpacingMM[1], 0.0f);
     // After the room was made, the hairpin's lower edge no longer reaches
-    // the lower stave's highest note.
+    // the lower stave's highest note: the head of the stemless whole C7,
+    // over the fifth ledger line above (-1.375), with its 0.25 of room.
     const MVHairpin& hairpin = *s.hairpins[0];
+    const std::vector<const MVNote*> low = Notes(Cell(s, 0, 1));
+    ASSERT_EQ(low.size(), 1u);
+    ASSERT_FLOAT_EQ(MVPitchStaveHeightFromPosition(low[0]->pitches[0]), -1.375f);
     const float edge = (hairpin.GetStart()->binding.y + 0.5f * 0.35f) * s.staveHeight + Cell(s, 0, 0).pageY;
-    const float top = MVMusicXMLToScore::AdjustAttachmentPositionY(s, Cell(s, 0, 1), 0, 0.0f,
-                                                                  hairpin.GetStart()->binding.x,
-                                                                  hairpin.GetEnd()->binding.x) *
-                          s.staveHeight +
-                      Cell(s, 0, 1).pageY;
+    const float top = (-1.375f - 0.25f) * s.staveHeight + Cell(s, 0, 1).pageY;
     EXPECT_LE(edge, top + 1e-3f);
 }
 

@@ -70,14 +70,10 @@ TEST(MVAutoLayout, NarrowBarsAreLeftAloneOrSpacedEvenly)
     // even spacing, which starts at the bar margin.
     score->ComputeAutoLayout(score->bars[0], 2.0f, out.notes, out.positions, out.count, out.capacity, true);
     ASSERT_EQ(out.count, 4u);
-    const MVNote* first = NoteAt(*score, 0, 0, 0, 0);
-    const MVNote* second = NoteAt(*score, 0, 0, 0, 1);
-    EXPECT_FLOAT_EQ(out.At(first), 0.4f + first->GetLeadSpace());
-    float room = 0;
+    // Plain quarters have no lead or dots room: four even steps of 1.6 / 4.
     for (unsigned i = 0; i < 4; ++i)
-        room += NoteAt(*score, 0, 0, 0, i)->GetNoteSpaceWithGap();
-    const float free = (1.6f - room) / 4;
-    EXPECT_FLOAT_EQ(out.At(second), out.At(first) + free + 0.425f + first->GetDotsSpace() + second->GetLeadSpace());
+        EXPECT_NEAR(out.At(NoteAt(*score, 0, 0, 0, i)), 0.4f + 0.4f * float(i), 1e-5f) << "note " << i;
+    const MVNote* first = NoteAt(*score, 0, 0, 0, 0);
 
     // Without strict the same width keeps synchronised spacing.
     Spacing loose;

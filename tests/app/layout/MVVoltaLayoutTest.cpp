@@ -75,9 +75,8 @@ TEST_F(MVVoltaLayoutTest, HighNoteWithItsStemUpRaisesTheBracket)
     MVVoltaBracket* b = AttachBracket(*score, 1, 1);
     ASSERT_EQ(note->GetStemOrientation(), MVOrientationUp);
     const float t = score->GetBar(1)->system->GetTopStaveSpacing();
-    const float head = note->pitches[0]->ComputeNoteheadPositionRelative().y;
-    const float expected = head - 0.25f - note->GetStemLength() + t;
-    ASSERT_LT(expected, t - 1.0f);
+    // The head on the top line, a stem of 0.875 and a gap of 0.25 over it.
+    const float expected = t - 0.875f - 0.25f;
     EXPECT_FLOAT_EQ(b->points[0]->y, expected);
     EXPECT_FLOAT_EQ(b->points[1]->y, expected);
 }

@@ -252,10 +252,20 @@ TEST_F(MVTupletTool, OnLinkedStavesOneUndoTakesEveryCopy)
     EXPECT_EQ(copy->tuplet, nullptr);
 }
 
-TEST_F(MVTupletTool, TheRightButtonEndsTheToolAndTheCursorIsItsOwn)
+// Halfway through a span, the right button ends the tool through the
+// view: no tuplet, no undo step.
+TEST_F(MVTupletTool, TheRightButtonEndsTheToolHalfwayWithoutATuplet)
 {
-    EXPECT_EQ(Op()->GetOperationType(), kMVOperationCreateTuplet);
-    EXPECT_EQ(Op()->EvRButtonUp(), MVOperationCancelled);
+    const uint32_t steps = view->commandStack.count;
+    Click(NoteAt(0, 0));
+    Hover(NoteAt(0, 2));
+    ASSERT_NE(Op(), nullptr) << "the span is started";
+    const LPointTemplate<float> at = Centre(Head(NoteAt(0, 2)));
+    view->EvRButtonUp(int(at.x), int(at.y));
+    EXPECT_EQ(Op(), nullptr);
+    EXPECT_EQ(NoteAt(0, 0)->tuplet, nullptr);
+    EXPECT_EQ(NoteAt(0, 2)->tuplet, nullptr);
+    EXPECT_EQ(view->commandStack.count, steps);
 }
 
 } // namespace

@@ -641,6 +641,7 @@ TEST_F(MVMusicTranscriberLayoutTest, TheUpperAreaOfEachOrientation)
 {
     Layout(1200, 700);
     const PRect keys = Frame(kMVMTKeyboardId), roll = Frame(kMVMTRollId), axis = Frame(kMVMTTimeAxisId);
+    const PRect wave = Frame(kMVMTWaveId);
     // Orientation 0: the keyboard at the left, the time axis below the roll.
     EXPECT_EQ(keys.origin.x, 0);
     EXPECT_EQ(roll.origin.x, keys.size.width);
@@ -652,9 +653,11 @@ TEST_F(MVMusicTranscriberLayoutTest, TheUpperAreaOfEachOrientation)
     window->bShowTimeAxis = false;
     window->bShowWave = false;
     Layout(1200, 700);
-    EXPECT_EQ(Frame(kMVMTRollId).size.height,
-              roll.size.height + axis.size.height + Frame(kMVMTWaveId).size.height * 0 +
-                  (roll.origin.y - Frame(kMVMTRollId).origin.y));
+    ASSERT_GT(wave.size.height, 0);
+    const PRect alone = Frame(kMVMTRollId);
+    EXPECT_EQ(alone.origin.y, wave.origin.y) << "the roll moves up into the wave view's room";
+    EXPECT_EQ(alone.origin.y + alone.size.height, axis.origin.y + axis.size.height) << "and down into the axis's";
+    EXPECT_EQ(Frame(kMVMTKeyboardId).size.height, alone.size.height);
 
     // Orientation 1: the keyboard below the roll, the axis at its left.
     window->bShowTimeAxis = true;
