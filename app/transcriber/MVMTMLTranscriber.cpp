@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "library/core/LFile.h"
 #include "library/core/LMemory.h"
 #include "library/net/LComponent.h"
@@ -17,6 +19,14 @@ public:
 };
 
 constexpr uint64_t kMVMTMLInputSize = kMVMTMLBlockFrames * kMVMTMLInputBins;
+
+// The network's filters share out over the cores, up to eight: the
+// spectral engine and the window run beside it.
+unsigned MVMTMLNetworkThreads()
+{
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online < 1 ? 1u : online > 8 ? 8u : static_cast<unsigned>(online);
+}
 
 } // namespace
 
@@ -45,6 +55,7 @@ MVMTMLTranscriber::MVMTMLTranscriber() : LThread("MVMTMLTranscriber"), network(k
     LMLNNNetworkAddChannelRowTransposeLayer(network, 32, 50, 256);
     LMLNNNetworkAddSimpleLayerChannelWise<LMLNNNodeChannelWise>(network, 50, 256);
     LMLNNNetworkAddSimpleLayerChannelWise<LMLNNNodeChannelWise>(network, 50, kMVMTMLKeys);
+    network.SetThreadCount(MVMTMLNetworkThreads());
 }
 
 MVMTMLTranscriber::~MVMTMLTranscriber()

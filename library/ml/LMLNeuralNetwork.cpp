@@ -1,8 +1,11 @@
 #include "library/ml/LMLNeuralNetwork.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include <pthread.h>
 
 #include "library/core/LMemory.h"
 #include "library/core/LSystem.h"
@@ -599,10 +602,57 @@ void LMLNNNetwork::SetInputSample(const LMLSample& sample)
         std::memcpy(input, sample.values, inputSize * sizeof(double));
 }
 
+namespace {
+
+// One thread's share of a layer: node i for i = first, first + step, ...
+struct LMLNNNodeShare {
+    LMLNNLayerBase* layer;
+    uint64_t first;
+    uint64_t step;
+};
+
+void* LMLNNPropagateShare(void* argument)
+{
+    const LMLNNNodeShare& share = *static_cast<const LMLNNNodeShare*>(argument);
+    for (uint64_t i = share.first; i < share.layer->nodeCount; i += share.step)
+        if (share.layer->nodes[i])
+            share.layer->nodes[i]->Propagate();
+    return nullptr;
+}
+
+} // namespace
+
+void LMLNNNetwork::PropagateLayer(LMLNNLayerBase& layer)
+{
+    constexpr uint64_t kMostThreads = 64;
+    const uint64_t nodes = layer.nodes ? layer.nodeCount : 0;
+    const uint64_t step = std::min<uint64_t>({threadCount, nodes, kMostThreads});
+    if (step < 2) {
+        layer.Propagate();
+        return;
+    }
+    // Node i goes to share i % step: the nodes of a layer cost alike, so
+    // the shares come out even. A thread that cannot be made leaves its
+    // share to the caller.
+    LMLNNNodeShare shares[kMostThreads];
+    pthread_t threads[kMostThreads];
+    bool started[kMostThreads] = {};
+    for (uint64_t t = 0; t < step; ++t)
+        shares[t] = {&layer, t, step};
+    for (uint64_t t = 1; t < step; ++t)
+        started[t] = pthread_create(&threads[t], nullptr, LMLNNPropagateShare, &shares[t]) == 0;
+    for (uint64_t t = 0; t < step; ++t)
+        if (!started[t])
+            LMLNNPropagateShare(&shares[t]);
+    for (uint64_t t = 1; t < step; ++t)
+        if (started[t])
+            pthread_join(threads[t], nullptr);
+}
+
 void LMLNNNetwork::Propagate()
 {
     for (LMLNNLayerBase* layer = layers; layer; layer = layer->next)
-        layer->Propagate();
+        PropagateLayer(*layer);
 }
 
 double LMLNNNetwork::Evaluate(const LMLSample& sample)
@@ -618,7 +668,7 @@ LProcessResult LMLNNNetwork::Evaluate(LProcessInterface& process, const LMLSampl
     const uint64_t n = GetLayerCount();
     uint64_t k = 0;
     for (LMLNNLayerBase* layer = layers; layer; layer = layer->next) {
-        layer->Propagate();
+        PropagateLayer(*layer);
         if (process.IsToStop())
             return LProcessResultStopped;
         process.SetProgress(static_cast<double>(++k) / static_cast<double>(n));

@@ -287,6 +287,10 @@ public:
     // What a new layer reads: the network's input, or the output layer's.
     double* GetSourceArray(uint64_t& length) const;
     uint64_t GetLayerCount() const;
+    // A layer's nodes write outputs of their own: with n > 1 they are
+    // shared out over n threads, the caller's among them. The sums are
+    // the same to the bit; 1, the default, keeps it on the caller's thread.
+    void SetThreadCount(unsigned n) { threadCount = n ? n : 1; }
 
     LMLNNLayerBase* layers = nullptr;
     LMLNNLayerBase* outputLayer = nullptr;
@@ -297,6 +301,9 @@ private:
     enum class LoadEnd { failOnExtra, stopWhenFull };
     LProcessResult LoadLayers(LProcessInterface& process, LSDFReader<LInputStreamFile>& reader, LoadEnd end);
     void DeleteLayers();
+    void PropagateLayer(LMLNNLayerBase& layer);
+
+    unsigned threadCount = 1;
 };
 
 template <class N>

@@ -496,3 +496,43 @@ TEST(LMLNeuralNetwork, SigmoidAndRandomWeights)
 }
 
 } // namespace
+
+TEST(LMLNeuralNetwork, NodesSharedOutOverThreadsGiveTheSameOutputsToTheBit)
+{
+    // Two convolutions, pooling, the transpose and a channel-wise layer of
+    // 3 units: thread counts below, at and above each layer's node count.
+    const auto evaluate = [](unsigned threads) {
+        LMLNNNetwork net(4 * 10);
+        LMLNNNetworkAddConvolution2DLayer<LMLNNReluConvNode>(net, 6, 1, 4, 10, 3, 1, 1, 1);
+        LMLNNNetworkAddConvolution2DLayer<LMLNNReluConvNode>(net, 5, 6, 4, 10, 3, 1, 1, 1);
+        LMLNNNetworkAddPoolingLayer2D<LMLNNMaxPooling2D>(net, 5, 4, 10, 1, 2);
+        LMLNNNetworkAddChannelRowTransposeLayer(net, 5, 4, 5);
+        LMLNNNetworkAddSimpleLayerChannelWise<LMLNNNodeChannelWise>(net, 4, 3);
+        int seed = 1;
+        for (LMLNNLayerBase* layer = net.layers; layer; layer = layer->next)
+            for (uint64_t n = 0; n < layer->nodeCount; ++n)
+                if (LMLNNNodeWeightsBase* node = Weighted(layer, n)) {
+                    for (uint64_t w = 0; w < node->weightCount; ++w)
+                        node->weights[w] = Pseudo(seed++);
+                    node->bias = Pseudo(seed++) * 0.1;
+                }
+        net.SetThreadCount(threads);
+        LMLSample sample(40);
+        for (uint64_t i = 0; i < 40; ++i)
+            sample.SetAttributeValue(i, Pseudo(500 + static_cast<int>(i)));
+        net.Evaluate(sample);
+        return Outputs(net);
+    };
+    const std::vector<double> alone = evaluate(1);
+    ASSERT_EQ(alone.size(), 12u);
+    double spread = 0;
+    for (double v : alone)
+        spread += std::fabs(v - alone[0]);
+    EXPECT_GT(spread, 0.0);
+    for (unsigned threads : {2u, 3u, 5u, 6u, 200u}) {
+        const std::vector<double> shared = evaluate(threads);
+        ASSERT_EQ(shared.size(), alone.size()) << threads;
+        for (size_t i = 0; i < alone.size(); ++i)
+            EXPECT_EQ(shared[i], alone[i]) << threads << " threads, output " << i;
+    }
+}
