@@ -102,7 +102,7 @@ def main():
     else:
         net.load_state_dict(torch.load(args.weights))
     net.eval()
-    thresholds = [0.2, 0.3, 0.35, 0.4, 0.45, 0.47, 0.5, 0.55, 0.6, 0.7]
+    thresholds = [0.2, 0.3, 0.35, 0.4, 0.45, 0.47, 0.5, 0.55, 0.6, 0.65, 0.7]
     levels = [300, 450, 600, 900, 1300, 2000, 4000]
     net_frames = {t: np.zeros(3, dtype=np.int64) for t in thresholds}
     net_onsets = {t: np.zeros(3, dtype=np.int64) for t in thresholds}

@@ -116,7 +116,7 @@ TEST(MVMTMLTranscriberModel, TheShippedModelFindsTheKeysOfAPianoRender)
     LSPConvertSourceRateChannels(16000, 1, source);
     MVMTMLTranscriber t;
     // The window's default threshold.
-    t.SetNewThreshold(0.47);
+    t.SetNewThreshold(0.6);
     t.Init(source);
     ASSERT_GT(t.frameCount, 200u);
     LProcessInterfaceVoid quiet;
