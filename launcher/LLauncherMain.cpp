@@ -80,7 +80,7 @@ bool LUnixAppInitCommon(int argc, char** argv)
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(LLAUNCHER_ADDRESS_SANITIZER)
 // The sanitizer's runtime asks the executable for these at start; the
-// bundle's own copies (platform/PFont.cpp) stay local to it. The same
+// bundle's own copies (platform/drawing/PFont.cpp) stay local to it. The same
 // suppressions: Pango's ahead-of-time font matches that outlive their font
 // map.
 extern "C" const char* __lsan_default_suppressions()

@@ -12,7 +12,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVText.h"
 #include "library/widgets/LFontList.h"
-#include "mac/LGuiFont.h"
+#include "mac/drawing/LGuiFont.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "library/core/LFontAttributes.h"
 #include "library/core/LString.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LDrawTextFormat.h"
+#include "mac/drawing/LDrawTextFormat.h"
 
 class MVCell;
 class MVScore;

@@ -8,10 +8,10 @@
 #include "library/core/LList.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LControls.h"
-#include "mac/LPaintContext.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

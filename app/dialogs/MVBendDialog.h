@@ -6,10 +6,10 @@
 #include <cstdint>
 
 #include "app/model/MVPitchConnections.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LDialog.h"
-#include "mac/LGuiFont.h"
-#include "mac/LPaintControl.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/controls/LPaintControl.h"
 
 class MVBendDialog;
 

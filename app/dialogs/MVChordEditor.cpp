@@ -6,10 +6,10 @@
 
 #include "app/scene/MVPainter.h"
 #include "library/core/LSettings.h"
-#include "mac/LHelpPage.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

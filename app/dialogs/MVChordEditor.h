@@ -9,9 +9,9 @@
 
 #include "app/model/MVScoreElements.h"
 #include "app/scene/MVCellMarkNodes.h"
-#include "mac/LDialog.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintControl.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/controls/LPaintControl.h"
 
 class MVEditorPresenter;
 

@@ -2,9 +2,9 @@
 
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 MVChordFontDlg::MVChordFontDlg(MVChordFontDialog& record) : m_record(record) {}
 

@@ -5,7 +5,7 @@
 // applies the record it writes back on OK.
 
 #include "app/dialogs/MVTextStylePanel.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 struct MVChordFontDialog;
 

@@ -4,10 +4,10 @@
 
 #include "app/dialogs/MVDialogImages.h"
 #include "app/dialogs/MVSmallDialogs.h"
-#include "mac/LControls.h"
-#include "mac/LPaintControl.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 void DlgGendlgVOICE_COLOR(LDialog& dialog, int x, int y, bool isDialog)
 {

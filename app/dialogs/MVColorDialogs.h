@@ -6,8 +6,8 @@
 
 #include "library/graphics/LGuiBrush.h"
 #include "library/widgets/LColorSwatch.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LDialog.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/dialogs/LDialog.h"
 
 // "Voice Note Color": voices 1 to 4.
 struct MVVoiceColorDialog {

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "mac/LButtonKinds.h"
-#include "mac/LGuiImage.h"
-#include "mac/LMacWindow.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/windows/LMacWindow.h"
 
 bool MVSetButtonResourceImage(LMacWindow& window, int id, int number, const char* fallback)
 {

@@ -6,16 +6,16 @@
 #include <new>
 
 #include "library/core/LCharsets.h"
-#include "mac/LHelpPage.h"
+#include "mac/services/LHelpPage.h"
 #include "app/layout/MVPathManager.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LPaintContext.h"
+#include "mac/drawing/LPaintContext.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
-#include "mac/LTextControls.h"
-#include "platform/PGC.h"
-#include "platform/PView.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PView.h"
 
 const char* const MVNoteHeadGroupNames[kMVNoteHeadGroupCount + 1] = {
     "Normal", "Cross", "Diamond", "Triangle Up", "Triangle Down", "Plus", "Circled", "Slashed Forward",

@@ -4,10 +4,10 @@
 // map; the controls edit the selected row and OK reads the rows back.
 
 #include "app/model/MVDrumKitMap.h"
-#include "mac/LDialog.h"
-#include "mac/LListView.h"
-#include "mac/LPaintControl.h"
-#include "mac/LTimerHandler.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LListView.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/windows/LTimerHandler.h"
 
 class PGC;
 class PView;

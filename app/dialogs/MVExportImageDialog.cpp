@@ -5,10 +5,10 @@
 
 #include "app/dialogs/MVSettings.h"
 #include "library/core/LSettings.h"
-#include "mac/LDialogGenData.h"
-#include "mac/LTextControls.h"
-#include "mac/LHelpPage.h"
-#include "platform/PView.h"
+#include "mac/dialogs/LDialogGenData.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/services/LHelpPage.h"
+#include "platform/windows/PView.h"
 
 void DlgGendlgEXPORTIMAGE(LDialog& dialog, int x, int y, bool isDialog)
 {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "library/widgets/LEditSlider.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 class PView;
 

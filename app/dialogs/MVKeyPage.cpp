@@ -8,10 +8,10 @@
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
 #include "library/widgets/LDialogPrompts.h"
-#include "mac/LAlert.h"
-#include "mac/LHelpPage.h"
-#include "mac/LListView.h"
-#include "platform/PView.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LListView.h"
+#include "platform/windows/PView.h"
 
 // Tool commands are 4000 + the tool's id.
 const MVKeyCommandRow KeyCommandList[kMVKeyCommandCount] = {

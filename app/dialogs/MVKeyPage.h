@@ -6,7 +6,7 @@
 
 #include "app/dialogs/MVOptionsPages.h"
 #include "app/dialogs/MVMacroKeys.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 // The commands a macro can send, with what the lists show for them.
 struct MVKeyCommandRow {

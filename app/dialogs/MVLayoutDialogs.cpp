@@ -11,10 +11,10 @@
 #include "app/editor/MVEditorPresenter.h"
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 // of a staff and of the systems, and the pitch at which a staff splits.
 // Lengths are kept in millimetres and shown in the locale's unit.
 
-#include "mac/LDialog.h"
-#include "mac/LInputUpDown.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LInputUpDown.h"
 
 struct MVAutoLayoutOptionDialog;
 struct MVStaveSpaceDialog;

@@ -4,9 +4,9 @@
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVLyricTextDialogs.h"
 #include "app/scene/MVPickable.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 // ---- Lyric text
 

@@ -7,7 +7,7 @@
 #include "app/dialogs/MVTextDialog.h"
 #include "app/dialogs/MVTextStylePanel.h"
 #include "library/widgets/LTabBar.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 struct MVLyricStyleDialog;
 

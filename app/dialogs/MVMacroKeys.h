@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 
 // A macro holds at most this many commands (the count is one byte).
 constexpr int kMVMacroKeysMaxCommands = 255;

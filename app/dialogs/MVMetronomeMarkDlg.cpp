@@ -4,10 +4,10 @@
 
 #include "app/dialogs/MVChordEditor.h"
 #include "library/core/LCharsets.h"
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 const unsigned MVMetronomeMarkDlg::kBeatUnits[kBeatCount] = {256, 128, 64, 32, 16, 8, 4,
                                                              384, 192, 96, 48, 24, 12, 6};

@@ -4,7 +4,7 @@
 // unit, the description and whether the mark shows.
 
 #include "app/editor/MVEditDialogs.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 void DlgGendlgMETRONOMEMARKEDIT(LDialog& dialog, int x, int y, bool isDialog);
 

@@ -5,10 +5,10 @@
 
 #include "library/core/LFile.h"
 #include "library/core/LCharsets.h"
-#include "mac/LAlert.h"
-#include "mac/LHelpPage.h"
-#include "mac/LListView.h"
-#include "platform/PView.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LListView.h"
+#include "platform/windows/PView.h"
 
 const char* const arMidiInstrumentNames[128] = {
     "Acoustic Grand Piano", "Bright Acoustic Piano", "Electric Grand Piano", "Honky - tonk Piano",

@@ -6,8 +6,8 @@
 
 #include "app/interchange/MVMidiImport.h"
 #include "library/midi/LMidiFile.h"
-#include "mac/LDialog.h"
-#include "mac/LListViewCells.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LListViewCells.h"
 
 class PView;
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "library/core/LCharsets.h"
-#include "mac/LControls.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 void MVCutToCharacters(char* text, unsigned limit)
 {

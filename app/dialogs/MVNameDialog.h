@@ -3,7 +3,7 @@
 // The name input dialog: one name with a heading, a prompt and a length
 // limit in characters.
 
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 class PView;
 

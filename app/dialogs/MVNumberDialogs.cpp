@@ -5,11 +5,11 @@
 #include "app/dialogs/MVChordEditor.h"
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // values of a tuplet and a count of bars to insert. Each edits the record
 // its caller presets and writes it back on OK.
 
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 struct MVTimeSignatureDialog;
 struct MVTupletDialog;

@@ -4,8 +4,8 @@
 #include <new>
 
 #include "library/sound/LSoundPlayDeviceList.h"
-#include "platform/PMidiInput.h"
-#include "platform/PMidiOutput.h"
+#include "platform/sound/PMidiInput.h"
+#include "platform/sound/PMidiOutput.h"
 
 namespace {
 

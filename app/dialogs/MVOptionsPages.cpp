@@ -8,11 +8,11 @@
 #include "app/dialogs/MVOptionsDevices.h"
 #include "library/core/LSettings.h"
 #include "library/sound/LdB.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LHelpPage.h"
-#include "mac/LListView.h"
-#include "mac/LPaintControl.h"
-#include "platform/PView.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LListView.h"
+#include "mac/controls/LPaintControl.h"
+#include "platform/windows/PView.h"
 
 const char* const kMVBuiltInSynthCaption = "Built-in Synthesizer";
 

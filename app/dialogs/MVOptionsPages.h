@@ -7,8 +7,8 @@
 
 #include "library/graphics/LGuiBrush.h"
 #include "library/widgets/LColorSwatch.h"
-#include "mac/LKey.h"
-#include "mac/LPropertySheet.h"
+#include "mac/windows/LKey.h"
+#include "mac/dialogs/LPropertySheet.h"
 
 class MVMacroKeysManager;
 class MVOptionsDevices;

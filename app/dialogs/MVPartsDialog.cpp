@@ -22,11 +22,11 @@
 #include "app/model/MVStringTuning.h"
 #include "library/core/LCharsets.h"
 #include "library/core/LString.h"
-#include "mac/LAlert.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LHelpPage.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PView.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/windows/PView.h"
 
 const char* const arMidiInstrumentFamilyNames[kMVMidiInstrumentFamilyCount] = {
     "Piano", "Chromatic Percussion", "Organ",     "Guitar",        "Bass",   "Strings",    "Ensemble",   "Brass",

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LKeyDialog.h"
-#include "mac/LTreeView.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/dialogs/LKeyDialog.h"
+#include "mac/controls/LTreeView.h"
 
 class MVDialogHost;
 class MVCommand;

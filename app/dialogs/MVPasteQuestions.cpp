@@ -3,7 +3,7 @@
 #include "app/dialogs/MVStaffPasteDialog.h"
 #include "app/files/MVClipboardPaste.h"
 #include "app/model/MVScore.h"
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 
 bool MVAskStaffPasteCounts(PView* parent, uint32_t selected, uint32_t copied, uint32_t first, uint32_t barCount,
                            uint32_t& newCount, uint32_t& replaced)

@@ -14,10 +14,10 @@
 #include "library/core/LVector.h"
 #include "library/images/LImageBuffer.h"
 #include "library/widgets/LEmbeddedWindowTitled.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintControl.h"
-#include "mac/LResizableDialog.h"
-#include "mac/LTimerHandler.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/dialogs/LResizableDialog.h"
+#include "mac/windows/LTimerHandler.h"
 
 class MVDialogHost;
 class MVEditorView;

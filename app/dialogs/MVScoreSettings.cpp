@@ -13,8 +13,8 @@
 #include "app/model/MVScore.h"
 #include "library/core/LPaperSize.h"
 #include "library/core/LSystem.h"
-#include "mac/LAlertChoice.h"
-#include "mac/LHelpLinks.h"
+#include "mac/dialogs/LAlertChoice.h"
+#include "mac/services/LHelpLinks.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // and the measure numbers of the score of its editor view.
 
 #include "app/dialogs/MVScoreWizard.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LTimerHandler.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/windows/LTimerHandler.h"
 
 class MVDialogHost;
 class MVEditorView;

@@ -2,9 +2,9 @@
 
 #include "app/editor/MVEditorView.h"
 #include "app/dialogs/MVDialogHost.h"
-#include "mac/LHelpPage.h"
-#include "mac/LPaintControl.h"
-#include "platform/PWindow.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LPaintControl.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

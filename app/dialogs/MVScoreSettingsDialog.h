@@ -9,8 +9,8 @@
 #include "app/dialogs/MVScoreSettingsNotation.h"
 #include "app/dialogs/MVScoreSettingsWatermark.h"
 #include "library/widgets/LTabBar.h"
-#include "mac/LModelessDialog.h"
-#include "mac/LResizable.h"
+#include "mac/dialogs/LModelessDialog.h"
+#include "mac/windows/LResizable.h"
 
 class MVDialogHost;
 class MVEditorView;

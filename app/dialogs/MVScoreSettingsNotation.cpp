@@ -11,7 +11,7 @@
 #include "app/dialogs/MVDialogHost.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
-#include "mac/LTextControls.h"
+#include "mac/controls/LTextControls.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // (applied 700 ms after the last change) and time signature, and whether
 // note names show by default.
 
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LTimerHandler.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/windows/LTimerHandler.h"
 
 class MVDialogHost;
 class MVCommand;

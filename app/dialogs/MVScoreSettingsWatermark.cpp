@@ -15,7 +15,7 @@
 #include "library/core/LFontAttributes.h"
 #include "library/images/LImageCodecFilterList.h"
 #include "library/widgets/LFontList.h"
-#include "mac/LTextControls.h"
+#include "mac/controls/LTextControls.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "library/core/LString.h"
 #include "library/widgets/LColorSwatch.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LGuiFont.h"
-#include "mac/LTimerHandler.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LTimerHandler.h"
 
 class MVDialogHost;
 class MVEditorView;

@@ -11,7 +11,7 @@
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
-#include "mac/LMacWindow.h"
+#include "mac/windows/LMacWindow.h"
 
 namespace {
 

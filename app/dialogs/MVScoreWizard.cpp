@@ -5,16 +5,16 @@
 
 #include "app/model/MVScore.h"
 #include "library/images/LImage.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LGuiImage.h"
-#include "mac/LHelpPage.h"
-#include "mac/LImageSelectionList.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LPaintTypes.h"
-#include "mac/LTextControls.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PView.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LImageSelectionList.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/drawing/LPaintTypes.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include "app/dialogs/MVScoreTemplates.h"
 #include "app/dialogs/MVTemplateDialog.h"
 #include "library/images/LImageBuffer.h"
-#include "mac/LPaintControl.h"
-#include "mac/LWizard.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/dialogs/LWizard.h"
 
 class MVScore;
 class PView;

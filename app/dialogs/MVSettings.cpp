@@ -1,6 +1,6 @@
 #include "app/dialogs/MVSettings.h"
 
-#include "mac/LLicenseTerms.h"
+#include "mac/services/LLicenseTerms.h"
 
 namespace {
 

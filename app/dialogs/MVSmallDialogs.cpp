@@ -13,12 +13,12 @@
 #include "app/editor/MVEditDialogs.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSystem.h"
-#include "mac/LAlert.h"
-#include "mac/LControls.h"
-#include "mac/LPaintTypes.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/controls/LControls.h"
+#include "mac/drawing/LPaintTypes.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // presenters in the program.
 
 #include "app/editor/MVEditorPresenter.h"
-#include "mac/LDialog.h"
-#include "mac/LInputUpDown.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LInputUpDown.h"
 
 class MVStaffPasteDialog;
 struct MVVoiceColorDialog;

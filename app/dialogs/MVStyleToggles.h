@@ -3,9 +3,9 @@
 // The bold, italic and underline toggles of the text dialogs: each caption
 // drawn in its own style, with its tooltip.
 
-#include "mac/LGuiFont.h"
-#include "mac/LMacWindow.h"
-#include "platform/PView.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LMacWindow.h"
+#include "platform/windows/PView.h"
 
 // The three controls from firstId on, in that order; the fonts live as
 // long as the controls.

@@ -14,9 +14,9 @@
 #include "library/core/LXML.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LGuiImage.h"
-#include "mac/LWizard.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/dialogs/LWizard.h"
 
 class LGuiFont;
 class LPaintContext;

@@ -9,9 +9,9 @@
 #include "library/core/LString.h"
 #include "library/graphics/LGuiBrush.h"
 #include "library/widgets/LColorSwatch.h"
-#include "mac/LGuiFont.h"
-#include "mac/LKeyDialog.h"
-#include "mac/LTimerHandler.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/dialogs/LKeyDialog.h"
+#include "mac/windows/LTimerHandler.h"
 
 class MVScore;
 class MVSceneNode;

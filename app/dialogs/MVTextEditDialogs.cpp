@@ -12,8 +12,8 @@
 #include "app/model/MVScoreElements.h"
 #include "app/model/MVText.h"
 #include "app/scene/MVPickable.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 MVSceneNode* MVSceneRootOf(MVSceneNode* node)
 {

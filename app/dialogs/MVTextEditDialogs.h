@@ -7,7 +7,7 @@
 
 #include "app/dialogs/MVTextDialog.h"
 #include "app/model/MVScoreTypes.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 class MVCellText;
 class MVEditorView;

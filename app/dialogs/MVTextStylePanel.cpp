@@ -7,12 +7,12 @@
 #include "app/dialogs/MVStyleToggles.h"
 #include "app/editor/MVLyricTextDialogs.h"
 #include "library/widgets/LFontList.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LControls.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LPullDownList.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/controls/LPullDownList.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 float MVTextPointsToMillimetres(double points)
 {

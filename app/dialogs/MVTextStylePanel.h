@@ -20,9 +20,9 @@
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGuiBrush.h"
 #include "library/widgets/LColorSwatch.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LGuiFont.h"
-#include "mac/LTimerHandler.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LTimerHandler.h"
 
 class LDialog;
 class LMacWindow;

@@ -6,11 +6,11 @@
 #include "app/editor/MVEditDialogs.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVTranspose.h"
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

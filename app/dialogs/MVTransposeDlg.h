@@ -5,7 +5,7 @@
 
 #include "app/editor/MVTransposeDialog.h"
 #include "library/widgets/LEditSlider.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 struct MVTransposeKeyDialog;
 

@@ -9,13 +9,13 @@
 #include "app/editor/MVEditorPresenter.h"
 #include "app/model/MVPitch.h"
 #include "library/core/LCharsets.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LListView.h"
-#include "mac/LTextControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/controls/LListView.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

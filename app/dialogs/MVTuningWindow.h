@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "app/model/MVStringTuning.h"
-#include "mac/LDialog.h"
-#include "mac/LListViewCells.h"
-#include "mac/LTimerHandler.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LListViewCells.h"
+#include "mac/windows/LTimerHandler.h"
 
 struct MVTuningDlg;
 class MVEditorPresenter;

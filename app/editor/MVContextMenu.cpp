@@ -1,7 +1,7 @@
 #include "app/editor/MVContextMenu.h"
 
-#include "platform/PKeyboard.h"
-#include "platform/PMenu.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVPickableIterator.h"
 #include "app/tools/MVOperation.h"
-#include "mac/LClipboard.h"
+#include "mac/windows/LClipboard.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "app/model/MVSystem.h"
 #include "app/model/MVTuplet.h"
 #include "app/scene/MVPickable.h"
-#include "mac/LClipboard.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

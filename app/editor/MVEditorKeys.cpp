@@ -21,8 +21,8 @@
 #include "app/scene/MVNoteNodes.h"
 #include "app/tools/MVMovePitchOperation.h"
 #include "app/tools/MVOperation.h"
-#include "mac/LKey.h"
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LKeyHandler.h"
 
 namespace {
 

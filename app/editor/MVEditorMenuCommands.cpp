@@ -35,7 +35,7 @@
 #include "app/model/MVText.h"
 #include "app/model/MVTuplet.h"
 #include "library/core/LSettings.h"
-#include "mac/LClipboard.h"
+#include "mac/windows/LClipboard.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "app/model/MVSystem.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LSettings.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

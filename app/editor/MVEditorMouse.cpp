@@ -31,10 +31,10 @@
 #include "app/tools/MVMoveMultiplePitchOperation.h"
 #include "app/tools/MVPanZoomOperations.h"
 #include "library/core/LString.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LMacWindow.h"
-#include "mac/LMouse.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/windows/LMouse.h"
 
 namespace {
 

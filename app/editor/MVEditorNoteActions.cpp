@@ -25,7 +25,7 @@
 #include "app/model/MVTiesSlurs.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPickableIterator.h"
-#include "mac/LMacWindow.h"
+#include "mac/windows/LMacWindow.h"
 
 namespace {
 

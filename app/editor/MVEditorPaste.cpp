@@ -12,7 +12,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
-#include "mac/LClipboard.h"
+#include "mac/windows/LClipboard.h"
 
 MVPasteObjectsCommand* MVPasteObjectsCheckViableExecution(MVEditorView* view, MVLoadedSelectionData& data)
 {

@@ -14,9 +14,9 @@
 #include "app/model/MVPitchConnections.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVTuplet.h"
-#include "mac/LClipboard.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

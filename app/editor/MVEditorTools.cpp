@@ -12,7 +12,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreElements.h"
 #include "app/tools/MVOperation.h"
-#include "mac/LGuiCursor.h"
+#include "mac/drawing/LGuiCursor.h"
 
 namespace {
 

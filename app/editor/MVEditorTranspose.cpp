@@ -17,7 +17,7 @@
 #include "app/model/MVScore.h"
 #include "library/core/LList.h"
 #include "library/core/LVector.h"
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
 #include "library/core/LSettings.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LMacWindow.h"
-#include "mac/LMouse.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/windows/LMouse.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "library/midi/LMidiSong.h"
 #include "library/views/LSceneView.h"
 #include "library/views/LView.h"
-#include "mac/LPrintSurface.h"
+#include "mac/drawing/LPrintSurface.h"
 
 class MVBar;
 class MVBaseNote;

@@ -14,7 +14,7 @@
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
-#include "mac/LClipboard.h"
-#include "platform/PFont.h"
+#include "mac/windows/LClipboard.h"
+#include "platform/drawing/PFont.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "mac/LMacWindow.h"
-#include "mac/LPaintSurface.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSignatureNodes.h"
 #include "library/core/LFontAttributes.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "app/scene/MVPainter.h"
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "app/editor/MVEditorView.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKeyHandler.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "app/editor/MVRadialMenu.h"
 #include "library/graphics/LGeometry.h"
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 
 class LPaintContext;
 class MVCommand;

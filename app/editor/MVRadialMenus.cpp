@@ -22,7 +22,7 @@
 #include "app/model/MVScoreQueries.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTiesSlurs.h"
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 
 namespace {
 

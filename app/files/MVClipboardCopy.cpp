@@ -28,7 +28,7 @@
 #include "app/scene/MVTempoNodes.h"
 #include "app/scene/MVTieSlurNodes.h"
 #include "app/scene/MVTupletNode.h"
-#include "platform/PPasteboard.h"
+#include "platform/windows/PPasteboard.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
 #include "library/core/LXML.h"
-#include "platform/PZipArchive.h"
+#include "platform/files/PZipArchive.h"
 
 // Why an import failed: 1 no bar was read, 2 not a part-wise document, 3
 // the file or archive could not be loaded; 0 (and anything else) unknown.

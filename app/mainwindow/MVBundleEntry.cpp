@@ -5,7 +5,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "launcher/LAppDelegateBundle.h"
 #include "library/core/LInstaller.h"
-#include "mac/LAppDelegate.h"
+#include "mac/windows/LAppDelegate.h"
 
 // The bundle's language: every build is the same program with the texts
 // of its own language; a test language marks its captions instead.

@@ -12,10 +12,10 @@
 #include "library/graphics/LGuiBrush.h"
 #include "library/images/LImageCodecFilterList.h"
 #include "library/images/LImageSave.h"
-#include "mac/LImagePainter.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PImageWriters.h"
+#include "mac/drawing/LImagePainter.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageWriters.h"
 
 namespace {
 

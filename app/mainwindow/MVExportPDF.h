@@ -9,7 +9,7 @@
 #include "library/core/LPaperSize.h"
 #include "library/core/LProcess.h"
 #include "library/graphics/LGeometry.h"
-#include "mac/LPDFWriter.h"
+#include "mac/drawing/LPDFWriter.h"
 
 class MVScore;
 class MVSceneNode;

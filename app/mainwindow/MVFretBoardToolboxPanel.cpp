@@ -11,12 +11,12 @@
 #include "app/scene/MVPainter.h"
 #include "library/core/LSettings.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LAlert.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
-#include "platform/PView.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "library/net/LCloudExplorer.h"
 #include "library/net/LDropBox.h"
 #include "library/net/LGoogleDrive.h"
-#include "mac/LAlert.h"
-#include "mac/LProgressDialog.h"
-#include "mac/LUsageStats.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "mac/services/LUsageStats.h"
 
 namespace {
 

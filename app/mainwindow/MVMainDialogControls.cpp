@@ -20,8 +20,8 @@
 #include "app/scene/MVPickableIterator.h"
 #include "app/scene/MVNoteNodes.h"
 #include "library/core/LSettings.h"
-#include "mac/LClipboard.h"
-#include "mac/LMainMenu.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/menus/LMainMenu.h"
 
 namespace {
 

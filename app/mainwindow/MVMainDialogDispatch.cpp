@@ -16,8 +16,8 @@
 #include "library/core/LFile.h"
 #include "library/core/LProgram.h"
 #include "library/core/LSettings.h"
-#include "mac/LHelpPage.h"
-#include "mac/LWebSites.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/services/LWebSites.h"
 
 namespace mvdispatch {
 namespace {

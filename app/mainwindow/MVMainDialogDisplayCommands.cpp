@@ -17,8 +17,8 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "library/core/LSettings.h"
-#include "mac/LAlert.h"
-#include "mac/LMacWindow.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/windows/LMacWindow.h"
 
 namespace {
 

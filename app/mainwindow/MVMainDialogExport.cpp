@@ -19,9 +19,9 @@
 #include "library/core/LSettings.h"
 #include "library/sound/LMIDIFileToWav.h"
 #include "library/sound/LMp3EncodeSink.h"
-#include "mac/LAlert.h"
-#include "mac/LProgressDialog.h"
-#include "mac/LCocoaMenu.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "mac/menus/LCocoaMenu.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "library/core/LStringList.h"
 #include "app/mainwindow/MVFileTypeFilters.h"
 #include "app/mainwindow/MVMainDialogMembers.h"
-#include "mac/LAlert.h"
-#include "mac/LFileLowDiskSpaceDialog.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LFileLowDiskSpaceDialog.h"
 
 namespace {
 

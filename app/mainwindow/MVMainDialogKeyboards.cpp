@@ -12,8 +12,8 @@
 #include "library/core/LSettings.h"
 #include "library/core/LSystem.h"
 #include "library/midi/LMidiSong.h"
-#include "mac/LMonitorInfo.h"
-#include "mac/LPaintTypes.h"
+#include "mac/windows/LMonitorInfo.h"
+#include "mac/drawing/LPaintTypes.h"
 
 uint32_t MainDialog::KeyboardNow() const { return LGetTickCountMSAccurate(); }
 

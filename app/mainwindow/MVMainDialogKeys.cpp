@@ -10,7 +10,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
 #include "library/views/LViewEmbeddedPianoKeyboard.h"
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKeyHandler.h"
 
 namespace {
 

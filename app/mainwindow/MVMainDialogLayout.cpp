@@ -7,12 +7,12 @@
 #include <cstdio>
 
 #include "library/views/LViewEmbeddedPianoKeyboard.h"
-#include "mac/LGuiImage.h"
-#include "mac/LKey.h"
-#include "mac/LMainMenu.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PButton.h"
-#include "platform/PView.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/windows/LKey.h"
+#include "mac/menus/LMainMenu.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/controls/PButton.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

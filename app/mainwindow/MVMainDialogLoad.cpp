@@ -39,11 +39,11 @@
 #include "library/midi/LMidiFile.h"
 #include "library/net/LIPConnect.h"
 #include "library/net/LOnlineConversion.h"
-#include "mac/LAlert.h"
-#include "mac/LAppDelegate.h"
-#include "mac/LProgressDialog.h"
-#include "platform/PApplication.h"
-#include "platform/PWindow.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/windows/LAppDelegate.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

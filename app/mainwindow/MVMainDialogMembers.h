@@ -5,8 +5,8 @@
 // the windows it owns (the transcriber, the on-screen keyboard).
 
 #include "library/core/LStringList.h"
-#include "mac/LKey.h"
-#include "mac/LMidiPlayer.h"
+#include "mac/windows/LKey.h"
+#include "mac/devices/LMidiPlayer.h"
 
 // The main window's calls in order, while a test hands it a list.
 class MVCallLog {

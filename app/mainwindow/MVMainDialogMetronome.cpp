@@ -16,7 +16,7 @@
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundMetronome.h"
 #include "library/sound/LSoundPlayDeviceList.h"
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPickable.h"
-#include "mac/LWebSites.h"
+#include "mac/services/LWebSites.h"
 
 MVPartsDialog* MainDialog::NewPartsDialog(MVEditorView* editor)
 {

@@ -8,8 +8,8 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LSettings.h"
-#include "mac/LAlert.h"
-#include "mac/LMidiRecorder.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/devices/LMidiRecorder.h"
 
 int MainDialog::GetMidiOutIndex()
 {

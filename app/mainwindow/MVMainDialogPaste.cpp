@@ -14,8 +14,8 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
-#include "mac/LAlert.h"
-#include "mac/LClipboard.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/windows/LClipboard.h"
 
 namespace {
 

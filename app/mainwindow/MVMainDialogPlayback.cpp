@@ -16,8 +16,8 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "library/core/LSettings.h"
-#include "mac/LAlert.h"
-#include "mac/LCocoaMenu.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/menus/LCocoaMenu.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "library/core/LFile.h"
 #include "library/core/LRecentFileList.h"
 #include "library/core/LSettings.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LKey.h"
-#include "mac/LPopupMenu.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/windows/LKey.h"
+#include "mac/menus/LPopupMenu.h"
 
 namespace mvpopup {
 

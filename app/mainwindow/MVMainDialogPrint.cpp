@@ -15,8 +15,8 @@
 #include "app/scene/MVScorePrinting.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LFile.h"
-#include "mac/LAlert.h"
-#include "mac/LPrintSurface.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/drawing/LPrintSurface.h"
 
 namespace {
 

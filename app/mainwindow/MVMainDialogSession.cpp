@@ -12,8 +12,8 @@
 #include "library/core/LFile.h"
 #include "library/core/LFolder.h"
 #include "library/core/LSandboxBookmarks.h"
-#include "mac/LAlert.h"
-#include "platform/PTrash.h"
+#include "mac/dialogs/LAlert.h"
+#include "platform/files/PTrash.h"
 
 // --- The file ----------------------------------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The main window's own feature switches, asked as MVSettings' are.
 
 #include "app/mainwindow/MainDialog.h"
-#include "mac/LLicenseTerms.h"
+#include "mac/services/LLicenseTerms.h"
 
 namespace {
 

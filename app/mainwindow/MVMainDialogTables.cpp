@@ -4,7 +4,7 @@
 
 #include "app/mainwindow/MainDialog.h"
 
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 // by a row of zeros.
 const LTabbedToolBarTab* MVMainDialogRibbonTabs();
 
-#include "mac/LCocoaMenu.h"
+#include "mac/menus/LCocoaMenu.h"
 
 // The menu bar's rows (390), built on the first call; a table that did
 // not come out whole gives no rows.

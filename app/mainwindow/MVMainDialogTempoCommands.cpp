@@ -11,7 +11,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 
 namespace {
 

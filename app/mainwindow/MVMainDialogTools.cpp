@@ -13,9 +13,9 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVTiesSlurs.h"
 #include "library/core/LSettings.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LKey.h"
-#include "mac/LPopupMenu.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/windows/LKey.h"
+#include "mac/menus/LPopupMenu.h"
 
 namespace {
 

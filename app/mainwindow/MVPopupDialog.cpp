@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "library/core/LSettings.h"
-#include "mac/LHelpPage.h"
-#include "mac/LMacWindow.h"
-#include "mac/LValueControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LValueControls.h"
 
 // ---- MVMetronomeVolumePanel
 

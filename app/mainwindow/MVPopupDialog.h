@@ -3,9 +3,9 @@
 // The small popup next to a metronome button: a thin-frame window that
 // closes when it loses the focus, holding the metronome's volume slider.
 
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LKey.h"
-#include "mac/LKeyDialog.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/windows/LKey.h"
+#include "mac/dialogs/LKeyDialog.h"
 
 class LKeyHandler;
 class LMacWindow;

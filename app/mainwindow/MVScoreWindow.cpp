@@ -7,8 +7,8 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
-#include "mac/LPaintControl.h"
-#include "platform/PView.h"
+#include "mac/controls/LPaintControl.h"
+#include "platform/windows/PView.h"
 
 MVScoreWindow::MVScoreWindow(LWindow& panel, MainDialog& mainDialog, const char* autoSavePath)
     : LEmbeddedWindow(false, false, false), view(mainDialog, autoSavePath)

@@ -7,9 +7,9 @@
 
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditorView.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintBackground.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/drawing/LPaintBackground.h"
 
 class MainDialog;
 

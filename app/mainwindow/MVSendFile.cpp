@@ -19,13 +19,13 @@
 #include "library/core/LStream.h"
 #include "library/net/LEmail.h"
 #include "library/net/LFileTransferProtocol.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LControls.h"
-#include "mac/LEmailSendProcess.h"
-#include "mac/LHelpPage.h"
-#include "mac/LProgressDialog.h"
-#include "mac/LTextControls.h"
-#include "mac/LWebSites.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LEmailSendProcess.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/services/LWebSites.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "library/core/LProcess.h"
 #include "library/core/LString.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 class MainDialog;
 class MVEditorView;

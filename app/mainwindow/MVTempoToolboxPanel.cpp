@@ -7,9 +7,9 @@
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVTempoNodes.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PView.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

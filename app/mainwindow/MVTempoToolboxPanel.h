@@ -8,7 +8,7 @@
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LVector.h"
 #include "library/views/LSceneView.h"
-#include "mac/LPaintControl.h"
+#include "mac/controls/LPaintControl.h"
 
 class MVDynamicTempo;
 class MVDynamicTempoToolNode;

@@ -9,12 +9,12 @@
 #include "app/mainwindow/MVToolboxPanels.h"
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LSettings.h"
-#include "mac/LControls.h"
-#include "mac/LGuiImage.h"
-#include "mac/LKey.h"
-#include "mac/LMacWindow.h"
-#include "mac/LScrollView.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LScrollView.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "app/editor/MVToolID.h"
 #include "library/widgets/LEmbeddedWindowList.h"
 #include "library/widgets/LEmbeddedWindowTitled.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LGuiFont.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintBackground.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/drawing/LPaintBackground.h"
 
 class LMacWindow;
 

@@ -14,13 +14,13 @@
 #include "library/sound/LDeviceHandler.h"
 #include "library/sound/LSoundCache.h"
 #include "library/widgets/LDialogMenu.h"
-#include "mac/LAlert.h"
-#include "mac/LKey.h"
-#include "mac/LMainMenu.h"
-#include "mac/LPopupMenu.h"
-#include "mac/LPaintControl.h"
-#include "platform/PView.h"
-#include "mac/LProblemReport.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/windows/LKey.h"
+#include "mac/menus/LMainMenu.h"
+#include "mac/menus/LPopupMenu.h"
+#include "mac/controls/LPaintControl.h"
+#include "platform/windows/PView.h"
+#include "mac/services/LProblemReport.h"
 
 namespace {
 

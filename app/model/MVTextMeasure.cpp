@@ -7,10 +7,10 @@
 
 #include "library/core/LCharsets.h"
 #include "library/widgets/LFontList.h"
-#include "mac/LDrawTextFormat.h"
-#include "mac/LGuiFont.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LDrawTextFormat.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
 #include "app/scene/MVPainter.h"
-#include "mac/LGuiCursor.h"
+#include "mac/drawing/LGuiCursor.h"
 
 namespace {
 

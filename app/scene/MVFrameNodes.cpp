@@ -11,7 +11,7 @@
 #include "app/model/MVTextMeasure.h"
 #include "app/scene/MVWatermark.h"
 #include "library/core/LVector.h"
-#include "mac/LGuiPen.h"
+#include "mac/drawing/LGuiPen.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "app/layout/MVPathManager.h"
 #include "library/graphics/LGraphicsPath.h"
 #include "library/images/LImageBuffer.h"
-#include "mac/LPDFWriter.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPDFWriter.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 
 // Surface painter: every operation is the paint surface's, with a solid
 // brush of the colour made for the one call.

@@ -2,7 +2,7 @@
 
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LDrawTextFormat.h"
+#include "mac/drawing/LDrawTextFormat.h"
 
 class LFontAttributes;
 class LGraphicsPath;

@@ -14,7 +14,7 @@
 #include "app/scene/MVSceneUpdate.h"
 #include "app/model/MVTextMeasure.h"
 #include "app/layout/MVSlurCurve.h"
-#include "mac/LGuiPen.h"
+#include "mac/drawing/LGuiPen.h"
 
 namespace {
 

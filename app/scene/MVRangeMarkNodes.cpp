@@ -11,7 +11,7 @@
 #include "app/scene/MVSceneUpdate.h"
 #include "app/model/MVTextMeasure.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiPen.h"
+#include "mac/drawing/LGuiPen.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "app/model/MVSystem.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
-#include "mac/LPrintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPrintSurface.h"
+#include "platform/drawing/PGC.h"
 
 float MVPrintUnitsPerMillimetre(double dotsPerInch)
 {

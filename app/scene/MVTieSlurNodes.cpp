@@ -11,7 +11,7 @@
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneUpdate.h"
-#include "mac/LGuiPen.h"
+#include "mac/drawing/LGuiPen.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneUpdate.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiPen.h"
+#include "mac/drawing/LGuiPen.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "library/images/LImageLoad.h"
 #include "library/images/LImageRasterSave.h"
 #include "library/images/LVectorImageRender.h"
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageCodecs.h"
 
 namespace {
 

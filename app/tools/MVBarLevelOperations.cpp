@@ -20,9 +20,9 @@
 #include "app/tools/MVCellBindings.h"
 #include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

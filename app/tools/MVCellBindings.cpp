@@ -13,10 +13,10 @@
 #include "app/model/MVText.h"
 #include "app/tools/MVToolHost.h"
 #include "library/core/LSettings.h"
-#include "mac/LGuiPen.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LAlert.h"
-#include "mac/LGuiCursor.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/drawing/LGuiCursor.h"
 
 const char* const kMVClefQuestionHeading = "Changing clef";
 const char* const kMVClefQuestionText =

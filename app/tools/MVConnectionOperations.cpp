@@ -10,7 +10,7 @@
 #include "app/model/MVScoreLocation.h"
 #include "app/scene/MVNoteNodes.h"
 #include "app/tools/MVCellBindings.h"
-#include "mac/LGuiCursor.h"
+#include "mac/drawing/LGuiCursor.h"
 
 namespace {
 

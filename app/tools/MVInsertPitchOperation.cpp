@@ -21,7 +21,7 @@
 #include "app/model/MVSystem.h"
 #include "app/tools/MVToolHost.h"
 #include "library/core/LVector.h"
-#include "mac/LGuiCursor.h"
+#include "mac/drawing/LGuiCursor.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "app/model/MVTextMeasure.h"
 #include "app/scene/MVLyricNodes.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVTranspose.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKeyHandler.h"
 
 namespace {
 

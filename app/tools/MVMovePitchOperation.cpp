@@ -14,7 +14,7 @@
 #include "app/model/MVSystem.h"
 #include "app/model/MVTranspose.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKeyHandler.h"
 
 namespace {
 

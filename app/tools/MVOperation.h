@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "library/graphics/LGeometry.h"
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 
 class LKeyIMEEventData;
 class LPaintContext;

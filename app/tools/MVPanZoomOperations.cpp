@@ -2,8 +2,8 @@
 
 #include "app/tools/MVToolAppHost.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LKeyHandler.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LKeyHandler.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include "app/tools/MVToolHost.h"
 #include "library/core/LSettings.h"
 #include "library/core/LString.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LKeyHandler.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LKeyHandler.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "app/tools/MVConnectionOperations.h"
 #include "app/tools/MVToolHost.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "app/tools/MVCellBindings.h"
 #include "app/tools/MVMovePitchOperation.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LGuiPen.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "app/scene/MVNoteNodes.h"
 #include "app/scene/MVPickable.h"
 #include "app/tools/MVToolHost.h"
-#include "mac/LGuiCursor.h"
+#include "mac/drawing/LGuiCursor.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "library/core/LString.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundPlayDeviceList.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

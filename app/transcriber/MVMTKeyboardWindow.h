@@ -12,9 +12,9 @@
 #include "library/graphics/LGuiBrush.h"
 #include "library/sound/LSoundPlayer.h"
 #include "library/sound/LSoundSource.h"
-#include "mac/LGuiFont.h"
-#include "mac/LGuiPen.h"
-#include "mac/LPaintControl.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/controls/LPaintControl.h"
 
 // Window messages of the keyboard (and of the roll for 206).
 constexpr int kMVMTMessageNoteInfo = 206;

@@ -2,8 +2,8 @@
 
 #include "app/transcriber/MVMTNote.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LGuiImage.h"
-#include "mac/LPaintControl.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/controls/LPaintControl.h"
 
 // The transcriber's note window: the letter of the note under the pointer,
 // with a sharp sign over it for the black keys.

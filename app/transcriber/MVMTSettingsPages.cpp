@@ -5,10 +5,10 @@
 
 #include "library/core/LSettings.h"
 #include "library/sound/LSoundPlayDeviceList.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "mac/LValueControls.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/controls/LValueControls.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // sheet closes with OK; a cancelled sheet writes nothing.
 
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LPropertySheet.h"
+#include "mac/dialogs/LPropertySheet.h"
 
 class PView;
 

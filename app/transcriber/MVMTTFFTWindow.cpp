@@ -9,12 +9,12 @@
 #include "app/transcriber/MVMTTFFTEngine.h"
 #include "library/core/LFontAttributes.h"
 #include "library/core/LSettings.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PGC.h"
-#include "platform/PMenu.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/drawing/PGC.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 
 #include "app/transcriber/MVMTNote.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LGuiImage.h"
-#include "mac/LGuiPen.h"
-#include "mac/LPaintControl.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/controls/LPaintControl.h"
 
 class MVMTTFFTEngine;
 class MVMTMLTranscriber;

@@ -6,10 +6,10 @@
 
 #include "app/model/MVText.h"
 #include "library/core/LFontAttributes.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

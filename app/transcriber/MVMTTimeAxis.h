@@ -2,8 +2,8 @@
 
 #include "app/transcriber/MVMTNote.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LGuiPen.h"
-#include "mac/LPaintControl.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/controls/LPaintControl.h"
 
 // The ruler beside the piano roll: a line and a seconds label every
 // interval. It reports the time under the pointer to its window and can be

@@ -1,9 +1,9 @@
 #include "app/transcriber/MVMTWaveControl.h"
 
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
 
 MVMTWaveControl::MVMTWaveControl() = default;
 

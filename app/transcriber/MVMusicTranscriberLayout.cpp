@@ -8,7 +8,7 @@
 #include "library/core/LSettings.h"
 #include "library/sound/LGenSourceOpen.h"
 #include "library/sound/LSoundConvertChannels.h"
-#include "mac/LToolBar.h"
+#include "mac/menus/LToolBar.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "library/sound/LSoundConvertChannels.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
-#include "mac/LAlert.h"
-#include "mac/LFileLowDiskSpaceDialog.h"
-#include "mac/LHelpPage.h"
-#include "mac/LProgressDialog.h"
-#include "platform/PButton.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LFileLowDiskSpaceDialog.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "platform/controls/PButton.h"
 
 namespace {
 

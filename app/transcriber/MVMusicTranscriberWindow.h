@@ -21,12 +21,12 @@
 #include "library/sound/LSoundPlayer.h"
 #include "library/sound/LSoundSource.h"
 #include "library/widgets/LFrameWindow.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LHelpLinks.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintBackground.h"
-#include "mac/LTimerHandler.h"
-#include "mac/LValueControls.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/services/LHelpLinks.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/drawing/LPaintBackground.h"
+#include "mac/windows/LTimerHandler.h"
+#include "mac/controls/LValueControls.h"
 
 // Control ids.
 enum : int {

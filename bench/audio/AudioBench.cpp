@@ -31,7 +31,7 @@
 #include "library/sound/LMIDIFileToWav.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundPlayer.h"
-#include "mac/LMidiPlayer.h"
+#include "mac/devices/LMidiPlayer.h"
 #include "tests/support/MVGeneratedScore.h"
 
 namespace {

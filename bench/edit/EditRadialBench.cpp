@@ -22,7 +22,7 @@
 #include "app/editor/MVRadialMenus.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 
 namespace {
 

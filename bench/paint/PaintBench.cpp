@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

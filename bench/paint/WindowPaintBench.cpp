@@ -8,16 +8,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include "mac/LImagePainter.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PGtkBackend.h"
-#include "platform/PRunLoop.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 #include "tools/paint-card/PaintCard.h"
 
 namespace {

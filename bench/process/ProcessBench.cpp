@@ -9,10 +9,10 @@
 
 #include <chrono>
 
-#include "mac/LProgressDialog.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PRunLoop.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "library/sound/LAudioUnitSources.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
-#include "mac/LMidiPlayer.h"
+#include "mac/devices/LMidiPlayer.h"
 
 namespace {
 

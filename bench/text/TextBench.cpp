@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "library/core/LFontAttributes.h"
-#include "mac/LTextLayout.h"
+#include "mac/drawing/LTextLayout.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "library/core/LEncoders.h"
 #include "library/core/LFile.h"
 #include "library/core/LFolder.h"
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "library/core/LCharsets.h"
-#include "platform/PBundle.h"
-#include "platform/PURL.h"
+#include "platform/core/PBundle.h"
+#include "platform/core/PURL.h"
 
 namespace {
 namespace LCFStringImpl {

@@ -4,9 +4,9 @@
 
 #include "library/core/LDebugObject.h"
 #include "library/core/LString.h"
-#include "platform/PPlist.h"
-#include "platform/PString.h"
-#include "platform/PURL.h"
+#include "platform/core/PPlist.h"
+#include "platform/core/PString.h"
+#include "platform/core/PURL.h"
 
 // Holders of the platform's string, URL, dictionary and property-list
 // objects. Each owns its one object and releases it when it is replaced or

@@ -21,8 +21,8 @@
 #include "library/core/LString.h"
 #include "library/core/LSettings.h"
 #include "library/core/LStartup.h"
-#include "platform/PClock.h"
-#include "platform/PReadFile.h"
+#include "platform/core/PClock.h"
+#include "platform/files/PReadFile.h"
 
 LDebugThreadData gDebugThreadData[kLDebugThreadDataCapacity];
 std::atomic<uint32_t> gnDebugThreads{0};

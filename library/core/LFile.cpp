@@ -16,8 +16,8 @@
 #include "library/core/LCharsets.h"
 #include "library/core/LStream.h"
 #include "library/core/LString.h"
-#include "platform/PBundle.h"
-#include "platform/PReplaceFile.h"
+#include "platform/core/PBundle.h"
+#include "platform/files/PReplaceFile.h"
 
 char szBundleIdCurrent[260];
 

@@ -9,12 +9,12 @@
 #include "library/core/LFile.h"
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LStringList.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PFont.h"
-#include "platform/PTextLayout.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PTextLayout.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "library/core/LDebugObject.h"
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
-#include "platform/PFilePanel.h"
-#include "platform/PGeometry.h"
+#include "platform/files/PFilePanel.h"
+#include "platform/drawing/PGeometry.h"
 
 using LFileTypeTexts = LVector<LStringLongTemplate<char>>;
 

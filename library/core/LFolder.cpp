@@ -9,7 +9,7 @@
 
 #include "library/core/LProcess.h"
 #include "library/core/LString.h"
-#include "platform/PClock.h"
+#include "platform/core/PClock.h"
 
 namespace {
 

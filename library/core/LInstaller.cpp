@@ -17,9 +17,9 @@
 #include "library/core/LProgram.h"
 #include "library/core/LSettings.h"
 #include "library/core/LString.h"
-#include "platform/PClock.h"
-#include "platform/PReadFile.h"
-#include "platform/PReplaceFile.h"
+#include "platform/core/PClock.h"
+#include "platform/files/PReadFile.h"
+#include "platform/files/PReplaceFile.h"
 
 const char* const kLInstallShippedFolders[4] = {"paths", "templates", "examples", "sounds"};
 

@@ -19,8 +19,8 @@
 #include "library/core/LFile.h"
 #include "library/core/LRBTree.h"
 #include "library/core/LVector.h"
-#include "platform/PReadFile.h"
-#include "platform/PURL.h"
+#include "platform/files/PReadFile.h"
+#include "platform/core/PURL.h"
 
 // --- Running programs ---
 

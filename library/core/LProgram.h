@@ -7,7 +7,7 @@
 #include "library/core/LString.h"
 #include "library/core/LStringList.h"
 #include "library/core/LThread.h"
-#include "platform/PDesktop.h"
+#include "platform/files/PDesktop.h"
 
 // External programs and the command line.
 

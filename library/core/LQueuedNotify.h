@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/PMainQueue.h"
+#include "platform/core/PMainQueue.h"
 
 class LQueuedNotifyDataHandler;
 

@@ -7,7 +7,7 @@
 
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 
 LSandboxBookmarkManager* LSandboxBookmarkManager::pInstance = nullptr;
 

@@ -36,7 +36,7 @@
 #include "library/core/LStringList.h"
 #include "library/core/LThread.h"
 #include "library/core/LVector.h"
-#include "platform/PURL.h"
+#include "platform/core/PURL.h"
 
 constexpr const char* kLSandboxBookmarkKeysKey = "SECURITY_BOOKMARK_KEYS";
 constexpr uint64_t kLSandboxBookmarkKeyLimit = 1024;

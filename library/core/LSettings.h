@@ -1,7 +1,7 @@
 #pragma once
 
 // The settings store: text values in the platform's preferences store
-// (platform/PPreferences.h) under the application's identifier, for a user
+// (platform/files/PPreferences.h) under the application's identifier, for a user
 // and the current host, addressed by a section and a name. Numbers are
 // stored as decimal text, secrets enciphered under the name with "__" in
 // front. Every write reaches the file at once; nothing is cached here.
@@ -20,7 +20,7 @@
 
 #include "library/core/LDebugObject.h"
 #include "library/core/LString.h"
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 
 class LXMLDocument;
 

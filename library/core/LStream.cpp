@@ -11,7 +11,7 @@
 #include "library/core/LCharsets.h"
 #include "library/core/LMemory.h"
 #include "library/core/LSystem.h"
-#include "platform/PReplaceFile.h"
+#include "platform/files/PReplaceFile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "library/core/LString.h"
 #include "library/core/LThread.h"
 #include "library/core/LVector.h"
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 // File handles over POSIX descriptors, the four stream kinds every reader
 // and writer of the system is built on, file locks with time limits, and a

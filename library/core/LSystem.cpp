@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "library/core/LString.h"
-#include "platform/PClock.h"
-#include "platform/PDeviceMonitor.h"
+#include "platform/core/PClock.h"
+#include "platform/sound/PDeviceMonitor.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "library/core/LCharsets.h"
-#include "platform/PClock.h"
+#include "platform/core/PClock.h"
 
 namespace {
 

@@ -208,7 +208,7 @@ public:
     void AddPath(const LGraphicsPath& other, bool connect);
     // Text as its own closed figure: a move to at, a text segment anchored
     // at the top-left corner of its first line, a close. Defined by the
-    // window-system layer (mac/LGraphicsPathText.cpp), whose text segment
+    // window-system layer (mac/drawing/LGraphicsPathText.cpp), whose text segment
     // it creates; nothing in this library calls it.
     void AddString(const char* text, const LFontAttributes& font, const LDrawTextFormat& format,
                    const LPointTemplate<float>& at);

@@ -1,6 +1,6 @@
 #include "library/graphics/LGuiBrush.h"
 
-#include "platform/PGC.h"
+#include "platform/drawing/PGC.h"
 
 void LGuiBrush::Apply(PGC* context) const
 {

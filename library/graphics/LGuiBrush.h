@@ -53,7 +53,7 @@ struct LGuiColorRef : LGuiColor {
     }
 
     // Lets the user choose the colour in the colour panel over the window
-    // (mac/LColorPicker.cpp); closing the panel chooses. Always true.
+    // (mac/controls/LColorPicker.cpp); closing the panel chooses. Always true.
     bool OpenColorPickerDialog(LMacWindow& window, int, int);
     bool OpenColorPickerDialog(LMacWindow& window);
     bool OpenColorPickerDialog(PView* view);

@@ -2,8 +2,8 @@
 
 #include "library/core/LStream.h"
 #include "library/images/LCGImageRefReader.h"
-#include "platform/PImage.h"
-#include "platform/PImageIO.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageIO.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include "library/images/LImageBuffer.h"
 #include "library/images/LImagePixelConvert.h"
-#include "platform/PImage.h"
-#include "platform/PImageIO.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageIO.h"
 
 namespace {
 

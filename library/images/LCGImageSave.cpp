@@ -5,8 +5,8 @@
 #include "library/images/LCGImageRefReader.h"
 #include "library/images/LImage.h"
 #include "library/images/LImageStreamWrite.h"
-#include "platform/PImage.h"
-#include "platform/PImageIO.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageIO.h"
 
 template <class S>
 bool LCGImageRefStreamWriter::SaveImageRefToStream(PImage* image, S& stream, const char* type, int quality,

@@ -8,12 +8,12 @@
 #include "library/images/LVectorImageRender.h"
 #include "library/images/LImageLoad.h"
 #include "library/images/LImageSave.h"
-#include "platform/PImageCodecs.h"
+#include "platform/drawing/PImageCodecs.h"
 
-#include "mac/LGuiImage.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PImage.h"
 
 namespace {
 

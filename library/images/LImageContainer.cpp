@@ -11,7 +11,7 @@
 #include "library/images/LSVGReader.h"
 #include "library/images/LVectorImage.h"
 #include "library/images/LVectorImageRender.h"
-#include "platform/PImagePages.h"
+#include "platform/drawing/PImagePages.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "library/images/LSVGReader.h"
 
-#include "mac/LImagePainter.h"
+#include "mac/drawing/LImagePainter.h"
 
 #include <cmath>
 #include <cstdlib>

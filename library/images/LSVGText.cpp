@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "library/images/LSVGReader.h"
-#include "mac/LDrawTextFormat.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LDrawTextFormat.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

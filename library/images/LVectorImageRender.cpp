@@ -5,15 +5,15 @@
 
 #include <cmath>
 
-#include "mac/LGuiBrushes.h"
-#include "mac/LGuiPen.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PGzip.h"
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/files/PGzip.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageCodecs.h"
 
 namespace {
 

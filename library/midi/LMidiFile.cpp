@@ -7,7 +7,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 namespace {
 

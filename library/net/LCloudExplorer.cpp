@@ -8,14 +8,14 @@
 #include "library/core/LSettings.h"
 #include "library/core/LVector.h"
 #include "library/views/LGUILayoutBuilders.h"
-#include "mac/LAlert.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LKey.h"
-#include "mac/LProgressDialog.h"
-#include "mac/LTextControls.h"
-#include "mac/LToolBar.h"
-#include "mac/LTreeView.h"
-#include "platform/PView.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/windows/LKey.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/menus/LToolBar.h"
+#include "mac/controls/LTreeView.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

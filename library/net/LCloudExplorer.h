@@ -10,9 +10,9 @@
 #include "library/core/LList.h"
 #include "library/core/LProcess.h"
 #include "library/net/LCloud.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LListView.h"
-#include "mac/LResizableDialog.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/controls/LListView.h"
+#include "mac/dialogs/LResizableDialog.h"
 
 class LKey;
 class PTreeNode;

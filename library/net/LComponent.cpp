@@ -13,7 +13,7 @@
 #include "library/net/LHTTP.h"
 #include "library/net/LMiniZip.h"
 #include "library/net/LSha1.h"
-#include "platform/PZipArchive.h"
+#include "platform/files/PZipArchive.h"
 
 namespace {
 

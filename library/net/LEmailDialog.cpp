@@ -7,11 +7,11 @@
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
 #include "library/views/LViewText.h"
-#include "mac/LAlert.h"
-#include "mac/LEmailSendProcess.h"
-#include "mac/LHelpPage.h"
-#include "mac/LProgressDialog.h"
-#include "mac/LWebSites.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/services/LEmailSendProcess.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "mac/services/LWebSites.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "library/core/LSystem.h"
 #include "library/net/LEmail.h"
 #include "library/net/LHTTP.h"
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "library/net/LEmail.h"
 #include "library/net/LGoogleAuth.h"
 #include "library/net/LMicrosoftAuth.h"
-#include "mac/LProgressDialog.h"
+#include "mac/dialogs/LProgressDialog.h"
 
 namespace {
 

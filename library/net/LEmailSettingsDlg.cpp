@@ -5,8 +5,8 @@
 
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
-#include "mac/LTextControls.h"
-#include "mac/LWebSites.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/services/LWebSites.h"
 
 namespace {
 

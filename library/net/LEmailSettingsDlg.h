@@ -5,7 +5,7 @@
 // from the provider table or typed, and the reply address.
 
 #include "library/core/LString.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 // The controls at fixed places in points, moved by (x, y); the button row
 // only when asked for.

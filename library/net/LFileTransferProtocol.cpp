@@ -19,7 +19,7 @@
 #include "library/core/LSystem.h"
 #include "library/net/LFTPListInfoParser.h"
 #include "library/net/LIPConnect.h"
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "library/core/LSettings.h"
-#include "platform/PResolver.h"
+#include "platform/net/PResolver.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 // Zip archives: listing, extracting one entry or all of them. The zip
-// library is linked in on this build (platform/PZipArchive.h over libzip),
+// library is linked in on this build (platform/files/PZipArchive.h over libzip),
 // so "loading" it always succeeds; every entry's name is checked before
 // anything is written, and the bytes written are bounded.
 
@@ -10,7 +10,7 @@
 #include "library/core/LProcess.h"
 #include "library/core/LThread.h"
 #include "library/core/LVector.h"
-#include "platform/PZipArchive.h"
+#include "platform/files/PZipArchive.h"
 
 // The zip library's result codes.
 constexpr int kLMiniZipOK = 0;

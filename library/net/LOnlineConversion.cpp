@@ -13,7 +13,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LStream.h"
 #include "library/net/LHTTP.h"
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 RedireZizudiriRAZUzido rOduvizArivuzuzOZIZezav;
 

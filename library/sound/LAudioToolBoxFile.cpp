@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "library/core/LFile.h"
-#include "platform/PAudioFile.h"
+#include "platform/sound/PAudioFile.h"
 
 LSoundSource LAudioToolBoxFile::OpenSource(const char* path)
 {

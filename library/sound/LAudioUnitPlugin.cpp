@@ -17,8 +17,8 @@
 #include "library/core/LSettings.h"
 #include "library/sound/LAudioUnitSources.h"
 #include "library/sound/LSoundConvertChannels.h"
-#include "platform/PLv2.h"
-#include "platform/PPlist.h"
+#include "platform/sound/PLv2.h"
+#include "platform/core/PPlist.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "library/midi/LMidiFile.h"
 #include "library/sound/LAudioUnitPlugin.h"
-#include "mac/LMidiPlayer.h"
-#include "platform/PLv2.h"
-#include "platform/PSynthRender.h"
+#include "mac/devices/LMidiPlayer.h"
+#include "platform/sound/PLv2.h"
+#include "platform/sound/PSynthRender.h"
 
 LSRCAudioUnitPluginEffect::LSRCAudioUnitPluginEffect(LSoundSource& source, LSPAudioUnitPlugin& plugin)
     : LSoundProcessBase(source), m_plugin(plugin)

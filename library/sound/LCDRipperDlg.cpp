@@ -5,11 +5,11 @@
 
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
-#include "mac/LAlert.h"
-#include "mac/LControls.h"
-#include "mac/LDialogGenData.h"
-#include "mac/LProgressDialog.h"
-#include "mac/LWebSites.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/controls/LControls.h"
+#include "mac/dialogs/LDialogGenData.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "mac/services/LWebSites.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "library/core/LVector.h"
 #include "library/sound/LCutList.h"
 #include "library/sound/LSoundCD.h"
-#include "mac/LDialog.h"
-#include "mac/LListView.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LListView.h"
 
 class PView;
 

@@ -6,9 +6,9 @@
 
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LDrawTextFormat.h"
+#include "mac/drawing/LDrawTextFormat.h"
 #include "library/sound/LSoundSource.h"
-#include "mac/LPaintContext.h"
+#include "mac/drawing/LPaintContext.h"
 
 namespace {
 

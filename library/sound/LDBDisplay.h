@@ -4,8 +4,8 @@
 #include "library/graphics/LGuiBrush.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LdB.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintControl.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LPaintControl.h"
 
 typedef LDBMultiChannel<LdB<signed char>> LDBLevels;
 // The channels a level record holds.

@@ -1,6 +1,6 @@
 #include "library/sound/LDeviceHandler.h"
 
-#include "mac/LMacWindow.h"
+#include "mac/windows/LMacWindow.h"
 
 void LDeviceHandler::HandleDeviceAddedOrRemoved(LWindow& window, int addedCommand, int removedCommand,
                                                 const char*)

@@ -23,8 +23,8 @@
 #include "library/sound/LSoundMP3.h"
 #include "library/sound/LSoundRawFile.h"
 #include "library/sound/LSoundVOC.h"
-#include "mac/LAlert.h"
-#include "mac/LProgressDialog.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LProgressDialog.h"
 
 const char* const kLGenSourceSupportedExtensions[kLGenSourceSupportedCount] = {
     ".wav",  ".mp3", ".flac", ".mp1", ".mp2",  ".mpga", ".aif", ".aiff", ".aifc", ".au",  ".aup", ".gsm", ".vox",

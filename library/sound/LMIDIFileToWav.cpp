@@ -16,7 +16,7 @@
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
-#include "mac/LMidiPlayer.h"
+#include "mac/devices/LMidiPlayer.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "library/views/LGUILayoutBuilders.h"
-#include "mac/LControls.h"
-#include "mac/LDialog.h"
-#include "mac/LWebSites.h"
+#include "mac/controls/LControls.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/services/LWebSites.h"
 
 namespace {
 

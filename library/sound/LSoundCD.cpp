@@ -10,7 +10,7 @@
 #include "library/core/LFolder.h"
 #include "library/sound/LAudioToolBoxFile.h"
 #include "library/sound/LSoundJoin.h"
-#include "platform/PPlist.h"
+#include "platform/core/PPlist.h"
 
 namespace {
 

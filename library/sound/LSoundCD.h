@@ -6,7 +6,7 @@
 #include "library/core/LThread.h"
 #include "library/core/LVector.h"
 #include "library/sound/LSoundSource.h"
-#include "platform/POpticalDrive.h"
+#include "platform/sound/POpticalDrive.h"
 
 // Audio CDs: the machine's optical drives by number, a disc's table of
 // contents (from the volume's ".TOC.plist", else by READ TOC), its track

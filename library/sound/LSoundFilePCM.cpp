@@ -13,7 +13,7 @@
 #include "library/sound/LSoundGSM.h"
 #include "library/sound/LSoundIMAADPCM.h"
 #include "library/sound/LSoundMP3.h"
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "library/core/LStream.h"
 #include "library/sound/LSoundDecoders.h"
 #include "library/sound/LSoundFilePCM.h"
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "platform/PAudioOutput.h"
+#include "platform/sound/PAudioOutput.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "library/sound/LSoundPlayDeviceList.h"
 #include "library/sound/LSoundSource.h"
 #include "library/sound/LdB.h"
-#include "platform/PAudioOutput.h"
+#include "platform/sound/PAudioOutput.h"
 
 typedef LDBMultiChannel<LdB<signed char>> LSoundLevels;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "library/core/LSettings.h"
-#include "mac/LButtonKinds.h"
+#include "mac/controls/LButtonKinds.h"
 
 LSoundPluginType LSoundPluginInfoBase::NormaliseType(int32_t type)
 {

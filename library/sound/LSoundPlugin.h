@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/sound/LSoundProcess.h"
-#include "mac/LDialog.h"
+#include "mac/dialogs/LDialog.h"
 
 enum LSoundPluginType : int32_t {
     kLSoundPluginUndefined = 0,

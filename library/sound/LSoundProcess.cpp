@@ -4,7 +4,7 @@
 
 #include "library/core/LFile.h"
 #include "library/widgets/LDialogPrompts.h"
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 
 LSoundProcessBase::LSoundProcessBase(LSoundSource& source)
     : LSoundSourceBase(source->GetSampleRate(), source->GetChannels(), source->GetMaxMagnitude()),

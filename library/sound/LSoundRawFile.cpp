@@ -7,7 +7,7 @@
 
 #include "library/core/LSettings.h"
 #include "library/sound/LSoundFilePCM.h"
-#include "platform/PReadFile.h"
+#include "platform/files/PReadFile.h"
 
 const char* szDefaultRawAudioHeader = "RawAudio";
 

@@ -6,7 +6,7 @@
 
 #include "library/core/LFontAttributes.h"
 #include "library/sound/LSoundEffects.h"
-#include "mac/LGuiPen.h"
+#include "mac/drawing/LGuiPen.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "library/core/LQueuedNotify.h"
 #include "library/core/LThread.h"
 #include "library/sound/LSoundSource.h"
-#include "mac/LPaintControl.h"
+#include "mac/controls/LPaintControl.h"
 
 // The waveform of a source over a frame range, one peak byte per pixel
 // column, with a play cursor. A worker thread reads the source and hands

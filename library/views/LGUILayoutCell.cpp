@@ -1,7 +1,7 @@
 #include "library/views/LGUILayoutCell.h"
 
 #include "library/views/LViewContainer.h"
-#include "mac/LMacWindow.h"
+#include "mac/windows/LMacWindow.h"
 
 double LGUILayoutDefaultScale(int charWidthPixels, int width)
 {

@@ -2,7 +2,7 @@
 
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LSceneNode.h"
-#include "mac/LPaintControl.h"
+#include "mac/controls/LPaintControl.h"
 
 class LPaintContext;
 

@@ -5,7 +5,7 @@
 
 #include "library/core/LCharsets.h"
 #include "library/views/LViewContainer.h"
-#include "mac/LPaintControl.h"
+#include "mac/controls/LPaintControl.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "library/core/LString.h"
 #include "library/graphics/LGeometry.h"
 #include "library/graphics/LGuiBrush.h"
-#include "platform/PRunLoop.h"
+#include "platform/windows/PRunLoop.h"
 
 class LCocoaWindow;
 class LPaintContext;

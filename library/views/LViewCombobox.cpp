@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

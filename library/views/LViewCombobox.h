@@ -5,7 +5,7 @@
 #include "library/views/LViewContainerScrollable.h"
 #include "library/views/LViewEdit.h"
 #include "library/views/LViewFloatingSurface.h"
-#include "mac/LMonitorInfo.h"
+#include "mac/windows/LMonitorInfo.h"
 
 template <class P>
 class LViewComboboxTemplate;

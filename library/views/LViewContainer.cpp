@@ -2,9 +2,9 @@
 
 #include <new>
 
-#include "mac/LPaintControl.h"
+#include "mac/controls/LPaintControl.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LPaintSurface.h"
 
 template <class T>
 LViewContainerTemplate<T>::LViewContainerTemplate(LViewContainerTemplate& owner, int viewId) : View(owner, viewId)

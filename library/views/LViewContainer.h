@@ -3,7 +3,7 @@
 #include <new>
 
 #include "library/views/LView.h"
-#include "mac/LTimerHandler.h"
+#include "mac/windows/LTimerHandler.h"
 
 struct LRectangle;
 

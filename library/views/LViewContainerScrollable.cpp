@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

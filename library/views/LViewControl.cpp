@@ -5,15 +5,15 @@
 
 #include "library/images/LImage.h"
 #include "library/views/LViewContainerScrollable.h"
-#include "mac/LGuiImage.h"
-#include "mac/LGuiPen.h"
-#include "mac/LKey.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LTextLayout.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/windows/LKey.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LTextLayout.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "library/images/LImageBuffer.h"
 #include "library/views/LViewContainer.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LDrawTextFormat.h"
+#include "mac/drawing/LDrawTextFormat.h"
 
 // A colour from its 8-bit channels, as the views name it.
 constexpr LGuiColor LViewColour8(int red, int green, int blue)

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 
 #include "library/core/LCharsets.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LClipboard.h"
-#include "mac/LKey.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/windows/LKey.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

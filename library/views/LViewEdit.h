@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/views/LViewControl.h"
-#include "mac/LTextLayout.h"
+#include "mac/drawing/LTextLayout.h"
 
 // The one-line text field of the drawn views: caret, selection, horizontal
 // scrolling of text wider than the field, a grey default text while empty,

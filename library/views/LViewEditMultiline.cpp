@@ -5,14 +5,14 @@
 
 #include "library/core/LMemory.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LClipboard.h"
-#include "mac/LKey.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PClock.h"
-#include "platform/PGC.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/core/PClock.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

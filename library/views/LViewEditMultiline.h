@@ -3,7 +3,7 @@
 #include "library/core/LVector.h"
 #include "library/views/LUndoRedo.h"
 #include "library/views/LViewControlScrollable.h"
-#include "mac/LTextLayout.h"
+#include "mac/drawing/LTextLayout.h"
 
 // A run of the text: a word, a run of blanks, a tab or a line break.
 // Offsets and lengths are in bytes of the UTF-8 text.

@@ -1,9 +1,9 @@
 #include "library/views/LViewEmbeddedPianoKeyboard.h"
 
 #include "library/core/LSettings.h"
-#include "mac/LGuiImage.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

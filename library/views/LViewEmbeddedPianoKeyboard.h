@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "library/views/LViewPianoKeyboardWindow.h"
-#include "mac/LEmbeddedWindow.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
 
 // The inter-window message ids of the docked keyboard. The layout id is
 // -1 until the owner sets one.

@@ -1,8 +1,8 @@
 #include "library/views/LViewFloatingSurface.h"
 
 #include "library/views/LViewControl.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/views/LViewSurface.h"
-#include "mac/LKeyDialog.h"
-#include "mac/LModelessDialog.h"
+#include "mac/dialogs/LKeyDialog.h"
+#include "mac/dialogs/LModelessDialog.h"
 
 class PView;
 

@@ -7,9 +7,9 @@
 #include "library/core/LSettings.h"
 #include "library/views/LViewContainer.h"
 #include "library/views/LViewText.h"
-#include "mac/LGuiFont.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

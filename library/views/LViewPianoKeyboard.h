@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "library/views/LView.h"
-#include "mac/LGuiPen.h"
-#include "mac/LPaintTypes.h"
+#include "mac/drawing/LGuiPen.h"
+#include "mac/drawing/LPaintTypes.h"
 
 // A key within the octave, C to B.
 enum LPianoKeyboardKey : int32_t {

@@ -5,10 +5,10 @@
 #include "library/core/LSettings.h"
 #include "library/views/LViewControl.h"
 #include "library/views/LViewText.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LPaintTypes.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LPaintTypes.h"
 
 namespace {
 

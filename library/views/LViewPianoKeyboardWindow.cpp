@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "library/core/LBugReport.h"
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PClock.h"
-#include "platform/PMenu.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/core/PClock.h"
+#include "platform/menus/PMenu.h"
 
 namespace LViewPianoKeys {
 

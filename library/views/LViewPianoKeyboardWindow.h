@@ -4,7 +4,7 @@
 
 #include "library/views/LViewPianoKeyboardSurface.h"
 #include "library/widgets/LFrameWindow.h"
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 
 class PView;
 

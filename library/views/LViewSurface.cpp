@@ -3,9 +3,9 @@
 #include "library/core/LCharsets.h"
 #include "library/views/LViewControl.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 
 char32_t LViewTakeTypedChar(const char*& text)
 {

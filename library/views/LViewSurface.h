@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/views/LViewContainer.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintControl.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LPaintControl.h"
 
 template <class T>
 class LViewSurfaceTemplate;

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <type_traits>
 
-#include "mac/LPaintContext.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LTextLayout.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LTextLayout.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "library/core/LFontAttributes.h"
 #include "library/views/LViewControl.h"
-#include "mac/LDrawTextFormat.h"
+#include "mac/drawing/LDrawTextFormat.h"
 
 // A static text: a label that paints only its text, never a background,
 // takes no focus and sends no command.

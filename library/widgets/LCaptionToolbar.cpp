@@ -6,16 +6,16 @@
 
 #include "library/core/LString.h"
 #include "library/core/LSystem.h"
-#include "mac/LAssociatedKeys.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LGuiFont.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "mac/LTooltip.h"
-#include "platform/PButton.h"
-#include "platform/PGC.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/windows/LAssociatedKeys.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/controls/PButton.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "library/core/LMap.h"
-#include "mac/LCocoaPaintControlImpl.h"
-#include "mac/LGuiBitmapEnabledDisabled.h"
-#include "mac/LKey.h"
-#include "mac/LMouse.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LPaintTypes.h"
+#include "mac/controls/LCocoaPaintControlImpl.h"
+#include "mac/drawing/LGuiBitmapEnabledDisabled.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LMouse.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LPaintTypes.h"
 
 class LCaptionToolbar;
 class LCocoaTooltipImpl;

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "mac/LGuiBrushes.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "platform/PButton.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/controls/PButton.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LPaintControl.h"
+#include "mac/controls/LPaintControl.h"
 
 class PView;
 

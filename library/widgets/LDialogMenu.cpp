@@ -1,7 +1,7 @@
 #include "library/widgets/LDialogMenu.h"
 
-#include "mac/LCommandLinkButton.h"
-#include "mac/LPaintTypes.h"
+#include "mac/controls/LCommandLinkButton.h"
+#include "mac/drawing/LPaintTypes.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/core/LVector.h"
-#include "mac/LDialog.h"
-#include "mac/LGuiFont.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/drawing/LGuiFont.h"
 
 class PView;
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "mac/LWebSites.h"
-#include "platform/PButton.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/services/LWebSites.h"
+#include "platform/controls/PButton.h"
 
 namespace {
 

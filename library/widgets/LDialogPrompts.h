@@ -1,8 +1,8 @@
 #pragma once
 
-#include "mac/LDialog.h"
-#include "mac/LKey.h"
-#include "mac/LKeyHandler.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LKeyHandler.h"
 
 class PView;
 

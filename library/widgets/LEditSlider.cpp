@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "mac/LControls.h"
-#include "mac/LTextControls.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LValueControls.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/controls/LValueControls.h"
+#include "platform/windows/PView.h"
 
 LEditSlider::LEditSlider(int32_t minimum, int32_t maximum)
     : LEmbeddedWindow(false, false, false), m_minimum(minimum), m_maximum(maximum)

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LPaintBackground.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/drawing/LPaintBackground.h"
 
 // An integer in a fixed range, edited in an up-down number field and a
 // track bar that follow each other. It takes the place of a placeholder

@@ -3,13 +3,13 @@
 #include <cfloat>
 #include <cmath>
 
-#include "mac/LDrawTextFormat.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LPaintContext.h"
-#include "mac/LScrollView.h"
-#include "platform/PButton.h"
-#include "platform/PGC.h"
-#include "platform/PView.h"
+#include "mac/drawing/LDrawTextFormat.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LScrollView.h"
+#include "platform/controls/PButton.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

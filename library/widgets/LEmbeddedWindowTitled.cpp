@@ -3,11 +3,11 @@
 #include <cfloat>
 #include <cmath>
 
-#include "mac/LDrawTextFormat.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
-#include "platform/PView.h"
+#include "mac/drawing/LDrawTextFormat.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

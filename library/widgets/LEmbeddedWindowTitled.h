@@ -3,12 +3,12 @@
 #include <cstdint>
 
 #include "library/core/LString.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LGuiFont.h"
-#include "mac/LGuiImage.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintControl.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LPaintControl.h"
 
 class LEmbeddedWindowTitled;
 

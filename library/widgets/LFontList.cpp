@@ -4,9 +4,9 @@
 #include <new>
 
 #include "library/core/LString.h"
-#include "mac/LControlKinds.h"
-#include "mac/LMacWindow.h"
-#include "platform/PFont.h"
+#include "mac/controls/LControlKinds.h"
+#include "mac/windows/LMacWindow.h"
+#include "platform/drawing/PFont.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "library/core/LCharsets.h"
 #include "library/graphics/LGeometry.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

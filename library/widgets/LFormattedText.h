@@ -6,8 +6,8 @@
 #include "library/core/LString.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LDrawTextFormat.h"
-#include "mac/LImagePainter.h"
+#include "mac/drawing/LDrawTextFormat.h"
+#include "mac/drawing/LImagePainter.h"
 
 // The property a format command switches. Only font to underline are ever
 // made here; the rest exist for the RTF keyword table, and per-type

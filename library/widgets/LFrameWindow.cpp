@@ -5,12 +5,12 @@
 #include "library/core/LBugReport.h"
 #include "library/core/LEncoders.h"
 #include "library/core/LSettings.h"
-#include "mac/LAboutBox.h"
-#include "mac/LMonitorInfo.h"
-#include "mac/LPaintTypes.h"
-#include "mac/LProblemReport.h"
-#include "mac/LWebSites.h"
-#include "platform/PWindow.h"
+#include "mac/dialogs/LAboutBox.h"
+#include "mac/windows/LMonitorInfo.h"
+#include "mac/drawing/LPaintTypes.h"
+#include "mac/services/LProblemReport.h"
+#include "mac/services/LWebSites.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "mac/LDialog.h"
-#include "mac/LInfoBar.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LResizable.h"
-#include "mac/LStatusBar.h"
-#include "mac/LToolBar.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LInfoBar.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/windows/LResizable.h"
+#include "mac/controls/LStatusBar.h"
+#include "mac/menus/LToolBar.h"
 
 class LKeyToCommandMap;
 

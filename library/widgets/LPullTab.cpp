@@ -4,11 +4,11 @@
 #include <initializer_list>
 
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LGuiFont.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintTypes.h"
-#include "platform/PView.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintTypes.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

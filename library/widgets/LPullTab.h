@@ -4,8 +4,8 @@
 
 #include "library/graphics/LGuiBrush.h"
 #include "library/images/LImageBuffer.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintControl.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LPaintControl.h"
 
 // Where the tab sits on its edge. 0 spans the whole edge without a separate
 // bar; 2 is near the left end of a horizontal edge or the bottom of a

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "library/images/LImage.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LPaintTypes.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LPaintTypes.h"
 
 namespace {
 

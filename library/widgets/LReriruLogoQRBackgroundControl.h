@@ -1,9 +1,9 @@
 #pragma once
 
 #include "library/images/LImageBuffer.h"
-#include "mac/LGuiFont.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintTypes.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintTypes.h"
 
 class LMacWindow;
 class LPaintContext;

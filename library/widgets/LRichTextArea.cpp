@@ -5,7 +5,7 @@
 #include <new>
 
 #include "library/core/LCharsets.h"
-#include "mac/LPaintContext.h"
+#include "mac/drawing/LPaintContext.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "library/widgets/LRtf.h"
-#include "mac/LClipboard.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

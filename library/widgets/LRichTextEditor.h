@@ -8,8 +8,8 @@
 #include "library/views/LView.h"
 #include "library/widgets/LFormattedText.h"
 #include "library/widgets/LRichTextArea.h"
-#include "mac/LKey.h"
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LKeyHandler.h"
 
 class LMacWindow;
 class LPaintContext;

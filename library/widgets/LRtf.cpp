@@ -7,7 +7,7 @@
 #include "library/core/LCharsets.h"
 #include "library/core/LString.h"
 #include "library/widgets/LFontList.h"
-#include "platform/PRTFScan.h"
+#include "platform/controls/PRTFScan.h"
 
 namespace {
 

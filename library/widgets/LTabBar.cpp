@@ -6,13 +6,13 @@
 
 #include "library/core/LCharsets.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LGuiFont.h"
-#include "mac/LImagePainter.h"
-#include "mac/LMouse.h"
-#include "mac/LPaintTypes.h"
-#include "platform/PButton.h"
-#include "platform/PView.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/windows/LMouse.h"
+#include "mac/drawing/LPaintTypes.h"
+#include "platform/controls/PButton.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "library/core/LList.h"
 #include "library/views/LView.h"
-#include "mac/LKey.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintControl.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LPaintControl.h"
 
 class LGraphicsPath;
 class LTabBar;

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "library/core/LSettings.h"
-#include "mac/LMacWindow.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LPaintTypes.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PButton.h"
-#include "platform/PClock.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/drawing/LPaintTypes.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/controls/PButton.h"
+#include "platform/core/PClock.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdint>
 
 #include "library/views/LView.h"
-#include "mac/LGuiBitmapEnabledDisabled.h"
-#include "mac/LGuiFont.h"
-#include "mac/LKey.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LToolBar.h"
+#include "mac/drawing/LGuiBitmapEnabledDisabled.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/menus/LToolBar.h"
 #include "library/widgets/LToolBarShareLinkBar.h"
 
 class LMacWindow;

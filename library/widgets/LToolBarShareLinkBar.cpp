@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "library/widgets/LTabbedToolBar.h"
-#include "mac/LMainWindow.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintControl.h"
-#include "mac/LWebSites.h"
+#include "mac/windows/LMainWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/services/LWebSites.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "library/core/LList.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LGuiBitmapEnabledDisabled.h"
-#include "mac/LPaintTypes.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/drawing/LGuiBitmapEnabledDisabled.h"
+#include "mac/drawing/LPaintTypes.h"
 
 class LMainWindow;
 class LPaintContext;

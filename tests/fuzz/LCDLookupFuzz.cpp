@@ -13,7 +13,7 @@
 #include "library/core/LProcess.h"
 #include "library/sound/LSoundCD.h"
 #include "library/sound/LSoundCDLookup.h"
-#include "platform/POpticalDrive.h"
+#include "platform/sound/POpticalDrive.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "library/core/LStream.h"
 #include "library/images/LImageLoad.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 #include "tests/fuzz/FuzzFiles.h"
 #include "tests/fuzz/FuzzImageLoad.h"
 

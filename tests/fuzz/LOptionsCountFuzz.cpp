@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "mac/LUsageStats.h"
+#include "mac/services/LUsageStats.h"
 #include "tests/fuzz/FuzzFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library/core/LSandboxBookmarks.h"
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 #include "tests/fuzz/FuzzFiles.h"
 
 namespace {

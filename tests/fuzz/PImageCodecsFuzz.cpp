@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageCodecs.h"
 #include "tests/fuzz/FuzzFiles.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

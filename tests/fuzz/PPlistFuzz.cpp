@@ -10,9 +10,9 @@
 #include <cstring>
 #include <string>
 
-#include "platform/PPlist.h"
-#include "platform/PStringPrivate.h"
-#include "platform/PURL.h"
+#include "platform/core/PPlist.h"
+#include "platform/core/PStringPrivate.h"
+#include "platform/core/PURL.h"
 #include "tests/fuzz/FuzzFiles.h"
 
 namespace {

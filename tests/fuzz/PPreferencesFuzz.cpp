@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 #include "tests/fuzz/FuzzFiles.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/PRTF.h"
-#include "platform/PTextStorage.h"
-#include "platform/PTextStoragePrivate.h"
+#include "platform/controls/PRTF.h"
+#include "platform/controls/PTextStorage.h"
+#include "platform/controls/PTextStoragePrivate.h"
 
 namespace {
 

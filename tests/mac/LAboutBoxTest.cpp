@@ -1,15 +1,15 @@
 // The About box: its tabs from the registered texts, the two layouts and
 // their sizes at scale 1 and 2, and the link's address.
-#include "mac/LAboutBox.h"
+#include "mac/dialogs/LAboutBox.h"
 
 #include <functional>
 #include <string>
 
 #include "library/core/LSettings.h"
-#include "mac/LLicenseTerms.h"
-#include "mac/LTabView.h"
-#include "mac/LHyperLink.h"
-#include "platform/PDesktop.h"
+#include "mac/services/LLicenseTerms.h"
+#include "mac/controls/LTabView.h"
+#include "mac/controls/LHyperLink.h"
+#include "platform/files/PDesktop.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

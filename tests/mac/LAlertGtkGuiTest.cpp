@@ -5,9 +5,9 @@
 #include <functional>
 #include <string>
 
-#include "mac/LAlert.h"
-#include "mac/LAlertPanel.h"
-#include "platform/PImage.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LAlertPanel.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/PrivateXServer.h"
 
 // Alerts on the GTK backend, answered with the real pointer and keyboard

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "mac/LAlert.h"
-#include "mac/LAlertPanel.h"
-#include "mac/LMainMenu.h"
-#include "platform/PButton.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMenu.h"
-#include "platform/PTextField.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LAlertPanel.h"
+#include "mac/menus/LMainMenu.h"
+#include "platform/controls/PButton.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/menus/PMenu.h"
+#include "platform/controls/PTextField.h"
 
 // Alerts shown for real on the null backend: the panel's controls are
 // driven through their own entry points from work posted to the modal run.

@@ -8,10 +8,10 @@
 
 #include "library/core/LFile.h"
 #include "library/core/LProgram.h"
-#include "mac/LAppDelegate.h"
-#include "mac/LMainWindow.h"
-#include "platform/PApplication.h"
-#include "platform/PWindow.h"
+#include "mac/windows/LAppDelegate.h"
+#include "mac/windows/LMainWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

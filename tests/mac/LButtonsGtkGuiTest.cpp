@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mac/LMacWindow.h"
-#include "platform/PImage.h"
+#include "mac/windows/LMacWindow.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/PrivateXServer.h"
 
 // Buttons in a window on the GTK backend, clicked through the X server of

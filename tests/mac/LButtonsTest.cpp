@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LGuiImage.h"
-#include "mac/LMacWindow.h"
-#include "mac/LMacWindowManager.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/windows/LMacWindowManager.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

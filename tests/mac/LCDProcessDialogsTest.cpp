@@ -11,10 +11,10 @@
 
 #include "library/sound/LDeviceHandler.h"
 #include "library/sound/LSoundCD.h"
-#include "mac/LCDProcessDialogs.h"
-#include "platform/PButton.h"
-#include "platform/PDeviceMonitor.h"
-#include "platform/POpticalDrive.h"
+#include "mac/devices/LCDProcessDialogs.h"
+#include "platform/controls/PButton.h"
+#include "platform/sound/PDeviceMonitor.h"
+#include "platform/sound/POpticalDrive.h"
 #include "tests/app/dialogs/ModalScript.h"
 
 namespace {

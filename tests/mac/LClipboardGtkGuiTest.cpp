@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/files/MVClipboardCopy.h"
-#include "mac/LClipboard.h"
+#include "mac/windows/LClipboard.h"
 #include "tests/support/PrivateXServer.h"
 
 // The clipboard between two processes through the X server's CLIPBOARD

@@ -1,4 +1,4 @@
-#include "mac/LClipboard.h"
+#include "mac/windows/LClipboard.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "library/core/LCFString.h"
-#include "platform/PPasteboard.h"
-#include "platform/PRunLoop.h"
+#include "platform/windows/PPasteboard.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

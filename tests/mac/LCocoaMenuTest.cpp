@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "mac/LCocoaMenu.h"
-#include "mac/LKey.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMenu.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/windows/LKey.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/menus/PMenu.h"
 
 TEST(LCocoaMenu, TablesBuildItemsSeparatorsSubmenusAndShortcuts)
 {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LColorPicker.h"
-#include "platform/PColorPanel.h"
-#include "platform/PGC.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LColorPicker.h"
+#include "platform/controls/PColorPanel.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

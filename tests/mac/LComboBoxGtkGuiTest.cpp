@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "mac/LComboBox.h"
-#include "mac/LComboBoxList.h"
-#include "mac/LMacWindow.h"
+#include "mac/controls/LComboBox.h"
+#include "mac/controls/LComboBoxList.h"
+#include "mac/windows/LMacWindow.h"
 #include "tests/support/PrivateXServer.h"
 
 // A combo box in a window on the GTK backend: its list opens as a window of

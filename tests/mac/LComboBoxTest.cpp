@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "mac/LComboBox.h"
-#include "mac/LComboBoxList.h"
-#include "mac/LControls.h"
-#include "mac/LTooltip.h"
-#include "platform/PGC.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LComboBox.h"
+#include "mac/controls/LComboBoxList.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

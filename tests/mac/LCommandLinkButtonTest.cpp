@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "library/widgets/LDialogMenu.h"
-#include "mac/LCommandLinkButton.h"
-#include "mac/LDialog.h"
-#include "mac/LGuiFont.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LCommandLinkButton.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

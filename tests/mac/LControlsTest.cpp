@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "mac/LControls.h"
-#include "mac/LEmbeddedWindowScrollPart.h"
-#include "mac/LToolBar.h"
-#include "mac/LViewCommands.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/dialogs/LEmbeddedWindowScrollPart.h"
+#include "mac/menus/LToolBar.h"
+#include "mac/windows/LViewCommands.h"
+#include "platform/windows/PMouseEvent.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LCoolButtonContainer.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PTextLayout.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LCoolButtonContainer.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/drawing/PTextLayout.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

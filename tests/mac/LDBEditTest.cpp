@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LDBEdit.h"
-#include "mac/LGuiCursor.h"
-#include "platform/PCursor.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LDBEdit.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "platform/windows/PCursor.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

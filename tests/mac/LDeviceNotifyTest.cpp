@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "library/core/LStringList.h"
-#include "mac/LAssociatedKeys.h"
-#include "mac/LDeviceNotify.h"
+#include "mac/windows/LAssociatedKeys.h"
+#include "mac/devices/LDeviceNotify.h"
 #include "tests/support/LMacWindowFixture.h"
-#include "platform/PDeviceMonitor.h"
+#include "platform/sound/PDeviceMonitor.h"
 
 namespace {
 

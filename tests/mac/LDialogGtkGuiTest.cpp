@@ -5,10 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "mac/LDialog.h"
-#include "mac/LMainMenu.h"
-#include "mac/LModelessDialog.h"
-#include "platform/PMenu.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/menus/LMainMenu.h"
+#include "mac/dialogs/LModelessDialog.h"
+#include "platform/menus/PMenu.h"
 #include "tests/support/LKeyRecordingWindow.h"
 #include "tests/support/PrivateXServer.h"
 

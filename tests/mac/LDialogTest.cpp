@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "mac/LAlert.h"
-#include "mac/LDialog.h"
-#include "mac/LKey.h"
-#include "mac/LMainMenu.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMenu.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/windows/LKey.h"
+#include "mac/menus/LMainMenu.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/menus/PMenu.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "mac/LDragDrop.h"
+#include "mac/windows/LDragDrop.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "library/core/LThread.h"
-#include "mac/LAlertChoice.h"
-#include "platform/PDragging.h"
-#include "platform/PPasteboard.h"
+#include "mac/dialogs/LAlertChoice.h"
+#include "platform/windows/PDragging.h"
+#include "platform/windows/PPasteboard.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace fs = std::filesystem;

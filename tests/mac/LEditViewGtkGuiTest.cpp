@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "mac/LControls.h"
-#include "mac/LTextControls.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTextControls.h"
 #include "tests/support/LKeyRecordingWindow.h"
 #include "tests/support/PrivateXServer.h"
 

@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "mac/LClipboard.h"
-#include "mac/LControls.h"
-#include "mac/LTextControls.h"
-#include "platform/PGC.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PRTF.h"
-#include "platform/PScrollView.h"
-#include "platform/PTextStoragePrivate.h"
-#include "platform/PTextInputContext.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/controls/PRTF.h"
+#include "platform/controls/PScrollView.h"
+#include "platform/controls/PTextStoragePrivate.h"
+#include "platform/windows/PTextInputContext.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "mac/LEmailSendProcess.h"
-#include "platform/PDesktop.h"
+#include "mac/services/LEmailSendProcess.h"
+#include "platform/files/PDesktop.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/SMTPTestServer.h"
 #include "tests/support/ProcessGroup.h"

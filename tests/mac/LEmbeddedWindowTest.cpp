@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LPaintControl.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/controls/LPaintControl.h"
 
 namespace {
 

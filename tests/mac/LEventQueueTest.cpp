@@ -5,9 +5,9 @@
 #include <string>
 #include <thread>
 
-#include "mac/LEventQueue.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "mac/windows/LEventQueue.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "library/core/LFile.h"
 #include "library/widgets/LDialogMenu.h"
-#include "mac/LFileLowDiskSpaceDialog.h"
-#include "mac/LLicenseTerms.h"
-#include "mac/LMainMenu.h"
-#include "platform/PDesktop.h"
-#include "platform/PMenu.h"
+#include "mac/dialogs/LFileLowDiskSpaceDialog.h"
+#include "mac/services/LLicenseTerms.h"
+#include "mac/menus/LMainMenu.h"
+#include "platform/files/PDesktop.h"
+#include "platform/menus/PMenu.h"
 
 // The low-disk-space choice with a scripted user, the licence registry
 // and the application name.

@@ -7,10 +7,10 @@
 
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LDrawTextFormat.h"
-#include "mac/LGraphicsPathText.h"
-#include "platform/PFont.h"
-#include "platform/PTextLayout.h"
+#include "mac/drawing/LDrawTextFormat.h"
+#include "mac/drawing/LGraphicsPathText.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PTextLayout.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "library/core/LFile.h"
-#include "mac/LGuiCursor.h"
-#include "platform/PBackend.h"
-#include "platform/PBundle.h"
-#include "platform/PCursor.h"
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "platform/windows/PBackend.h"
+#include "platform/core/PBundle.h"
+#include "platform/windows/PCursor.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageCodecs.h"
 #include "tests/support/NonRegularFiles.h"
 
 namespace {

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "library/core/LFontAttributes.h"
-#include "mac/LGuiFont.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PFont.h"
-#include "platform/PTextLayout.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PTextLayout.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Help pages (local first, else online), the maker's pages, the Help
 // menu's links and the experimental-feature offer. Pages are recorded at
 // the desktop opener; one test puts a stub opener first on PATH.
-#include "mac/LHelpLinks.h"
+#include "mac/services/LHelpLinks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +18,11 @@
 
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LHelpPage.h"
-#include "mac/LMainWindow.h"
-#include "platform/PDesktop.h"
-#include "platform/PMenu.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/windows/LMainWindow.h"
+#include "platform/files/PDesktop.h"
+#include "platform/menus/PMenu.h"
 
 namespace fs = std::filesystem;
 

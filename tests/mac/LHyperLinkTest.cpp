@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LGuiCursor.h"
-#include "mac/LHyperLink.h"
-#include "platform/PCursor.h"
-#include "platform/PDesktop.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "mac/controls/LHyperLink.h"
+#include "platform/windows/PCursor.h"
+#include "platform/files/PDesktop.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

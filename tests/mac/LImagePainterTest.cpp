@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 
 namespace {
 

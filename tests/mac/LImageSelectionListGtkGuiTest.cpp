@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "mac/LCommandLinkButton.h"
-#include "mac/LGuiImage.h"
-#include "mac/LImageSelectionList.h"
-#include "mac/LMacWindow.h"
-#include "platform/PImage.h"
+#include "mac/controls/LCommandLinkButton.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/controls/LImageSelectionList.h"
+#include "mac/windows/LMacWindow.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/PrivateXServer.h"
 
 // The painted choice controls in a window on the GTK backend: a command

@@ -3,16 +3,16 @@
 #include <string>
 #include <vector>
 
-#include "mac/LGuiImage.h"
-#include "mac/LImageSelectionList.h"
-#include "mac/LKey.h"
-#include "mac/LMacWindow.h"
-#include "mac/LScrollView.h"
-#include "mac/LTooltip.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/drawing/LGuiImage.h"
+#include "mac/controls/LImageSelectionList.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LScrollView.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

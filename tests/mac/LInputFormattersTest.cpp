@@ -3,11 +3,11 @@
 #include <string>
 #include <utility>
 
-#include "mac/LInputFormatters.h"
-#include "mac/LTextControls.h"
-#include "mac/LTooltip.h"
-#include "platform/PKeyboard.h"
-#include "platform/PString.h"
+#include "mac/controls/LInputFormatters.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/core/PString.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LTooltip.h"
-#include "platform/PGC.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "mac/LInterWinMessage.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "mac/LKeyDialog.h"
-#include "mac/LResizableDialog.h"
-#include "platform/PKeyboard.h"
+#include "mac/dialogs/LKeyDialog.h"
+#include "mac/dialogs/LResizableDialog.h"
+#include "platform/windows/PKeyboard.h"
 
 namespace {
 

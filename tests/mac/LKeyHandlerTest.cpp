@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
-#include "mac/LKeyHandler.h"
-#include "mac/LPaintControl.h"
-#include "platform/PKeyboard.h"
-#include "platform/PTextInputContext.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/controls/LPaintControl.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PTextInputContext.h"
 
 namespace {
 

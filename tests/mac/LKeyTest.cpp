@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "mac/LKey.h"
-#include "platform/PKeyboard.h"
+#include "mac/windows/LKey.h"
+#include "platform/windows/PKeyboard.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "mac/LListView.h"
-#include "mac/LListViewCells.h"
-#include "mac/LMacWindow.h"
+#include "mac/controls/LListView.h"
+#include "mac/controls/LListViewCells.h"
+#include "mac/windows/LMacWindow.h"
 #include "tests/support/PrivateXServer.h"
 
 // A list's check boxes and row drags under a real pointer on the GTK

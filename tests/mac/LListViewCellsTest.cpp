@@ -3,17 +3,17 @@
 #include <string>
 #include <vector>
 
-#include "mac/LComboBox.h"
-#include "mac/LComboBoxList.h"
-#include "mac/LControls.h"
-#include "mac/LListView.h"
-#include "mac/LListViewCells.h"
-#include "mac/LScrollView.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PPasteboard.h"
+#include "mac/controls/LComboBox.h"
+#include "mac/controls/LComboBoxList.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LListView.h"
+#include "mac/controls/LListViewCells.h"
+#include "mac/controls/LScrollView.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/windows/PPasteboard.h"
 #include "tests/support/LMacWindowFixture.h"
-#include "platform/PPopUpButtonPrivate.h"
+#include "platform/controls/PPopUpButtonPrivate.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mac/LListView.h"
-#include "mac/LMacWindow.h"
+#include "mac/controls/LListView.h"
+#include "mac/windows/LMacWindow.h"
 #include "tests/support/PrivateXServer.h"
 
 // A list view in a window on the GTK backend, clicked and typed at

@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "mac/LEmbeddedWindowScrollPart.h"
-#include "mac/LMacWindow.h"
-#include "mac/LScreenCoordinates.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PRunLoop.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/dialogs/LEmbeddedWindowScrollPart.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/windows/LScreenCoordinates.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "mac/LTimerHandler.h"
+#include "mac/windows/LTimerHandler.h"
 #include "tests/support/PrivateXServer.h"
 
 // Window objects whose platform windows are GtkWindows, on the display

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mac/LKeyHandler.h"
-#include "platform/PKeyboard.h"
+#include "mac/windows/LKeyHandler.h"
+#include "platform/windows/PKeyboard.h"
 #include "tests/support/LKeyRecordingWindow.h"
 #include "tests/support/PrivateXServer.h"
 

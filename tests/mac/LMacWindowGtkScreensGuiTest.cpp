@@ -1,6 +1,6 @@
 #include "tests/support/LGtkWindowFixture.h"
 
-#include "mac/LScreenCoordinates.h"
+#include "mac/windows/LScreenCoordinates.h"
 #include "tests/support/PrivateXServer.h"
 
 // Two screens side by side under Xinerama, on an X server of the

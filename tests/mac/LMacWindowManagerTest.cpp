@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "mac/LAssociatedKeys.h"
-#include "mac/LResizable.h"
+#include "mac/windows/LAssociatedKeys.h"
+#include "mac/windows/LResizable.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "mac/LAssociatedKeys.h"
-#include "mac/LEmbeddedWindowScrollPart.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintControl.h"
-#include "mac/LViewCommands.h"
-#include "platform/PTabViewItem.h"
+#include "mac/windows/LAssociatedKeys.h"
+#include "mac/dialogs/LEmbeddedWindowScrollPart.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/windows/LViewCommands.h"
+#include "platform/controls/PTabViewItem.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "mac/LCocoaMenu.h"
-#include "mac/LKey.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LMainMenu.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMenu.h"
-#include "platform/PMenuPrivate.h"
-#include "platform/PMenuBar.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/windows/LKey.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/menus/LMainMenu.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/menus/PMenu.h"
+#include "platform/menus/PMenuPrivate.h"
+#include "platform/menus/PMenuBar.h"
 #include "tests/support/LMacWindowFixture.h"
 
 // The menu bar built from tables, its standard menus, shortcuts and the

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "mac/LMainWindow.h"
-#include "platform/PDesktop.h"
+#include "mac/windows/LMainWindow.h"
+#include "platform/files/PDesktop.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "library/core/LSettings.h"
-#include "mac/LMidiPlayer.h"
-#include "platform/PMidiOutput.h"
+#include "mac/devices/LMidiPlayer.h"
+#include "platform/sound/PMidiOutput.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "library/midi/LMidiFile.h"
-#include "mac/LMidiPlayer.h"
-#include "platform/PClock.h"
-#include "platform/PMidiOutput.h"
+#include "mac/devices/LMidiPlayer.h"
+#include "platform/core/PClock.h"
+#include "platform/sound/PMidiOutput.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "mac/LMidiRecorder.h"
-#include "platform/PClock.h"
-#include "platform/PMainQueue.h"
+#include "mac/devices/LMidiRecorder.h"
+#include "platform/core/PClock.h"
+#include "platform/core/PMainQueue.h"
 
 namespace {
 

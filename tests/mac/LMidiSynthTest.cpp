@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "library/midi/LMidiSong.h"
-#include "mac/LMidiPlayer.h"
-#include "platform/PMidiOutput.h"
-#include "platform/PSynthRender.h"
+#include "mac/devices/LMidiPlayer.h"
+#include "platform/sound/PMidiOutput.h"
+#include "platform/sound/PSynthRender.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "library/core/LSettings.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LModelessDialog.h"
-#include "mac/LResizable.h"
-#include "mac/LResizableDialog.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/dialogs/LModelessDialog.h"
+#include "mac/windows/LResizable.h"
+#include "mac/dialogs/LResizableDialog.h"
 
 namespace {
 

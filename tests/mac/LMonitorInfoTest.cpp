@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "mac/LMonitorInfo.h"
-#include "mac/LResizable.h"
+#include "mac/windows/LMonitorInfo.h"
+#include "mac/windows/LResizable.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "mac/LControls.h"
-#include "mac/LMouse.h"
-#include "mac/LToolBar.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/windows/LMouse.h"
+#include "mac/menus/LToolBar.h"
+#include "platform/windows/PMouseEvent.h"
 
 namespace {
 

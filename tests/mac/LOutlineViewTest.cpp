@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LDragDrop.h"
-#include "platform/PDragging.h"
-#include "mac/LOutlineView.h"
-#include "mac/LScrollView.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/windows/LDragDrop.h"
+#include "platform/windows/PDragging.h"
+#include "mac/controls/LOutlineView.h"
+#include "mac/controls/LScrollView.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

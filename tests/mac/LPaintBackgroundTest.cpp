@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "mac/LAssociatedKeys.h"
-#include "mac/LPaintBackground.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/windows/LAssociatedKeys.h"
+#include "mac/drawing/LPaintBackground.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

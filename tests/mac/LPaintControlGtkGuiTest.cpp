@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "mac/LImagePainter.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPaintControlScrollable.h"
-#include "mac/LScrollView.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/controls/LPaintControlScrollable.h"
+#include "mac/controls/LScrollView.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/PrivateXServer.h"
 #include "tests/support/RasterCompare.h"
 #include "tools/paint-card/PaintCard.h"

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "mac/LCocoaPaintControlImpl.h"
-#include "mac/LControls.h"
-#include "mac/LPopupMenu.h"
-#include "mac/LPaintControl.h"
-#include "mac/LTimerHandler.h"
-#include "platform/PGC.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMenu.h"
+#include "mac/controls/LCocoaPaintControlImpl.h"
+#include "mac/controls/LControls.h"
+#include "mac/menus/LPopupMenu.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/windows/LTimerHandler.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/menus/PMenu.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "library/images/LImageBuffer.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 
 // Lines and images under a scaled transform, pixel for pixel against Cairo
 // drawing the same thing on a surface of its own.

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PBackend.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/windows/PBackend.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

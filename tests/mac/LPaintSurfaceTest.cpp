@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PPath.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PPath.h"
 
 namespace {
 

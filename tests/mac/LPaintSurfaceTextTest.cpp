@@ -7,12 +7,12 @@
 
 #include "library/core/LFontAttributes.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LTextLayout.h"
-#include "platform/PFont.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LTextLayout.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

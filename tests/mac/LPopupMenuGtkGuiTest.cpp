@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LMacWindow.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PImage.h"
-#include "platform/PMenu.h"
-#include "platform/PMenuView.h"
+#include "mac/controls/LControls.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/drawing/PImage.h"
+#include "platform/menus/PMenu.h"
+#include "platform/menus/PMenuView.h"
 
 // Drawn menus on the GTK backend, on the X server of the process's own:
 // a pull-down list's menu and a window's popup menu shown on screen,

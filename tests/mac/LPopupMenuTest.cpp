@@ -2,14 +2,14 @@
 
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PApplication.h"
-#include "platform/PMenu.h"
-#include "platform/PMenuPrivate.h"
-#include "platform/PMenuView.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/windows/PApplication.h"
+#include "platform/menus/PMenu.h"
+#include "platform/menus/PMenuPrivate.h"
+#include "platform/menus/PMenuView.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 // Where the chosen item of a popup menu goes: the window that showed it, or

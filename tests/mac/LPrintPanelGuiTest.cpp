@@ -6,14 +6,14 @@
 #include <sstream>
 #include <string>
 
-#include "mac/LPrintSurface.h"
-#include "platform/PApplication.h"
-#include "platform/PGC.h"
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkTestSupport.h"
-#include "platform/PRunLoop.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/drawing/LPrintSurface.h"
+#include "platform/windows/PApplication.h"
+#include "platform/drawing/PGC.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkTestSupport.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 

@@ -5,12 +5,12 @@
 #include <sstream>
 #include <string>
 
-#include "mac/LPrintSurface.h"
-#include "platform/PApplication.h"
-#include "platform/PGC.h"
-#include "platform/PPrintPanel.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/drawing/LPrintSurface.h"
+#include "platform/windows/PApplication.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PPrintPanel.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 

@@ -14,10 +14,10 @@
 #include "library/core/LDiagnostics.h"
 #include "library/core/LSettings.h"
 #include "library/core/LStartup.h"
-#include "mac/LAlert.h"
-#include "mac/LMainWindow.h"
-#include "mac/LProblemReport.h"
-#include "platform/PDesktop.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/windows/LMainWindow.h"
+#include "mac/services/LProblemReport.h"
+#include "platform/files/PDesktop.h"
 
 namespace {
 

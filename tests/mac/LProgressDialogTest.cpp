@@ -4,14 +4,14 @@
 #include <memory>
 #include <string>
 
-#include "mac/LAlert.h"
-#include "mac/LMainMenu.h"
-#include "mac/LProgressDialog.h"
-#include "mac/LValueControls.h"
-#include "platform/PButton.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMenu.h"
-#include "platform/PTextField.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/menus/LMainMenu.h"
+#include "mac/dialogs/LProgressDialog.h"
+#include "mac/controls/LValueControls.h"
+#include "platform/controls/PButton.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/menus/PMenu.h"
+#include "platform/controls/PTextField.h"
 
 // The progress window and its modal process interface on the null
 // backend: the operation runs in the test's own stack, as it does in the

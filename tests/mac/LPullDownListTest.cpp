@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "library/sound/LSoundPlayDeviceList.h"
-#include "mac/LControls.h"
-#include "mac/LKey.h"
-#include "platform/PFont.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/windows/LKey.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
-#include "platform/PPopUpButtonPrivate.h"
+#include "platform/controls/PPopUpButtonPrivate.h"
 
 namespace {
 

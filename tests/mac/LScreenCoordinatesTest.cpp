@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "mac/LMonitorInfo.h"
-#include "mac/LScreenCoordinates.h"
-#include "mac/LToolBar.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/windows/LMonitorInfo.h"
+#include "mac/windows/LScreenCoordinates.h"
+#include "mac/menus/LToolBar.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "mac/LCocoaPaintControlImpl.h"
-#include "mac/LPaintControlScrollable.h"
-#include "mac/LScrollView.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LCocoaPaintControlImpl.h"
+#include "mac/controls/LPaintControlScrollable.h"
+#include "mac/controls/LScrollView.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

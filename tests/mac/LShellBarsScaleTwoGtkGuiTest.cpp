@@ -5,16 +5,16 @@
 #include <string>
 
 #include "library/core/LFile.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LCocoaToolbar.h"
-#include "mac/LControls.h"
-#include "mac/LKey.h"
-#include "mac/LMainMenu.h"
-#include "mac/LStatusBar.h"
-#include "mac/LToolBar.h"
-#include "platform/PBundle.h"
-#include "platform/PImage.h"
-#include "platform/PMenuBar.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/menus/LCocoaToolbar.h"
+#include "mac/controls/LControls.h"
+#include "mac/windows/LKey.h"
+#include "mac/menus/LMainMenu.h"
+#include "mac/controls/LStatusBar.h"
+#include "mac/menus/LToolBar.h"
+#include "platform/core/PBundle.h"
+#include "platform/drawing/PImage.h"
+#include "platform/menus/PMenuBar.h"
 
 // The menu bar, toolbar and status bar at backing scale 2 (a process of
 // its own: GDK reads the scale when it opens the display). With

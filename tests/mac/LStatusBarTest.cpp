@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "library/core/LFile.h"
-#include "platform/PBundle.h"
+#include "platform/core/PBundle.h"
 
-#include "mac/LControls.h"
-#include "mac/LStatusBar.h"
-#include "mac/LValueControls.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LStatusBar.h"
+#include "mac/controls/LValueControls.h"
 #include "tests/support/LMacWindowFixture.h"
 
 // The status bar's parts, texts, progress bar and zoom controls.

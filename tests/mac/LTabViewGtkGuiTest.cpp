@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "mac/LHyperLink.h"
-#include "mac/LMacWindow.h"
-#include "mac/LTabView.h"
-#include "platform/PDesktop.h"
+#include "mac/controls/LHyperLink.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LTabView.h"
+#include "platform/files/PDesktop.h"
 #include "tests/support/PrivateXServer.h"
 
 // A tab view and a link in a window on the GTK backend, clicked through

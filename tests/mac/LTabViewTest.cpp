@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LTabView.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PTabViewItem.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTabView.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/controls/PTabViewItem.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

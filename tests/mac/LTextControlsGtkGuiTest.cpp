@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "mac/LControls.h"
-#include "mac/LTextControls.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTextControls.h"
 #include "tests/support/LKeyRecordingWindow.h"
 #include "tests/support/PrivateXServer.h"
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LControls.h"
-#include "mac/LTextControls.h"
-#include "platform/PGC.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -10,11 +10,11 @@
 
 #include "library/core/LFontAttributes.h"
 #include "library/core/LThread.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LTextLayout.h"
-#include "platform/PFont.h"
-#include "platform/PTextLayout.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LTextLayout.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PTextLayout.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "mac/LTimerHandler.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "mac/windows/LTimerHandler.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

@@ -6,14 +6,14 @@
 #include <cstring>
 
 #include "library/core/LFile.h"
-#include "platform/PBundle.h"
+#include "platform/core/PBundle.h"
 
 #include "library/core/LSettings.h"
-#include "mac/LCocoaToolbar.h"
-#include "mac/LKey.h"
-#include "mac/LToolBar.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PTextLayout.h"
+#include "mac/menus/LCocoaToolbar.h"
+#include "mac/windows/LKey.h"
+#include "mac/menus/LToolBar.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/drawing/PTextLayout.h"
 #include "tests/support/LMacWindowFixture.h"
 
 // The system toolbar: its rows, tooltips, items and the commands their

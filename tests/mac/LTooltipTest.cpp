@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "mac/LKey.h"
-#include "mac/LTextControls.h"
-#include "mac/LTooltip.h"
-#include "platform/PApplication.h"
-#include "platform/PGC.h"
-#include "platform/PMouseEvent.h"
+#include "mac/windows/LKey.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/windows/PApplication.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "mac/LMacWindow.h"
-#include "mac/LTreeView.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LTreeView.h"
 #include "tests/support/PrivateXServer.h"
 
 // A tree view in a window on the GTK backend, clicked and typed into

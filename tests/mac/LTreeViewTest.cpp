@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "mac/LControls.h"
-#include "mac/LMacWindow.h"
-#include "mac/LScrollView.h"
-#include "mac/LTreeView.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/controls/LScrollView.h"
+#include "mac/controls/LTreeView.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // Feature counters, the last failure, the random counter pick and the
 // command-use counter file.
-#include "mac/LUsageStats.h"
+#include "mac/services/LUsageStats.h"
 
 #include <gtest/gtest.h>
 

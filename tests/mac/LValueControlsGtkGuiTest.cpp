@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "mac/LValueControls.h"
+#include "mac/controls/LValueControls.h"
 #include "tests/support/PrivateXServer.h"
 
 // A track bar dragged by the X server's pointer on the GTK backend: the

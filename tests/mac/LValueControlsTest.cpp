@@ -8,12 +8,12 @@
 
 #include "library/core/LFile.h"
 
-#include "mac/LControls.h"
-#include "mac/LValueControls.h"
-#include "platform/PBundle.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LControls.h"
+#include "mac/controls/LValueControls.h"
+#include "platform/core/PBundle.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

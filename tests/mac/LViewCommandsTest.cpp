@@ -2,12 +2,12 @@
 
 #include <thread>
 
-#include "mac/LAssociatedKeys.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintControl.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
-#include "mac/LViewCommands.h"
+#include "mac/windows/LAssociatedKeys.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/controls/LPaintControl.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
+#include "mac/windows/LViewCommands.h"
 
 namespace {
 

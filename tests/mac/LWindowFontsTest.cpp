@@ -5,12 +5,12 @@
 #include <string>
 
 #include "library/core/LCharsets.h"
-#include "mac/LControlKinds.h"
-#include "mac/LTextControls.h"
-#include "mac/LGuiFont.h"
-#include "mac/LMacWindow.h"
-#include "platform/PFont.h"
-#include "platform/PTextLayout.h"
+#include "mac/controls/LControlKinds.h"
+#include "mac/controls/LTextControls.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LMacWindow.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PTextLayout.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "mac/LWizard.h"
+#include "mac/dialogs/LWizard.h"
 
 #include <cstring>
 #include <functional>
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "mac/LButtonKinds.h"
+#include "mac/controls/LButtonKinds.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/PBackend.h"
-#include "platform/PRunLoop.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PRunLoop.h"
 
 TEST(PBackendTest, TheCurrentBackendIsTheInstalledOneWithItsLoopAsTheMainLoop)
 {

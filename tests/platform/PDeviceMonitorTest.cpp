@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/PClock.h"
-#include "platform/PDeviceMonitor.h"
-#include "platform/PRunLoop.h"
+#include "platform/core/PClock.h"
+#include "platform/sound/PDeviceMonitor.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PFilePanelPrivate.h"
+#include "platform/files/PFilePanelPrivate.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/PFont.h"
-#include "platform/PGC.h"
-#include "platform/PPath.h"
-#include "platform/PTextLayout.h"
+#include "platform/drawing/PFont.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PPath.h"
+#include "platform/drawing/PTextLayout.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/PBackend.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PPath.h"
-#include "platform/PShading.h"
+#include "platform/windows/PBackend.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PPath.h"
+#include "platform/drawing/PShading.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PGC.h"
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkTestSupport.h"
-#include "platform/PRunLoop.h"
-#include "platform/PWindow.h"
+#include "platform/drawing/PGC.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkTestSupport.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PWindow.h"
 
 // Under Xvfb with one screen of 1440 x 900 (test.sh).
 

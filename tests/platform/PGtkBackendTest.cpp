@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkTestSupport.h"
-#include "platform/PRunLoop.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkTestSupport.h"
+#include "platform/windows/PRunLoop.h"
 
 // Headless: what the GTK backend does without a display. The gui tests
 // (PGtk*GuiTest.cpp) open one under Xvfb.

@@ -8,11 +8,11 @@
 #include "library/core/LFile.h"
 #include "library/core/LFileDialogs.h"
 #include "library/core/LSandboxBookmarks.h"
-#include "platform/PApplication.h"
-#include "platform/PFilePanelPrivate.h"
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkTestSupport.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/files/PFilePanelPrivate.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkTestSupport.h"
+#include "platform/windows/PWindow.h"
 #include "tests/support/ScratchHome.h"
 
 // A file chooser dialog under Xvfb, driven to choose a file in a scratch

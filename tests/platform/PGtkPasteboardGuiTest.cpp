@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkPasteboardPrivate.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkPasteboardPrivate.h"
 
 // Under Xvfb (test.sh): the CLIPBOARD selection of the virtual display.
 

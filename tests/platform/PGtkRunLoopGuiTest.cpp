@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkRunLoop.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkRunLoop.h"
 #include "tests/support/PRunLoopTests.h"
 
 // The run loop's tests on GLib's main context with the display open, so

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/PGtkBackend.h"
+#include "platform/gtk/PGtkBackend.h"
 
 // A process of its own: GDK reads the scale when it opens the display.
 TEST(PGtkScaleGuiTest, TheScreenOfADoubledDisplayHasScaleTwoAndHalfTheFrameInPoints)

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/PApplication.h"
-#include "platform/PCursor.h"
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkTestSupport.h"
-#include "platform/PImage.h"
-#include "platform/PNotificationCenter.h"
-#include "platform/PRunLoop.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PCursor.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkTestSupport.h"
+#include "platform/drawing/PImage.h"
+#include "platform/core/PNotificationCenter.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PWindow.h"
 
 // A GtkWindow per P window, under Xvfb with one screen of 1440 x 900 and
 // no window manager.

@@ -12,8 +12,8 @@
 #include <vector>
 #include <zlib.h>
 
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageCodecs.h"
 #include "tests/support/NonRegularFiles.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"

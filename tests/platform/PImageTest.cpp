@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageCodecs.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 

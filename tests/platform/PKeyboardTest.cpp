@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PKeyboard.h"
-#include "platform/PRunLoop.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/PClock.h"
-#include "platform/PMidiInput.h"
-#include "platform/PMidiOutput.h"
+#include "platform/core/PClock.h"
+#include "platform/sound/PMidiInput.h"
+#include "platform/sound/PMidiOutput.h"
 
 namespace {
 

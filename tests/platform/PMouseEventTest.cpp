@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "platform/PApplication.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PView.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/windows/PView.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PPDF.h"
-#include "platform/PPath.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PPDF.h"
+#include "platform/drawing/PPath.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"

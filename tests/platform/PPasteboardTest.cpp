@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PBackend.h"
-#include "platform/PPasteboard.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PPasteboard.h"
 
 namespace {
 

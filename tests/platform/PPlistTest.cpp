@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PPlist.h"
-#include "platform/PStringPrivate.h"
+#include "platform/core/PPlist.h"
+#include "platform/core/PStringPrivate.h"
 
 namespace {
 

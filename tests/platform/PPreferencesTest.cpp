@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/PRTFScan.h"
+#include "platform/controls/PRTFScan.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <functional>
 #include <string>
 
-#include "platform/PRTF.h"
-#include "platform/PTextStorage.h"
-#include "platform/PTextStoragePrivate.h"
-#include "platform/PTextView.h"
-#include "platform/PUndoManager.h"
+#include "platform/controls/PRTF.h"
+#include "platform/controls/PTextStorage.h"
+#include "platform/controls/PTextStoragePrivate.h"
+#include "platform/controls/PTextView.h"
+#include "platform/core/PUndoManager.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/PReplaceFile.h"
+#include "platform/files/PReplaceFile.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "platform/PBackend.h"
-#include "platform/PClock.h"
-#include "platform/PGtkRunLoop.h"
-#include "platform/PRunLoop.h"
+#include "platform/windows/PBackend.h"
+#include "platform/core/PClock.h"
+#include "platform/gtk/PGtkRunLoop.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/PRunLoopTests.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/PSessionBus.h"
+#include "platform/windows/PSessionBus.h"
 
 namespace {
 

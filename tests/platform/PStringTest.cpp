@@ -3,7 +3,7 @@
 #include <iconv.h>
 #include <string>
 
-#include "platform/PStringPrivate.h"
+#include "platform/core/PStringPrivate.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PButton.h"
-#include "platform/PKeyboard.h"
-#include "platform/PClock.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PRunLoop.h"
-#include "platform/PScrollView.h"
-#include "platform/PTextView.h"
-#include "platform/PToolTip.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/controls/PButton.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/controls/PScrollView.h"
+#include "platform/controls/PTextView.h"
+#include "platform/windows/PToolTip.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 // The delivery of mouse events inside a window, on the null backend.
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PNotificationCenter.h"
-#include "platform/PRunLoop.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/core/PNotificationCenter.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "app/model/MVScore.h"
 #include "library/graphics/LGeometry.h"
-#include "mac/LImagePainter.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LImagePainter.h"
+#include "platform/drawing/PGC.h"
 
 namespace mvtest {
 

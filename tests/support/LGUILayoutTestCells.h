@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "library/views/LGUILayoutTable.h"
-#include "mac/LMacWindow.h"
+#include "mac/windows/LMacWindow.h"
 #include "tests/support/LMacWindowFixture.h"
 
 struct LLayoutRect {

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "mac/LMacWindow.h"
-#include "mac/LMacWindowManager.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PGtkBackend.h"
-#include "platform/PGtkTestSupport.h"
-#include "platform/PRunLoop.h"
-#include "platform/PWindow.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/windows/LMacWindowManager.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/gtk/PGtkBackend.h"
+#include "platform/gtk/PGtkTestSupport.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PWindow.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/PrivateXServer.h"
 

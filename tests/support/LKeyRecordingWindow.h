@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKeyHandler.h"
 #include "tests/support/LMacWindowFixture.h"
 
 // A window that takes keys and writes down what reaches it: "char TEXT",

@@ -5,19 +5,19 @@
 #include <string>
 #include <vector>
 
-#include "mac/LMacWindow.h"
-#include "mac/LAssociatedKeys.h"
-#include "mac/LEmbeddedWindowScrollPart.h"
-#include "mac/LGuiFont.h"
-#include "mac/LMacWindowManager.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
-#include "platform/PClock.h"
-#include "platform/PGC.h"
-#include "platform/PNotificationCenter.h"
-#include "platform/PRunLoop.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/windows/LMacWindow.h"
+#include "mac/windows/LAssociatedKeys.h"
+#include "mac/dialogs/LEmbeddedWindowScrollPart.h"
+#include "mac/drawing/LGuiFont.h"
+#include "mac/windows/LMacWindowManager.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
+#include "platform/core/PClock.h"
+#include "platform/drawing/PGC.h"
+#include "platform/core/PNotificationCenter.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 // Two screens side by side: 1440 x 900 points at scale 1 (the primary,
 // its visible frame below a 25-point menu bar), then 1920 x 1080 at 2.

@@ -4,9 +4,9 @@
 #include <cstdint>
 
 #include "library/views/LViewControl.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 
 // A white bitmap that drawn views paint into as they would in their
 // surface: y downwards, one pixel a unit.

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "library/views/LViewContainer.h"
-#include "mac/LPaintControl.h"
+#include "mac/controls/LPaintControl.h"
 
 // A root container standing in for the surface: it answers the character
 // units (8 by 17 pixels) and records what reaches the top of the tree.

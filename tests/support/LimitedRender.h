@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PSynthRender.h"
+#include "platform/sound/PSynthRender.h"
 
 namespace testsupport {
 

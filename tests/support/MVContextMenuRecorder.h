@@ -9,8 +9,8 @@
 
 #include "app/editor/MVContextMenu.h"
 #include "app/editor/MVEditorView.h"
-#include "mac/LPopupMenu.h"
-#include "platform/PMenu.h"
+#include "mac/menus/LPopupMenu.h"
+#include "platform/menus/PMenu.h"
 
 namespace mvtest {
 

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/mainwindow/MainDialog.h"
-#include "mac/LMonitorInfo.h"
+#include "mac/windows/LMonitorInfo.h"
 
 namespace mvtest {
 

@@ -8,10 +8,10 @@
 #include <ostream>
 #include <vector>
 
-#include "mac/LImagePainter.h"
-#include "mac/LInterWinMessage.h"
-#include "mac/LPaintControl.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "mac/controls/LPaintControl.h"
+#include "platform/drawing/PImage.h"
 
 namespace mvtest {
 

@@ -20,9 +20,9 @@
 #include "app/scene/MVRepaintArea.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/graphics/LSceneNode.h"
-#include "mac/LImagePainter.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LImagePainter.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/EngravingImage.h"
 
 namespace mvtest {

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace mvtest {

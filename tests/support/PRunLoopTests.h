@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "library/views/LView.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/ToolPath.h"
 
 namespace testsupport {

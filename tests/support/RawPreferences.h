@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 
 namespace testsupport {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 #include "tests/support/RawPreferences.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/TestSettingsFolder.h"

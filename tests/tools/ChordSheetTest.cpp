@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ToolPath.h"
 

@@ -17,8 +17,8 @@
 #include "app/model/MVScore.h"
 #include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVPainter.h"
-#include "mac/LImagePainter.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LImagePainter.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/EngravingImage.h"
 
 namespace {

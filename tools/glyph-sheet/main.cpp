@@ -18,10 +18,10 @@
 
 #include "app/layout/MVPathManager.h"
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 #include "tools/image-resources/Glyphs.h"
 
 namespace imageresources {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/PGC.h"
+#include "platform/drawing/PGC.h"
 
 namespace imageresources {
 

@@ -19,8 +19,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 #include "tools/image-resources/Cursors.h"
 #include "tools/image-resources/DialogIcons.h"
 #include "tools/image-resources/Glyphs.h"

@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "library/graphics/LGraphicsPath.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 
 constexpr int kPaintCardWidth = 320;
 constexpr int kPaintCardHeight = 240;

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "mac/LPDFWriter.h"
+#include "mac/drawing/LPDFWriter.h"
 #include "tools/paint-card/PaintCard.h"
 
 namespace {

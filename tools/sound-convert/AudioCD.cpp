@@ -7,7 +7,7 @@
 
 #include "library/sound/LSoundCD.h"
 #include "library/sound/LSoundFilePCM.h"
-#include "platform/POpticalDrive.h"
+#include "platform/sound/POpticalDrive.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
 #include "library/sound/LSoundRawFile.h"
-#include "platform/PAudioOutput.h"
+#include "platform/sound/PAudioOutput.h"
 #include "tools/sound-convert/Transforms.h"
 
 namespace {

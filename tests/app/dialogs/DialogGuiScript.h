@@ -7,8 +7,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/PImage.h"
-#include "platform/PRunLoop.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PRunLoop.h"
 
 namespace dialoggui {
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "app/dialogs/MVChordEditor.h"
-#include "platform/PImage.h"
-#include "platform/PRunLoop.h"
-#include "platform/PWindow.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PWindow.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
 #include "tests/support/LGtkWindowFixture.h"
 

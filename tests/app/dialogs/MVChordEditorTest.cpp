@@ -7,8 +7,8 @@
 
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LTooltip.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/controls/LTooltip.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
-#include "platform/PGC.h"
+#include "platform/drawing/PGC.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/LMacWindowFixture.h"

@@ -16,7 +16,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LFile.h"
 #include "library/widgets/LDialogPrompts.h"
-#include "mac/LListView.h"
+#include "mac/controls/LListView.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/MVMainDialogFixture.h"
 

@@ -12,9 +12,9 @@
 #include "app/dialogs/MVSmallDialogs.h"
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
-#include "mac/LAlert.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LTooltip.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/controls/LTooltip.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 

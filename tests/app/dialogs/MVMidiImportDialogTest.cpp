@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ProcessGroup.h"

@@ -3,7 +3,7 @@
 
 #include "app/dialogs/MVScoreWizard.h"
 #include "app/mainwindow/MVScoreWindow.h"
-#include "mac/LButtonKinds.h"
+#include "mac/controls/LButtonKinds.h"
 #include "tests/support/MVMainDialogFixture.h"
 
 namespace {

@@ -26,9 +26,9 @@
 #include "app/model/MVScore.h"
 #include "library/core/LFile.h"
 #include "library/widgets/LDialogPrompts.h"
-#include "mac/LListView.h"
-#include "platform/PApplication.h"
-#include "platform/PGtkTestSupport.h"
+#include "mac/controls/LListView.h"
+#include "platform/windows/PApplication.h"
+#include "platform/gtk/PGtkTestSupport.h"
 #include "tests/support/MVMainWindowGui.h"
 
 namespace optionsgui {

@@ -12,7 +12,7 @@
 #include "app/dialogs/MVMacroKeys.h"
 #include "library/core/LSettings.h"
 #include "library/sound/LdB.h"
-#include "mac/LTooltip.h"
+#include "mac/controls/LTooltip.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"

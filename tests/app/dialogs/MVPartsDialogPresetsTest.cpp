@@ -20,7 +20,7 @@
 #include "app/model/MVPart.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVStringTuning.h"
-#include "platform/PMenu.h"
+#include "platform/menus/PMenu.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/MVScoreFixture.h"

@@ -11,8 +11,8 @@
 #include "app/dialogs/MVScoreSettingsNotation.h"
 #include "app/model/MVBar.h"
 #include "app/model/MVScore.h"
-#include "platform/PApplication.h"
-#include "platform/PBackend.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PBackend.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVScreenEditorFixture.h"
 

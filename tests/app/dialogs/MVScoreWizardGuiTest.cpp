@@ -10,8 +10,8 @@
 
 #include "app/files/MVScoreFile.h"
 #include "library/core/LFile.h"
-#include "mac/LImageSelectionList.h"
-#include "platform/PBundle.h"
+#include "mac/controls/LImageSelectionList.h"
+#include "platform/core/PBundle.h"
 #include "tests/support/MVMainWindowGui.h"
 #include "tests/support/MVScoreDump.h"
 #include "tests/support/ToolPath.h"

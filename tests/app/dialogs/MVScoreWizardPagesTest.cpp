@@ -10,9 +10,9 @@
 #include "app/dialogs/MVScoreWizard.h"
 #include "app/model/MVScore.h"
 #include "library/core/LFile.h"
-#include "platform/PBundle.h"
-#include "platform/PImage.h"
-#include "platform/PScrollView.h"
+#include "platform/core/PBundle.h"
+#include "platform/drawing/PImage.h"
+#include "platform/controls/PScrollView.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

@@ -11,9 +11,9 @@
 #include "app/dialogs/MVPasteQuestions.h"
 #include "app/model/MVScoreElements.h"
 #include "library/core/LSystem.h"
-#include "mac/LAlert.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LTooltip.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/controls/LTooltip.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 

@@ -7,12 +7,12 @@
 #include <string>
 #include <utility>
 
-#include "mac/LDialog.h"
-#include "mac/LMacWindow.h"
-#include "platform/PApplication.h"
-#include "platform/PRunLoop.h"
-#include "platform/PView.h"
-#include "platform/PWindow.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/windows/LMacWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PView.h"
+#include "platform/windows/PWindow.h"
 
 namespace mvtest {
 

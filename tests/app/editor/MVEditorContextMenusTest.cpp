@@ -25,7 +25,7 @@
 #include "app/scene/MVTieSlurNodes.h"
 #include "app/scene/MVTupletNode.h"
 #include "app/scene/MVVoltaNodes.h"
-#include "platform/PKeyboard.h"
+#include "platform/windows/PKeyboard.h"
 #include "tests/support/MVContextMenuRecorder.h"
 #include "tests/support/MVEditorFixture.h"
 

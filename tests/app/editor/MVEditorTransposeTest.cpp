@@ -11,9 +11,9 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
-#include "mac/LAlert.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "mac/dialogs/LAlert.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 

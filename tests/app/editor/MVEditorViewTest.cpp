@@ -26,9 +26,9 @@
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVOperation.h"
 #include "library/core/LSettings.h"
-#include "mac/LAlert.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "mac/dialogs/LAlert.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 

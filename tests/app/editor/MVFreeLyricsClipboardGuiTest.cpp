@@ -19,7 +19,7 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
 #include "app/tools/MVLyricOperations.h"
-#include "mac/LClipboard.h"
+#include "mac/windows/LClipboard.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"

@@ -8,8 +8,8 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 

@@ -20,7 +20,7 @@
 #include "app/model/MVScore.h"
 #include "library/core/LSDF.h"
 #include "library/core/LStream.h"
-#include "platform/PPasteboard.h"
+#include "platform/windows/PPasteboard.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"

@@ -15,7 +15,7 @@
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVScore.h"
 #include "library/midi/LMidiSong.h"
-#include "platform/PGtkTestSupport.h"
+#include "platform/gtk/PGtkTestSupport.h"
 #include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVNoteList.h"

@@ -6,10 +6,10 @@
 
 #include "app/editor/MVRadialMenu.h"
 #include "app/scene/MVPainter.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/RasterCompare.h"
 
 namespace {

@@ -31,7 +31,7 @@
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
-#include "platform/PPasteboard.h"
+#include "platform/windows/PPasteboard.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVCommandDriver.h"
 #include "tests/support/MVConnectionFixtures.h"

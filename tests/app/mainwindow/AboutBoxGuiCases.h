@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/mainwindow/MainDialog.h"
-#include "mac/LAboutBox.h"
-#include "mac/LHyperLink.h"
-#include "mac/LTabView.h"
-#include "platform/PDesktop.h"
-#include "platform/PMouseEvent.h"
+#include "mac/dialogs/LAboutBox.h"
+#include "mac/controls/LHyperLink.h"
+#include "mac/controls/LTabView.h"
+#include "platform/files/PDesktop.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/ScratchHome.h"

@@ -19,7 +19,7 @@
 #include "library/core/LBugReport.h"
 #include "library/core/LDiagnostics.h"
 #include "library/core/LInstaller.h"
-#include "platform/PGtkBackend.h"
+#include "platform/gtk/PGtkBackend.h"
 #include "tests/support/AppSession.h"
 #include "tests/support/PrivateXServer.h"
 

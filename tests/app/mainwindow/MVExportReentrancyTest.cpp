@@ -6,10 +6,10 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MVScoreWindow.h"
 #include "app/model/MVScore.h"
-#include "platform/PApplication.h"
-#include "platform/PMouseEvent.h"
-#include "platform/PRunLoop.h"
-#include "platform/PWindow.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PMouseEvent.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PWindow.h"
 
 // The PDF export runs on the main thread inside its progress window: the
 // loop keeps serving timers (the editor's auto-save runs), the score

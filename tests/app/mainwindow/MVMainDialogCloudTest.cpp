@@ -15,7 +15,7 @@
 #include "library/core/LSettings.h"
 #include "library/net/LCloudExplorer.h"
 #include "library/net/LDropBox.h"
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 #include "tests/library/net/CloudExplorerScript.h"
 #include "tests/library/net/DropBoxTestServer.h"
 #include "tests/library/net/MemoryCloud.h"

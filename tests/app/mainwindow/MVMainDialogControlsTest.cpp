@@ -15,10 +15,10 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
-#include "mac/LCocoaMenu.h"
-#include "mac/LMainMenu.h"
-#include "platform/PMenu.h"
-#include "platform/PPasteboard.h"
+#include "mac/menus/LCocoaMenu.h"
+#include "mac/menus/LMainMenu.h"
+#include "platform/menus/PMenu.h"
+#include "platform/windows/PPasteboard.h"
 #include "tests/support/MVMainDialogFixture.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVScore.h"
-#include "mac/LKey.h"
+#include "mac/windows/LKey.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/LoadedGlyphs.h"

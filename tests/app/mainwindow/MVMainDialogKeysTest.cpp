@@ -20,10 +20,10 @@
 #include "app/tools/MVOperation.h"
 #include "library/core/LFile.h"
 #include "library/core/LString.h"
-#include "mac/LKey.h"
-#include "platform/PApplication.h"
-#include "platform/PKeyboard.h"
-#include "platform/PWindow.h"
+#include "mac/windows/LKey.h"
+#include "platform/windows/PApplication.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PWindow.h"
 #include "tests/support/MVMainDialogFixture.h"
 
 namespace {

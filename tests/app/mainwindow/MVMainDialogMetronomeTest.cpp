@@ -19,8 +19,8 @@
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
 #include "library/sound/LSoundFilePCM.h"
-#include "mac/LAlert.h"
-#include "platform/PMidiOutput.h"
+#include "mac/dialogs/LAlert.h"
+#include "platform/sound/PMidiOutput.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/MVScoreFixture.h"
 

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "app/model/MVScore.h"
-#include "platform/PMainQueue.h"
+#include "platform/core/PMainQueue.h"
 #include "tests/support/MVNoteList.h"
 
 namespace {

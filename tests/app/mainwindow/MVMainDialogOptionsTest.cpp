@@ -11,8 +11,8 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "library/core/LSettings.h"
-#include "mac/LMidiRecorder.h"
-#include "platform/PMidiInput.h"
+#include "mac/devices/LMidiRecorder.h"
+#include "platform/sound/PMidiInput.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/MVMainDialogFixture.h"
 

@@ -29,8 +29,8 @@
 #include "library/midi/LMidiFile.h"
 #include "library/sound/LMIDIFileToWav.h"
 #include "library/sound/LSoundPlayDeviceList.h"
-#include "platform/PAudioOutput.h"
-#include "platform/PMainQueue.h"
+#include "platform/sound/PAudioOutput.h"
+#include "platform/core/PMainQueue.h"
 #include "tests/support/MVMainWindowGui.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "app/model/MVDrumKitMap.h"
 #include "app/model/MVNote.h"
 #include "library/widgets/LTabbedToolBar.h"
-#include "mac/LInfoBar.h"
+#include "mac/controls/LInfoBar.h"
 #include "tests/app/mainwindow/MainDialogMenusGuiCases.h"
 #include "tests/support/MVScoreFixture.h"
 

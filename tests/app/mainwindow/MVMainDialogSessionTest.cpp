@@ -23,8 +23,8 @@
 #include "app/mainwindow/MVRecentFiles.h"
 #include "library/core/LFile.h"
 #include "library/core/LRecentFileList.h"
-#include "mac/LMainMenu.h"
-#include "platform/PMenu.h"
+#include "mac/menus/LMainMenu.h"
+#include "platform/menus/PMenu.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/MVMainDialogFixture.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 
 #include "app/mainwindow/MainDialog.h"
-#include "platform/PImage.h"
-#include "platform/PRunLoop.h"
-#include "platform/PWindow.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PRunLoop.h"
+#include "platform/windows/PWindow.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/MVMainDialogFixture.h"
 

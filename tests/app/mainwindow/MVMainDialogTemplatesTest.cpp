@@ -17,8 +17,8 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVStringTuning.h"
 #include "library/core/LFile.h"
-#include "mac/LWizard.h"
-#include "platform/PBundle.h"
+#include "mac/dialogs/LWizard.h"
+#include "platform/core/PBundle.h"
 #include "tests/support/MVMainDialogFixture.h"
 
 namespace {

@@ -13,11 +13,11 @@
 #include "app/mainwindow/MainDialog.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
-#include "mac/LKeyHandler.h"
-#include "mac/LValueControls.h"
-#include "platform/PBundle.h"
-#include "platform/PButton.h"
-#include "platform/PView.h"
+#include "mac/windows/LKeyHandler.h"
+#include "mac/controls/LValueControls.h"
+#include "platform/core/PBundle.h"
+#include "platform/controls/PButton.h"
+#include "platform/windows/PView.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
-#include "mac/LValueControls.h"
+#include "mac/controls/LValueControls.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVHeadlessMainDialog.h"
 #include "tests/support/LoadedGlyphs.h"

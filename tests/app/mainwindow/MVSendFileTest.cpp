@@ -16,7 +16,7 @@
 #include "app/mainwindow/MVSendFile.h"
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
-#include "platform/PScrollView.h"
+#include "platform/controls/PScrollView.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/library/net/FtpTestServer.h"
 #include "tests/library/net/NetTestSupport.h"

@@ -24,7 +24,7 @@
 #include "app/files/MVScoreFile.h"
 #include "app/mainwindow/MVMainDialogSession.h"
 #include "app/model/MVScore.h"
-#include "platform/PGtkBackend.h"
+#include "platform/gtk/PGtkBackend.h"
 #include "tests/support/AppSession.h"
 #include "tests/support/EndToEndScores.h"
 #include "tests/support/MVScoreDump.h"

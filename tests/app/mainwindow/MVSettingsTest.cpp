@@ -5,7 +5,7 @@
 
 #include "app/dialogs/MVSettings.h"
 #include "app/mainwindow/MainDialog.h"
-#include "mac/LLicenseTerms.h"
+#include "mac/services/LLicenseTerms.h"
 
 // Every feature switch answers off and asks the split test once in the
 // process, also when its first two calls race. The first calls happen in

@@ -12,7 +12,7 @@
 #include "app/files/MVScoreFile.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
-#include "platform/PGtkTestSupport.h"
+#include "platform/gtk/PGtkTestSupport.h"
 #include "tests/support/MVMainWindowGui.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"

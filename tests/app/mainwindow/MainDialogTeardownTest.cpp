@@ -18,7 +18,7 @@
 #include "app/model/MVScore.h"
 #include "app/tools/MVOperation.h"
 #include "library/sound/LSoundCache.h"
-#include "platform/PMidiInput.h"
+#include "platform/sound/PMidiInput.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/ScratchHome.h"

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/PGtkBackend.h"
+#include "platform/gtk/PGtkBackend.h"
 #include "tests/support/AppSession.h"
 #include "tests/support/ProcessGroup.h"
 #include "tests/support/EndToEndScores.h"

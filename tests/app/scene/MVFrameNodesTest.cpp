@@ -10,7 +10,7 @@
 #include "app/model/MVTextMeasure.h"
 #include "app/scene/MVFrameNodes.h"
 #include "app/tools/MVOperation.h"
-#include "mac/LGuiPen.h"
+#include "mac/drawing/LGuiPen.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"

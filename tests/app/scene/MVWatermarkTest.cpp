@@ -15,7 +15,7 @@
 #include "library/core/LStream.h"
 #include "library/images/LImageBuffer.h"
 #include "library/images/LImageSave.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/RecordingPainter.h"
 #include "tests/support/ScratchHome.h"
 

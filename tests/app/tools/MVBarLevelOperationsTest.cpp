@@ -11,9 +11,9 @@
 #include "app/model/MVSystem.h"
 #include "app/tools/MVBarLevelOperations.h"
 #include "app/tools/MVCellPropertyOperations.h"
-#include "mac/LGuiCursor.h"
-#include "platform/PBackend.h"
-#include "platform/PCursor.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PCursor.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {

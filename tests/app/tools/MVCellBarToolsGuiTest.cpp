@@ -11,8 +11,8 @@
 
 #include "app/model/MVSystem.h"
 #include "app/tools/MVOperation.h"
-#include "mac/LAlertPanel.h"
-#include "platform/PTextField.h"
+#include "mac/dialogs/LAlertPanel.h"
+#include "platform/controls/PTextField.h"
 #include "tests/support/MVMainWindowGui.h"
 
 namespace {

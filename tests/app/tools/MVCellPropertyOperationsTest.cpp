@@ -12,7 +12,7 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVSystem.h"
 #include "app/tools/MVCellPropertyOperations.h"
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {

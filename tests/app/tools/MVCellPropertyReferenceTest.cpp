@@ -11,7 +11,7 @@
 #include "app/editor/MVEditDialogs.h"
 #include "app/editor/MVEditorPresenter.h"
 #include "app/tools/MVCellPropertyOperations.h"
-#include "mac/LAlert.h"
+#include "mac/dialogs/LAlert.h"
 #include "tests/support/MVEditorFixture.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/ToolPath.h"

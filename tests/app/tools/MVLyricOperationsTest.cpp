@@ -12,7 +12,7 @@
 #include "app/editor/MVNodeEvents.h"
 #include "app/model/MVNote.h"
 #include "app/tools/MVLyricOperations.h"
-#include "mac/LKeyHandler.h"
+#include "mac/windows/LKeyHandler.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {

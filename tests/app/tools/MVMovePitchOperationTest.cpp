@@ -14,9 +14,9 @@
 #include "app/model/MVScore.h"
 #include "app/model/MVTranspose.h"
 #include "app/tools/MVMovePitchOperation.h"
-#include "platform/PClock.h"
-#include "platform/PKeyboard.h"
-#include "platform/PRunLoop.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/ScratchHome.h"
 

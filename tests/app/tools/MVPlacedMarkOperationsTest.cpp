@@ -19,8 +19,8 @@
 #include "app/scene/MVTempoNodes.h"
 #include "app/tools/MVPlacedMarkOperations.h"
 #include "library/core/LSettings.h"
-#include "mac/LKeyHandler.h"
-#include "platform/PKeyboard.h"
+#include "mac/windows/LKeyHandler.h"
+#include "platform/windows/PKeyboard.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "app/scene/MVRangeMarkNodes.h"
 #include "app/tools/MVCellBindings.h"
 #include "app/tools/MVRangeMarkOperations.h"
-#include "platform/PKeyboard.h"
+#include "platform/windows/PKeyboard.h"
 #include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVEditorFixture.h"
 

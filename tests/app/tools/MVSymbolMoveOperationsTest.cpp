@@ -17,9 +17,9 @@
 #include "app/scene/MVNoteMarkNodes.h"
 #include "app/scene/MVPitchMarkNodes.h"
 #include "app/tools/MVSymbolMoveOperations.h"
-#include "mac/LGuiCursor.h"
-#include "platform/PBackend.h"
-#include "platform/PCursor.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "platform/windows/PBackend.h"
+#include "platform/windows/PCursor.h"
 #include "tests/support/MVEditorFixture.h"
 
 namespace {

@@ -11,11 +11,11 @@
 
 #include "library/core/LSettings.h"
 #include "library/sound/LSoundEffects.h"
-#include "mac/LImagePainter.h"
-#include "mac/LInterWinMessage.h"
-#include "platform/PImage.h"
-#include "platform/PMenu.h"
-#include "platform/PMenuPrivate.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "platform/drawing/PImage.h"
+#include "platform/menus/PMenu.h"
+#include "platform/menus/PMenuPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/MVMTViewTesting.h"
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "library/core/LSettings.h"
-#include "platform/PColorPanel.h"
+#include "platform/controls/PColorPanel.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"

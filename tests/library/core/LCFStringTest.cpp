@@ -16,7 +16,7 @@
 #include <unistd.h>
 
 #include "library/core/LCFString.h"
-#include "platform/PBundle.h"
+#include "platform/core/PBundle.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LBugReport.h"
 #include "library/core/LStartup.h"
-#include "platform/PClock.h"
+#include "platform/core/PClock.h"
 #include "tests/library/core/LStartupTestHome.h"
 #include "tests/support/ScratchHome.h"
 

@@ -13,7 +13,7 @@
 #include "library/core/LFileDialogs.h"
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LStringList.h"
-#include "platform/PFilePanelPrivate.h"
+#include "platform/files/PFilePanelPrivate.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {

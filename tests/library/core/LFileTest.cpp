@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "library/core/LFile.h"
-#include "platform/PBundle.h"
+#include "platform/core/PBundle.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "library/core/LFile.h"
 #include "library/core/LFolder.h"
 #include "library/core/LProcess.h"
-#include "platform/PClock.h"
+#include "platform/core/PClock.h"
 
 namespace {
 

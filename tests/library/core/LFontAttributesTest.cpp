@@ -5,7 +5,7 @@
 #include "library/core/LFontAttributes.h"
 #include "library/core/LVector.h"
 #include "library/graphics/LGuiBrush.h"
-#include "platform/PGC.h"
+#include "platform/drawing/PGC.h"
 
 TEST(LFontAttributes, DefaultsCopiesAndEquality)
 {

@@ -16,7 +16,7 @@
 #include "library/core/LRecentFileList.h"
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LSettings.h"
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 #include "tests/support/ScratchHome.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "library/core/LSandboxBookmarks.h"
 #include "library/core/LSettings.h"
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 #include "tests/support/RawPreferences.h"
 #include "tests/support/ScratchHome.h"
 

@@ -17,7 +17,7 @@
 
 #include "library/core/LSettings.h"
 #include "library/core/LXML.h"
-#include "platform/PPreferences.h"
+#include "platform/files/PPreferences.h"
 #include "tests/support/RawPreferences.h"
 #include "tests/support/ScratchHome.h"
 

@@ -18,8 +18,8 @@
 
 #include "library/core/LString.h"
 #include "library/core/LSystem.h"
-#include "platform/PClock.h"
-#include "platform/PDeviceMonitor.h"
+#include "platform/core/PClock.h"
+#include "platform/sound/PDeviceMonitor.h"
 
 namespace {
 

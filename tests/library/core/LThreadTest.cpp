@@ -12,7 +12,7 @@
 #include "library/core/LProcess.h"
 #include "library/core/LQueuedNotify.h"
 #include "library/core/LThread.h"
-#include "platform/PMainQueue.h"
+#include "platform/core/PMainQueue.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "library/graphics/LSceneNode.h"
-#include "mac/LPaintContext.h"
+#include "mac/drawing/LPaintContext.h"
 
 namespace {
 

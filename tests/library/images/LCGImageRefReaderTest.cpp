@@ -9,8 +9,8 @@
 
 #include "library/images/LCGImageRefReader.h"
 #include "library/images/LImageBuffer.h"
-#include "platform/PImage.h"
-#include "platform/PImageIO.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageIO.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "library/images/LCGImageRefReader.h"
 #include "library/images/LImageBuffer.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "library/core/LProcess.h"
 #include "library/images/LImage.h"
 #include "library/images/LImageCodecFilterList.h"
-#include "platform/PImage.h"
-#include "platform/PImageCodecs.h"
+#include "platform/drawing/PImage.h"
+#include "platform/drawing/PImageCodecs.h"
 #include "tests/support/ScratchHome.h"
 #include "tests/support/ToolPath.h"
 

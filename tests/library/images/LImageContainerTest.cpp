@@ -10,7 +10,7 @@
 
 #include "library/core/LStream.h"
 #include "library/images/LImageContainer.h"
-#include "platform/PImagePages.h"
+#include "platform/drawing/PImagePages.h"
 #include "tests/library/images/ImageSaveTestSupport.h"
 
 namespace {

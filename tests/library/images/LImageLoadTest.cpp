@@ -16,7 +16,7 @@
 #include "library/images/LImagePSDLoad.h"
 #include "library/images/LImageRasterLoad.h"
 #include "library/images/LImageTGALoad.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 #include "tests/library/images/ImageLoadTestSupport.h"
 #include "tests/library/images/ImageSaveTestSupport.h"
 

@@ -920,7 +920,7 @@ TEST(LSVGReaderPaint, UseDrawsWhatItNames)
 #include "library/images/LImage.h"
 #include "library/images/LImageEncodeSettings.h"
 #include "library/images/LVectorImageRender.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "library/images/LSVGReader.h"
 #include "library/images/LVectorImage.h"
 #include "library/images/LVectorImageRender.h"
-#include "mac/LGuiBrushes.h"
-#include "mac/LPaintContext.h"
-#include "platform/PImage.h"
+#include "mac/drawing/LGuiBrushes.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PImage.h"
 
 namespace {
 

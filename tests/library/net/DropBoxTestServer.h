@@ -18,7 +18,7 @@
 
 #include "library/core/LSettings.h"
 #include "library/net/LDropBox.h"
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/TLSRelay.h"
 #include "tests/support/ProcessGroup.h"

@@ -17,7 +17,7 @@
 
 #include "library/core/LSettings.h"
 #include "library/net/LComponent.h"
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/library/sound/SoundTestSupport.h"
 #include "tests/support/ProcessGroup.h"
 #include "tests/support/ScratchHome.h"

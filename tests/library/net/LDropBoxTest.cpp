@@ -20,7 +20,7 @@
 
 #include "library/core/LSettings.h"
 #include "library/net/LURISchemeHandler.h"
-#include "platform/PDesktop.h"
+#include "platform/files/PDesktop.h"
 #include "tests/library/net/DropBoxTestServer.h"
 
 namespace {

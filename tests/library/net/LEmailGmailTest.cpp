@@ -16,7 +16,7 @@
 
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
 #include "tests/library/net/SMTPTestServer.h"
 #include "tests/support/ProcessGroup.h"

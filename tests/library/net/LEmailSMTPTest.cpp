@@ -22,7 +22,7 @@
 #include "library/core/LEncoders.h"
 #include "library/core/LSettings.h"
 #include "library/net/LIPConnect.h"
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
 
 namespace {

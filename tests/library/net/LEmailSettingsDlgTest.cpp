@@ -12,8 +12,8 @@
 #include "library/core/LSettings.h"
 #include "library/net/LEmail.h"
 #include "library/net/LMicrosoftAuth.h"
-#include "mac/LAlert.h"
-#include "platform/PButton.h"
+#include "mac/dialogs/LAlert.h"
+#include "platform/controls/PButton.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 

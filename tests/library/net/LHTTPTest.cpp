@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
 
 namespace {

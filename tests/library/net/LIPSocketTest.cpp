@@ -14,7 +14,7 @@
 
 #include "library/net/LHTTP.h"
 #include "library/net/LIPConnect.h"
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
 
 namespace {

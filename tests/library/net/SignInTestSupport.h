@@ -19,7 +19,7 @@
 #include "library/core/LSettings.h"
 #include "library/core/LThread.h"
 #include "library/net/LURISchemeHandler.h"
-#include "platform/PDesktop.h"
+#include "platform/files/PDesktop.h"
 #include "tests/library/net/NetTestSupport.h"
 
 namespace signintest {

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/library/net/NetTestSupport.h"
 
 namespace nettest {

@@ -18,7 +18,7 @@
 
 #include "library/core/LProcess.h"
 #include "library/sound/LSoundCD.h"
-#include "platform/POpticalDrive.h"
+#include "platform/sound/POpticalDrive.h"
 
 namespace cdtest {
 

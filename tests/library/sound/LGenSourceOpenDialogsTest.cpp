@@ -14,9 +14,9 @@
 
 #include "library/sound/LGenSourceOpen.h"
 #include "library/sound/LRawSettingsDialog.h"
-#include "mac/LAlertPanel.h"
-#include "platform/PButton.h"
-#include "platform/PTextField.h"
+#include "mac/dialogs/LAlertPanel.h"
+#include "platform/controls/PButton.h"
+#include "platform/controls/PTextField.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/library/sound/DecoderStandIns.h"
 #include "tests/support/LMacWindowFixture.h"

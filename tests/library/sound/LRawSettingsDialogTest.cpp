@@ -9,8 +9,8 @@
 
 #include "library/core/LSettings.h"
 #include "library/sound/LRawSettingsDialog.h"
-#include "mac/LButtonKinds.h"
-#include "mac/LTooltip.h"
+#include "mac/controls/LButtonKinds.h"
+#include "mac/controls/LTooltip.h"
 #include "tests/app/dialogs/ModalScript.h"
 #include "tests/support/LMacWindowFixture.h"
 

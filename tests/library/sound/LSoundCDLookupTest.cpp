@@ -15,7 +15,7 @@
 
 #include "library/core/LString.h"
 #include "library/sound/LSoundCDLookup.h"
-#include "platform/PTLSContext.h"
+#include "platform/net/PTLSContext.h"
 #include "tests/support/ProcessGroup.h"
 
 namespace {

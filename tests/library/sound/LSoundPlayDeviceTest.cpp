@@ -11,8 +11,8 @@
 
 #include "library/sound/LSoundPlayDeviceList.h"
 #include "library/sound/LSoundPlayer.h"
-#include "platform/PAudioOutput.h"
-#include "platform/PMainQueue.h"
+#include "platform/sound/PAudioOutput.h"
+#include "platform/core/PMainQueue.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "library/sound/LSoundPlayer.h"
-#include "platform/PMainQueue.h"
+#include "platform/core/PMainQueue.h"
 
 // Counts the allocations made while counting is on (the render step's).
 namespace {

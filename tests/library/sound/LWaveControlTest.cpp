@@ -6,9 +6,9 @@
 
 #include "library/sound/LDBDisplay.h"
 #include "library/sound/LWaveControl.h"
-#include "mac/LImagePainter.h"
-#include "platform/PImage.h"
-#include "platform/PMainQueue.h"
+#include "mac/drawing/LImagePainter.h"
+#include "platform/drawing/PImage.h"
+#include "platform/core/PMainQueue.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "library/views/LGUILayoutTable.h"
 #include "library/views/LViewDialog.h"
 #include "library/views/LViewLayoutTable.h"
-#include "mac/LDialog.h"
-#include "mac/LEmbeddedWindow.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
 #include "tests/support/LGUILayoutTestCells.h"
 #include "tests/support/LViewTreeFixture.h"
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "library/views/LGUILayoutCell.h"
-#include "mac/LEmbeddedWindow.h"
-#include "mac/LPaintControl.h"
+#include "mac/dialogs/LEmbeddedWindow.h"
+#include "mac/controls/LPaintControl.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 

@@ -5,8 +5,8 @@
 
 #include "library/views/LGUILayoutTable.h"
 #include "library/views/LViewDialog.h"
-#include "mac/LDialog.h"
-#include "mac/LPaintControl.h"
+#include "mac/dialogs/LDialog.h"
+#include "mac/controls/LPaintControl.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "mac/LPaintContext.h"
-#include "platform/PMouseEvent.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -3,11 +3,11 @@
 #include <vector>
 
 #include "library/graphics/LGuiBrush.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PClock.h"
-#include "platform/PGC.h"
-#include "platform/PRunLoop.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/core/PClock.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/LViewTreeFixture.h"
 
 namespace {

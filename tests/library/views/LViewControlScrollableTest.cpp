@@ -4,9 +4,9 @@
 
 #include "library/graphics/LGuiBrush.h"
 #include "library/views/LViewControlScrollable.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LViewTreeFixture.h"
 
 namespace {

@@ -8,11 +8,11 @@
 
 #include "library/core/LFile.h"
 #include "library/views/LViewControl.h"
-#include "platform/PBundle.h"
-#include "platform/PImage.h"
+#include "platform/core/PBundle.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/ScratchHome.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LViewTreeFixture.h"
 
 namespace {

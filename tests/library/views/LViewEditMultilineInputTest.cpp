@@ -4,8 +4,8 @@
 
 #include "library/views/LUndoRedo.h"
 #include "library/views/LViewEditMultiline.h"
-#include "mac/LClipboard.h"
-#include "mac/LKey.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/windows/LKey.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 

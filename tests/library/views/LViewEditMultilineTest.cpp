@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "library/views/LViewEditMultiline.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LViewTreeFixture.h"
 
 namespace {

@@ -6,10 +6,10 @@
 
 #include "library/core/LCharsets.h"
 #include "library/views/LViewEdit.h"
-#include "mac/LPaintContext.h"
-#include "platform/PClock.h"
-#include "platform/PGC.h"
-#include "platform/PRunLoop.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/core/PClock.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/LViewTreeFixture.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "library/views/LViewFloatingSurface.h"
-#include "platform/PMouseEvent.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 

@@ -10,7 +10,7 @@
 #include "library/views/LViewControl.h"
 #include "library/views/LViewPianoKeyboardSurface.h"
 #include "library/core/LFile.h"
-#include "platform/PBundle.h"
+#include "platform/core/PBundle.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/LViewTreeFixture.h"
 #include "tests/support/ScratchHome.h"

@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "mac/LControls.h"
-#include "mac/LHelpPage.h"
-#include "mac/LInterWinMessage.h"
-#include "platform/PClock.h"
-#include "platform/PMenu.h"
-#include "platform/PMenuPrivate.h"
-#include "platform/PView.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/windows/LInterWinMessage.h"
+#include "platform/core/PClock.h"
+#include "platform/menus/PMenu.h"
+#include "platform/menus/PMenuPrivate.h"
+#include "platform/windows/PView.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/PClock.h"
-#include "platform/PRunLoop.h"
+#include "platform/core/PClock.h"
+#include "platform/windows/PRunLoop.h"
 #include "tests/support/LViewTreeFixture.h"
 
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "library/views/LViewText.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
-#include "mac/LTextLayout.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
+#include "mac/drawing/LTextLayout.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LViewCanvas.h"
 #include "tests/support/LViewTreeFixture.h"
 

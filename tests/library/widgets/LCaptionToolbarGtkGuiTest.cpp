@@ -7,9 +7,9 @@
 
 #include "library/core/LFile.h"
 #include "library/widgets/LCaptionToolbar.h"
-#include "mac/LTooltip.h"
-#include "platform/PBundle.h"
-#include "platform/PImage.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/core/PBundle.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/ScratchHome.h"
 
 // The caption strip on the GTK backend, on the X server of the process's

@@ -7,11 +7,11 @@
 
 #include "library/core/LFile.h"
 #include "library/widgets/LCaptionToolbar.h"
-#include "mac/LTooltip.h"
-#include "platform/PBundle.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LTooltip.h"
+#include "platform/core/PBundle.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

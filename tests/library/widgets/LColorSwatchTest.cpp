@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "library/widgets/LColorSwatch.h"
-#include "mac/LGuiCursor.h"
-#include "platform/PColorPanel.h"
-#include "platform/PCursor.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "platform/controls/PColorPanel.h"
+#include "platform/windows/PCursor.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library/widgets/LDialogMenu.h"
-#include "platform/PImage.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/PrivateXServer.h"
 
 // The choice dialog run modally on the GTK backend and answered with a

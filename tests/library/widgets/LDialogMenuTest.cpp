@@ -3,10 +3,10 @@
 #include <functional>
 #include <string>
 
-#include "mac/LCommandLinkButton.h"
-#include "platform/PButton.h"
-#include "platform/PKeyboard.h"
-#include "platform/PMouseEvent.h"
+#include "mac/controls/LCommandLinkButton.h"
+#include "platform/controls/PButton.h"
+#include "platform/windows/PKeyboard.h"
+#include "platform/windows/PMouseEvent.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

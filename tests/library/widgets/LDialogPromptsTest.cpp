@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "mac/LHelpPage.h"
-#include "mac/LTextControls.h"
-#include "platform/PApplication.h"
-#include "platform/PDesktop.h"
-#include "platform/PKeyboard.h"
+#include "mac/services/LHelpPage.h"
+#include "mac/controls/LTextControls.h"
+#include "platform/windows/PApplication.h"
+#include "platform/files/PDesktop.h"
+#include "platform/windows/PKeyboard.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

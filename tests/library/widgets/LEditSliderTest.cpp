@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "library/widgets/LEditSlider.h"
-#include "mac/LInputUpDown.h"
-#include "mac/LTooltip.h"
-#include "mac/LValueControls.h"
-#include "platform/PKeyboard.h"
+#include "mac/controls/LInputUpDown.h"
+#include "mac/controls/LTooltip.h"
+#include "mac/controls/LValueControls.h"
+#include "platform/windows/PKeyboard.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "library/widgets/LEmbeddedWindowList.h"
-#include "mac/LScrollView.h"
-#include "platform/PGC.h"
+#include "mac/controls/LScrollView.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "library/widgets/LEmbeddedWindowTitled.h"
-#include "mac/LGuiCursor.h"
-#include "platform/PCursor.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LGuiCursor.h"
+#include "platform/windows/PCursor.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "library/widgets/LFontList.h"
-#include "mac/LControlKinds.h"
-#include "platform/PFont.h"
-#include "platform/PPopUpButton.h"
+#include "mac/controls/LControlKinds.h"
+#include "platform/drawing/PFont.h"
+#include "platform/controls/PPopUpButton.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

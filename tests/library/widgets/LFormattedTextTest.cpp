@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "library/widgets/LFormattedText.h"
-#include "mac/LPaintContext.h"
-#include "mac/LPaintSurface.h"
+#include "mac/drawing/LPaintContext.h"
+#include "mac/drawing/LPaintSurface.h"
 
 namespace {
 

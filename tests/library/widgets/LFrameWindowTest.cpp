@@ -6,10 +6,10 @@
 
 #include "library/core/LBugReport.h"
 #include "library/core/LSettings.h"
-#include "mac/LAlert.h"
-#include "mac/LControls.h"
-#include "mac/LWebSites.h"
-#include "platform/PDesktop.h"
+#include "mac/dialogs/LAlert.h"
+#include "mac/controls/LControls.h"
+#include "mac/services/LWebSites.h"
+#include "platform/files/PDesktop.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "library/widgets/LPullTab.h"
-#include "platform/PGC.h"
-#include "platform/PView.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PView.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

@@ -7,9 +7,9 @@
 
 #include "library/core/LFile.h"
 #include "library/widgets/LReriruLogoQRBackgroundControl.h"
-#include "platform/PBundle.h"
-#include "platform/PGC.h"
-#include "platform/PImage.h"
+#include "platform/core/PBundle.h"
+#include "platform/drawing/PGC.h"
+#include "platform/drawing/PImage.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "library/widgets/LRichTextArea.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
 
 namespace {
 

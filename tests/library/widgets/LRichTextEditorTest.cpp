@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "library/widgets/LRichTextEditor.h"
-#include "mac/LClipboard.h"
-#include "mac/LImagePainter.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
+#include "mac/windows/LClipboard.h"
+#include "mac/drawing/LImagePainter.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

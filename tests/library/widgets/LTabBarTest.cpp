@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "library/widgets/LTabBar.h"
-#include "platform/PGC.h"
-#include "platform/PView.h"
+#include "platform/drawing/PGC.h"
+#include "platform/windows/PView.h"
 #include "tests/support/LMacWindowFixture.h"
 
 namespace {

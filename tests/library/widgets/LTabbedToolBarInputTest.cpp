@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
-#include "platform/PMenu.h"
-#include "platform/PMenuPrivate.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
+#include "platform/menus/PMenu.h"
+#include "platform/menus/PMenuPrivate.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "library/core/LSettings.h"
-#include "mac/LPaintContext.h"
-#include "platform/PGC.h"
+#include "mac/drawing/LPaintContext.h"
+#include "platform/drawing/PGC.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "library/core/LSettings.h"
-#include "mac/LMainWindow.h"
-#include "mac/LTooltip.h"
+#include "mac/windows/LMainWindow.h"
+#include "mac/controls/LTooltip.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

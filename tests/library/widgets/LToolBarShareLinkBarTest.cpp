@@ -5,9 +5,9 @@
 
 #include "library/core/LSettings.h"
 #include "library/widgets/LTabbedToolBar.h"
-#include "mac/LMainWindow.h"
-#include "platform/PDesktop.h"
-#include "platform/PMenu.h"
+#include "mac/windows/LMainWindow.h"
+#include "platform/files/PDesktop.h"
+#include "platform/menus/PMenu.h"
 #include "tests/support/LMacWindowFixture.h"
 #include "tests/support/ScratchHome.h"
 

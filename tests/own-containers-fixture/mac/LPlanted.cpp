@@ -1,5 +1,5 @@
 #include <vector>                          // found: a container's header
-#include "platform/PTextStoragePrivate.h"  // found: a platform-internal header
+#include "platform/controls/PTextStoragePrivate.h"  // found: a platform-internal header
 #include <algorithm>
 #include <utility>
 
