@@ -5,6 +5,10 @@
 // keeps the answer. All are off here: the service answers the base variant.
 namespace MVSettings {
 
+// One switch asked: the on and off variants' names (off may be null); true
+// when the on variant applies. Callers keep the answer.
+bool AskSwitch(const char* on, const char* off);
+
 bool IsSVarSelectChangeOn();
 bool IsSVarArticulationMenuOn();
 bool IsSVarKeyPitchChangeOn();
