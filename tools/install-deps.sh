@@ -13,6 +13,8 @@ set -euo pipefail
 RUN_PACKAGES=(
   # build
   build-essential g++ cmake ninja-build pkg-config
+  # the linker that drops unreached code and libraries from the sound converter
+  lld
   # property lists in the platform layer
   libxml2-dev
   # image codecs
