@@ -32,8 +32,15 @@
 namespace nettest {
 
 // A stop must be seen within one 200 ms step of waiting; this much more is
-// allowed for a loaded machine's scheduling.
+// allowed for a loaded machine's scheduling, and more under ThreadSanitizer,
+// which runs the client several times slower (996 ms seen for a 750 ms bound
+// at load 30). The silent test servers stall for 4 s, so a stop that is not
+// seen still fails there.
+#if defined(__SANITIZE_THREAD__)
+constexpr long long kStopSlackMs = 1000;
+#else
 constexpr long long kStopSlackMs = 250;
+#endif
 
 inline long long NowMs()
 {
