@@ -210,7 +210,7 @@ LProcessResult LGoogleAuthCodeExchange(LProcessInterface& process, const char* c
         return LProcessResultStopped;
     LUserSettingSetPassword(section, "AccessToken", accessToken);
     LDateTime expires;
-    expires.m_time = now + lifetime;
+    expires.m_time = LOAuthHTTPExpiryTime(now, lifetime);
     LGoogleAuthCacheAccessTokenExpiresSet(section, expires);
     LUserSettingSetPassword(section, "RefreshToken", refreshToken);
     return LProcessResultDone;
@@ -260,7 +260,7 @@ LProcessResult LGoogleAuthRefresh(LProcessInterface& process, const char* sectio
         lifetime = kGoogleAuthDefaultLifetime;
     LUserSettingSetPassword(section, "AccessToken", accessToken);
     LDateTime expires;
-    expires.m_time = static_cast<long long>(time(nullptr)) + lifetime;
+    expires.m_time = LOAuthHTTPExpiryTime(static_cast<long long>(time(nullptr)), lifetime);
     LGoogleAuthCacheAccessTokenExpiresSet(section, expires);
     return LProcessResultDone;
 }

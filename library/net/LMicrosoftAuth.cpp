@@ -215,7 +215,7 @@ LProcessResult LMicrosoftAuthAccessTokenParse(LProcessInterface& process, LStrin
         accessToken.Empty();
         return LProcessResultFailed;
     }
-    expires.m_time = now + seconds;
+    expires.m_time = LOAuthHTTPExpiryTime(now, seconds);
     const LJSONValueNamedTemplate<char>* refresh = value.GetMember("refresh_token");
     if (refresh && refresh->GetType() == kLJSONString)
         refreshToken = refresh->GetText();

@@ -45,6 +45,20 @@ LProcessResult LOAuthHTTPPutPostData(LProcessInterface& process, const char* met
 // The status limit every caller passes: 20 minutes.
 constexpr unsigned kLOAuthHTTPStatusLimitMs = 1200000;
 
+// The time a token given at now (seconds) for lifetime seconds expires. An
+// answer's lifetime is any number it holds: a huge one stays in the far
+// future instead of wrapping into the past.
+inline long long LOAuthHTTPExpiryTime(long long now, long long lifetime)
+{
+    constexpr long long kLast = 0x7FFFFFFFFFFFFFFFLL;
+    constexpr long long kFirst = -kLast - 1;
+    if (lifetime > 0 && now > kLast - lifetime)
+        return kLast;
+    if (lifetime < 0 && now < kFirst - lifetime)
+        return kFirst;
+    return now + lifetime;
+}
+
 // The address a setting holds, the fallback when it is empty, with no "/"
 // at its end, since paths are appended to it.
 void LOAuthHTTPConfigAddress(const char* section, const char* key, const char* fallback,

@@ -194,6 +194,15 @@ TEST_F(LMicrosoftAuthTest, TokenAnswersNeedAStringTokenAndANonZeroLifetime)
             EXPECT_STREQ(refresh.GetString(), c.refresh);
         }
     }
+    // A lifetime past what a time can hold keeps the token in the far
+    // future instead of wrapping its expiry into the past.
+    SignInProcess process;
+    LStringLongTemplate<char> access, refresh;
+    LDateTime expires;
+    EXPECT_EQ(LMicrosoftAuthAccessTokenParse(process, access, expires, refresh,
+                                             R"({"access_token":"a","expires_in":33333333333333333333333333})"),
+              0);
+    EXPECT_EQ(expires.m_time, INT64_MAX);
 }
 
 TEST_F(LMicrosoftAuthTest, ValidityDropsTokensNearExpiryOrRefusedByTheProfile)
