@@ -30,6 +30,10 @@ PROGRAMS = [0, 0, 0, 1, 1, 2, 3, 4, 5]
 SUITE = "/work/shared/testdata/musicxml-suite"
 TPB = 480
 TEMPO = 500000  # one beat = 0.5 s, so a tick is 1/960 s
+# Silence before every render, as a recording has: the transcriber's first
+# frame is centred 80 ms in, so a note struck at the very first sample
+# could never be placed within 50 ms of its start.
+LEAD_IN = 4096
 
 
 # ---- Generated music: notes as (start s, end s, midi key, velocity), pedal
@@ -345,6 +349,8 @@ def render_one(job):
         return name, False, "silent"
     # A level from quiet to near full scale, then noise 25-60 dB under it.
     audio = audio / peak * 10 ** rng.uniform(-1.3, -0.05)
+    audio = np.concatenate([np.zeros(LEAD_IN, dtype=np.float32), audio])
+    notes = [(s + LEAD_IN / common.RATE, e + LEAD_IN / common.RATE, k) for s, e, k in notes]
     if rng.random() < 0.7:
         rms = np.sqrt(np.mean(audio ** 2)) + 1e-9
         noise = rng.standard_normal(audio.size).astype(np.float32)
