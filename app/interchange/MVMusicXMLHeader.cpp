@@ -332,15 +332,22 @@ void MVMusicXMLToScore::SetStaffAttributes(MVScore& s, MVStave& stave, const cha
     if (!scorePart || !stave.part)
         return;
     MVPart& part = *stave.part;
-    if (scorePart->GetElement("part-name")) {
-        part.name = scorePart->GetElement("part-name")->GetElementData();
+    // A name the file does not print (often a placeholder) is no label.
+    const LXMLElement* name = scorePart->GetElement("part-name");
+    const bool nameShown = name && !MVMusicXMLIs(MVMusicXMLAttribute(*name, "print-object", ""), "no");
+    if (nameShown) {
+        ++namesShown;
+        part.name = name->GetElementData();
         part.labelWidthChanged = true;
         s.bLayoutDirty = true;
     }
-    if (scorePart->GetElement("part-abbreviation")) {
-        part.shortName = scorePart->GetElement("part-abbreviation")->GetElementData();
+    const LXMLElement* abbreviation = scorePart->GetElement("part-abbreviation");
+    if (abbreviation && !MVMusicXMLIs(MVMusicXMLAttribute(*abbreviation, "print-object", ""), "no")) {
+        part.shortName = abbreviation->GetElementData();
         part.labelWidthChanged = true;
         s.bLayoutDirty = true;
+    } else if (abbreviation && nameShown) {
+        ++abbreviationsHidden;
     }
     if (const LXMLElement* midi = scorePart->GetElement("midi-instrument")) {
         const int program = MVMusicXMLParseInt(MVMusicXMLChildText(*midi, "midi-program"), 0);

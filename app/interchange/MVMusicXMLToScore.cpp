@@ -544,6 +544,8 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     if (read != LProcessResultDone)
         return read;
     SetJumpMarks(*score);
+    NumberBars(*score);
+    HideAbbreviations(*score);
     // The rest works on the score alone; the layouts below need the room.
     document.children.Clear();
     root = nullptr;
@@ -805,6 +807,39 @@ LProcessResult MVMusicXMLToScore::ReadPartTexts(LProcessInterface& job, const LX
     return result;
 }
 
+void MVMusicXMLToScore::NumberBars(MVScore& s) const
+{
+    if (uncountedBars.IsEmpty())
+        return;
+    // A measure out of the count shows the number of the one before it (a
+    // pickup 0), and the next counted one goes on from there.
+    int64_t number = 0;
+    uint64_t k = 0;
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        MVBar* bar = s.bars[b];
+        while (k < uncountedBars.GetCount() && uncountedBars[k] < b)
+            ++k;
+        const bool counted = !(k < uncountedBars.GetCount() && uncountedBars[k] == b);
+        if (counted)
+            number += 1;
+        bar->measureNumber = static_cast<int32_t>(std::min<int64_t>(number, INT32_MAX));
+        if (counted)
+            number += bar->GetMeasureCount() - 1;
+    }
+    s.bLayoutDirty = true;
+}
+
+void MVMusicXMLToScore::HideAbbreviations(MVScore& s) const
+{
+    // The model repeats a part's name where it has no abbreviation: with
+    // every printed name's abbreviation hidden, only the first system is
+    // labelled.
+    if (abbreviationsHidden > 0 && abbreviationsHidden == namesShown) {
+        s.partLabelRepetition = 0;
+        s.bLayoutDirty = true;
+    }
+}
+
 void MVMusicXMLToScore::NoteFailedPart(const LXMLElement& part)
 {
     if (!errorDetail.GetLength())
@@ -870,6 +905,9 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                     s.SetTimeSignature(bar, s.bars[i - 1]->timeSignature);
                 }
             }
+            if (firstStave == 0 && MVMusicXMLIs(MVMusicXMLAttribute(*measure, "implicit", ""), "yes") &&
+                !uncountedBars.Add(i))
+                return LProcessResultFailed;
             AdvanceStaveRuns(s, *part, i);
             for (const LXMLElement* child = measure->children.GetHead(); child; child = child->next) {
                 if (!child->name)

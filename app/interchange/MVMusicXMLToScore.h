@@ -293,6 +293,10 @@ public:
     void SetScoreCredits(MVScore& score, const LXMLElement& root);
     void SetScoreLayout(MVScore& score, const LXMLElement& root);
     void SetStaffAttributes(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
+    // Bar numbers that leave out the measures the file does not count (a
+    // pickup), and labels only where the file prints them.
+    void NumberBars(MVScore& score) const;
+    void HideAbbreviations(MVScore& score) const;
     void SetMidiInstruments(MVScore& score, MVStave& stave, const char* partId, const LXMLElement& root);
     static const LXMLElement* GetScorePartElement(const char* partId, const LXMLElement& root);
     // The same, through an index of the part list built on first use.
@@ -474,6 +478,13 @@ public:
     const LXMLElement* scorePartIndexRoot = nullptr;
     // Measures of the part being read so far.
     uint32_t measuresRead = 0;
+    // The bars of the first part's measures that the file leaves out of
+    // the count ("implicit"), ascending.
+    LVector<uint32_t> uncountedBars;
+    // Parts whose name is printed, and how many of those hide their
+    // abbreviation.
+    uint32_t namesShown = 0;
+    uint32_t abbreviationsHidden = 0;
     mutable LStringLongTemplate<char> errorMessage;
     MVBaseNote* lastNote = nullptr;
     LFontAttributes lyricFont;

@@ -481,3 +481,33 @@ TEST(MVMusicXMLAttributes, TempoAndBreaks)
 }
 
 } // namespace
+
+// Measures the file leaves out of the count (a pickup, the second half of
+// a bar split at a repeat) print no number of their own: the next bar goes
+// on from the one before, as the file numbers them.
+TEST(MVMusicXMLAttributes, ImplicitMeasuresAreNotCounted)
+{
+    const std::string quarter = "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                                "</time></attributes>" + MusicXMLNote("C", 5, "quarter", 1);
+    const struct {
+        const char* name;
+        std::vector<int> implicit;
+        std::vector<int> numbers;
+    } cases[] = {{"no pickup", {}, {1, 2, 3, 4, 5}},
+                 {"a pickup", {0}, {0, 1, 2, 3, 4}},
+                 {"a pickup and a split bar", {0, 3}, {0, 1, 2, 2, 3}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string part = MusicXMLPart({quarter, kWhole, kWhole, kWhole, kWhole});
+        for (int b : c.implicit) {
+            const std::string at = "<measure number=\"" + std::to_string(b + 1) + "\"";
+            part.replace(part.find(at), at.size(), at + " implicit=\"yes\"");
+        }
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(part));
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        const MVScore& s = *imported.score;
+        ASSERT_EQ(s.barCount, c.numbers.size());
+        for (uint32_t b = 0; b < s.barCount; ++b)
+            EXPECT_EQ(s.bars[b]->measureNumber, c.numbers[b]) << "bar " << b;
+    }
+}

@@ -180,6 +180,55 @@ TEST(MVMusicXMLHeader, PartNamesAndPrograms)
     EXPECT_STREQ(t->GetPart(2)->name.GetString(), fresh->name.GetString());
 }
 
+// A name or abbreviation the file does not print (print-object="no") is no
+// label: not on the first system, not on later ones.
+TEST(MVMusicXMLHeader, HiddenPartNamesAreNotPrinted)
+{
+    const struct {
+        const char* name;
+        const char* list;
+        // The labels of parts 1 and 2 on the first and the second system.
+        const char* first[2];
+        const char* later[2];
+    } cases[] = {
+        {"both shown",
+         "<score-part id=\"P1\"><part-name>Violin</part-name><part-abbreviation>Vln.</part-abbreviation></score-part>"
+         "<score-part id=\"P2\"><part-name>Cello</part-name><part-abbreviation>Vc.</part-abbreviation></score-part>",
+         {"Violin", "Cello"},
+         {"Vln.", "Vc."}},
+        {"a placeholder name hidden",
+         "<score-part id=\"P1\"><part-name print-object=\"no\">MusicXML Part</part-name></score-part>"
+         "<score-part id=\"P2\"><part-name>Cello</part-name><part-abbreviation>Vc.</part-abbreviation></score-part>",
+         {nullptr, "Cello"},
+         {nullptr, "Vc."}},
+        {"every abbreviation hidden",
+         "<score-part id=\"P1\"><part-name>Violin</part-name><part-abbreviation print-object=\"no\">Vln."
+         "</part-abbreviation></score-part><score-part id=\"P2\"><part-name>Cello</part-name>"
+         "<part-abbreviation print-object=\"no\">Vc.</part-abbreviation></score-part>",
+         {"Violin", "Cello"},
+         {nullptr, nullptr}},
+        {"one abbreviation hidden",
+         "<score-part id=\"P1\"><part-name>Violin</part-name><part-abbreviation print-object=\"no\">Vln."
+         "</part-abbreviation></score-part><score-part id=\"P2\"><part-name>Cello</part-name>"
+         "<part-abbreviation>Vc.</part-abbreviation></score-part>",
+         {"Violin", "Cello"},
+         {"Violin", "Vc."}},
+    };
+    const std::string bar = "<attributes><divisions>1</divisions></attributes>" + MusicXMLNote("C", 4, "whole", 4);
+    const std::string broken = "<print new-system=\"yes\"/>" + MusicXMLNote("C", 4, "whole", 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto s = ImportHeader("", c.list, MusicXMLPart({bar, broken}, "P1") + MusicXMLPart({bar, broken}, "P2"));
+        ASSERT_EQ(s->systemCount, 2u);
+        for (uint32_t j = 0; j < 2; ++j)
+            for (uint32_t p = 0; p < 2; ++p) {
+                const char* want = j == 0 ? c.first[p] : c.later[p];
+                const char* got = s->systems[j]->GetDisplayPartName(*s->GetPart(p));
+                EXPECT_STREQ(got, want) << "system " << j + 1 << ", part " << p + 1;
+            }
+    }
+}
+
 TEST(MVMusicXMLHeader, PercussionPartsGetTheirOwnDrumKits)
 {
     const char* kit =
