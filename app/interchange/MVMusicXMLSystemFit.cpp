@@ -1,15 +1,21 @@
 // Fitting the file's systems to our spacing: the file's own system and page
-// breaks stay where its systems still fit; where one no longer does, its
-// bars flow on with the next ones, broken by the layout's own line
-// breaking, instead of leaving a short system before the break. Then every system's leftover room is shared
-// by its bars, whose notes spread into it.
+// breaks stay, the bars of a system that is too wide at our spacing being
+// pressed together towards the least widths their notes allow (the note
+// gap, accidentals, grace notes and dots, and room for syllables and
+// dynamics); only where a system does not fit even then do its bars flow
+// on with the next ones, broken by the layout's own line breaking, instead
+// of leaving a short system before the break. Then every system's leftover
+// room is shared by its bars, whose notes spread into it.
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/interchange/MVMusicXMLToScore.h"
+#include "app/layout/MVPathManager.h"
 #include "app/model/MVNoteTime.h"
 #include "app/model/MVSystem.h"
+#include "app/model/MVTextMeasure.h"
+#include "app/scene/MVCellMarkNodes.h"
 
 namespace {
 
@@ -119,12 +125,370 @@ struct MVMusicXMLBarPlaces {
     }
 };
 
+// The least spacing: the gap after every note, and the body's margins
+// before the first note and after the last one's gap.
+constexpr float kMVMusicXMLLeastNoteGap = 0.425f;
+constexpr float kMVMusicXMLLeastMargin = 0.2f;
+// The space kept between two syllables, and where a note's first dynamic
+// starts, left of it.
+constexpr float kMVMusicXMLLeastSyllableGap = 0.25f;
+constexpr float kMVMusicXMLLeastDynamicsGap = 0.325f;
+// Stave heights kept free in a pressed system, so that it keeps its bars
+// when laid out again.
+constexpr float kMVMusicXMLPressSlack = 0.02f;
+
+// Text that only draws a melisma's hyphens or extender line: no room.
+bool MVMusicXMLOnlyMelisma(const char* text)
+{
+    if (!text)
+        return true;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+        if (*c == '-' || *c == '_' || *c == ' ')
+            continue;
+        if (c[0] == 0xE2 && c[1] == 0x80 && (c[2] == 0x93 || c[2] == 0x94)) {
+            c += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+// What one note carries on one row (a verse, or its dynamics above or
+// below), from x + left to x + right, and the bar it stands in.
+struct MVMusicXMLMarkSpan {
+    uint32_t bar;
+    uint32_t stave;
+    int row;
+    float x;
+    float left;
+    float right;
+};
+
+// The least distance from one place of a bar to a later one.
+struct MVMusicXMLLeastStep {
+    uint32_t from;
+    uint32_t to;
+    float distance;
+};
+
+// One bar pressed together: the places of its notes as they stand, then
+// the body's end; where each would stand at the least spacing; and where
+// each goes when the bar takes a share of the way from the one to the
+// other.
+class MVMusicXMLBarPress {
+public:
+    bool Read(const MVBar& bar, const MVMusicXMLMarkSpan* spans, uint64_t spanCount)
+    {
+        m_x.SetCount(0);
+        m_steps.SetCount(0);
+        for (uint32_t c = 0; c < bar.cellCount; ++c)
+            if (const MVCell* cell = bar.cells[c])
+                for (const MVVoice& voice : cell->voices) {
+                    if (IsMiddleRest(voice))
+                        continue;
+                    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                        if (n->position < bar.bodyWidth && !m_x.Add(n->position))
+                            return false;
+                }
+        std::sort(m_x.begin(), m_x.end());
+        uint64_t count = 0;
+        for (uint64_t k = 0; k < m_x.GetCount(); ++k)
+            if (count == 0 || m_x[k] - m_x[count - 1] > 1e-3f)
+                m_x[count++] = m_x[k];
+        m_x.SetCount(count);
+        const uint32_t end = static_cast<uint32_t>(count);
+        if (!m_x.Add(std::max(bar.bodyWidth, count ? m_x[count - 1] : 0.0f)))
+            return false;
+        // The notes of a voice keep their leads, dots and the gap after
+        // each; the voices of a bar stand side by side as they were.
+        for (uint32_t c = 0; c < bar.cellCount; ++c)
+            if (const MVCell* cell = bar.cells[c])
+                for (const MVVoice& voice : cell->voices) {
+                    if (IsMiddleRest(voice))
+                        continue;
+                    uint32_t from = kMVIndexNone;
+                    float trail = kMVMusicXMLLeastMargin;
+                    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+                        if (!(n->position < bar.bodyWidth))
+                            break;
+                        const uint32_t at = Place(n->position);
+                        if (at != from && !Step(from, at, trail + MVMusicXMLLeftRoom(*n)))
+                            return false;
+                        from = at;
+                        trail = MVMusicXMLRightRoom(*n) + kMVMusicXMLLeastNoteGap;
+                    }
+                    if (from != kMVIndexNone && !Step(from, end, trail + kMVMusicXMLLeastMargin))
+                        return false;
+                }
+        // Syllables and dynamics of one row keep apart, and clear of the
+        // barlines, where the next bar's first ones begin.
+        for (uint64_t k = 0; k < spanCount; ++k) {
+            const MVMusicXMLMarkSpan& a = spans[k];
+            const uint32_t at = Place(a.x);
+            const bool firstOfRow = k == 0 || spans[k - 1].stave != a.stave || spans[k - 1].row != a.row;
+            const bool lastOfRow = k + 1 == spanCount || spans[k + 1].stave != a.stave || spans[k + 1].row != a.row;
+            if (firstOfRow && !Step(kMVIndexNone, at, -a.left + 0.5f * kMVMusicXMLLeastSyllableGap))
+                return false;
+            if (lastOfRow) {
+                if (!Step(at, end, a.right + 0.5f * kMVMusicXMLLeastSyllableGap))
+                    return false;
+            } else {
+                const MVMusicXMLMarkSpan& b = spans[k + 1];
+                const uint32_t next = Place(b.x);
+                if (next > at && !Step(at, next, a.right - b.left + kMVMusicXMLLeastSyllableGap))
+                    return false;
+            }
+        }
+        // The least places, from the first on: each as far left as every
+        // step into it allows.
+        std::sort(m_steps.begin(), m_steps.end(),
+                  [](const MVMusicXMLLeastStep& a, const MVMusicXMLLeastStep& b) { return a.to < b.to; });
+        m_least.SetCount(0);
+        uint64_t step = 0;
+        for (uint32_t j = 0; j <= end; ++j) {
+            float at = j > 0 ? m_least[j - 1] : 0.0f;
+            for (; step < m_steps.GetCount() && m_steps[step].to == j; ++step) {
+                const MVMusicXMLLeastStep& e = m_steps[step];
+                at = std::max(at, (e.from == kMVIndexNone ? 0.0f : m_least[e.from]) + e.distance);
+            }
+            if (!m_least.Add(at))
+                return false;
+        }
+        return true;
+    }
+
+    float Natural() const { return m_x[m_x.GetCount() - 1]; }
+    float Least() const { return m_least[m_least.GetCount() - 1]; }
+
+    // Where a place of the bar goes at the share t of the way from the
+    // least spacing (0) to the present one (1).
+    float Map(float t, float x) const
+    {
+        const uint64_t n = m_x.GetCount();
+        auto at = [&](uint64_t k) { return m_least[k] + t * (m_x[k] - m_least[k]); };
+        if (x <= m_x[0])
+            return m_x[0] > 0 ? x * at(0) / m_x[0] : at(0);
+        for (uint64_t k = 1; k < n; ++k)
+            if (x <= m_x[k]) {
+                const float span = m_x[k] - m_x[k - 1];
+                const float f = span > 0 ? (x - m_x[k - 1]) / span : 0.0f;
+                return at(k - 1) + f * (at(k) - at(k - 1));
+            }
+        return at(n - 1) + (x - m_x[n - 1]);
+    }
+
+    static bool IsMiddleRest(const MVVoice& voice)
+    {
+        const MVNote* head = voice.notes.GetHead();
+        return head && !head->next && head->IsRest() && head->noteType == MVNoteTypeWhole;
+    }
+
+private:
+    bool Step(uint32_t from, uint32_t to, float distance)
+    {
+        return !(distance > 0) || m_steps.Add(MVMusicXMLLeastStep{from, to, distance});
+    }
+
+    // The nearest of the note places.
+    uint32_t Place(float x) const
+    {
+        const uint64_t n = m_x.GetCount() - 1;
+        uint64_t low = 0, high = n;
+        while (low < high) {
+            const uint64_t middle = low + (high - low) / 2;
+            if (m_x[middle] < x)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low >= n)
+            return n > 0 ? static_cast<uint32_t>(n - 1) : 0;
+        if (low > 0 && x - m_x[low - 1] < m_x[low] - x)
+            --low;
+        return static_cast<uint32_t>(low);
+    }
+
+    LVector<float> m_x;
+    LVector<float> m_least;
+    LVector<MVMusicXMLLeastStep> m_steps;
+};
+
+// The width a bar's header takes in the middle of a system.
+float MVMusicXMLMidSystemHeader(const MVScore& s, MVBar& bar, const MVBar* previous)
+{
+    const bool flags[] = {bar.showClef, bar.showKey, bar.showTime, bar.showStartRepeat, bar.showMeasureNumber};
+    const float kept[] = {bar.clefWidth, bar.keyWidth, bar.timeWidth, bar.repeatMargin, bar.extraWidth};
+    s.ComputeBarLayout(&bar, previous, false, false);
+    const float width = bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+    bar.showClef = flags[0];
+    bar.showKey = flags[1];
+    bar.showTime = flags[2];
+    bar.showStartRepeat = flags[3];
+    bar.showMeasureNumber = flags[4];
+    bar.clefWidth = kept[0];
+    bar.keyWidth = kept[1];
+    bar.timeWidth = kept[2];
+    bar.repeatMargin = kept[3];
+    bar.extraWidth = kept[4];
+    return width;
+}
+
+bool MVMusicXMLCollectMarkSpans(const MVScore& s, const LList<MVMusicXMLLoadedLyric>& loadedLyrics,
+                                const LList<MVMusicXMLLoadedDynamics>& loadedDynamics, const LFontAttributes& lyricFont,
+                                LVector<MVMusicXMLMarkSpan>& spans)
+{
+    const float mm = s.staveHeight;
+    if (!(mm > 0))
+        return true;
+    for (const MVMusicXMLLoadedLyric* loaded = loadedLyrics.GetHead(); loaded; loaded = loaded->next) {
+        const MVCell* cell = loaded->note ? loaded->note->GetCell() : nullptr;
+        if (!cell || !cell->bar || !cell->stave)
+            continue;
+        for (const MVMusicXMLLyric* l = loaded->lyrics.GetHead(); l; l = l->next) {
+            if (MVMusicXMLOnlyMelisma(l->text.GetString()))
+                continue;
+            const float width = MVMeasureStringFloat(l->text.GetString(), lyricFont, false, false).width / mm;
+            if (!spans.Add(MVMusicXMLMarkSpan{cell->bar->index, cell->stave->index, l->verse, loaded->note->position,
+                                              -0.5f * width, 0.5f * width}))
+                return false;
+        }
+    }
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    for (const MVMusicXMLLoadedDynamics* loaded = loadedDynamics.GetHead(); loaded; loaded = loaded->next) {
+        const MVCell* cell = loaded->note ? loaded->note->GetCell() : nullptr;
+        if (!cell || !cell->bar || !cell->stave)
+            continue;
+        for (const int below : {0, 1}) {
+            float x = kMVMusicXMLLeastDynamicsGap;
+            MVMusicXMLMarkSpan span{cell->bar->index, cell->stave->index, below ? -1 : -2, loaded->note->position,
+                                    1e9f, -1e9f};
+            for (const MVMusicXMLDynamics* d = loaded->dynamics.GetHead(); d; d = d->next) {
+                const float width = paths.GetPath(MVDynamicsGlyph(d->type)).bounds.GetWidth();
+                if ((d->placement != 0) == (below != 0)) {
+                    span.left = std::min(span.left, -x);
+                    span.right = std::max(span.right, -x + width);
+                }
+                x += width;
+            }
+            if (span.left < span.right && !spans.Add(span))
+                return false;
+        }
+    }
+    std::sort(spans.begin(), spans.end(), [](const MVMusicXMLMarkSpan& a, const MVMusicXMLMarkSpan& b) {
+        if (a.bar != b.bar)
+            return a.bar < b.bar;
+        if (a.stave != b.stave)
+            return a.stave < b.stave;
+        if (a.row != b.row)
+            return a.row < b.row;
+        return a.x < b.x;
+    });
+    return true;
+}
+
 } // namespace
+
+bool MVMusicXMLToScore::PressFileSystems(MVScore& s)
+{
+    const float mm = s.staveHeight;
+    if (!(mm > 0) || s.barCount == 0)
+        return false;
+    LVector<MVMusicXMLMarkSpan> spans;
+    if (!MVMusicXMLCollectMarkSpans(s, loadedLyrics, loadedDynamics, lyricFont, spans))
+        return false;
+    // Where each bar's spans begin.
+    LVector<uint64_t> spanStart;
+    for (uint32_t b = 0, k = 0; b <= s.barCount; ++b) {
+        while (k < spans.GetCount() && spans[k].bar < b)
+            ++k;
+        if (!spanStart.Add(k))
+            return false;
+    }
+    LVector<MVNote*> notes;
+    LVector<float> positions;
+    LVector<MVBar*> bars;
+    LVector<float> widths;
+    MVMusicXMLBarPress press;
+    bool pressed = false;
+    for (uint32_t from = 0; from < s.barCount;) {
+        uint32_t to = from + 1;
+        while (to < s.barCount && s.bars[to]->layoutBreak == 0)
+            ++to;
+        const uint32_t first = from;
+        from = to;
+        const MVSystem* system = s.bars[first]->system;
+        if (!system || system->firstBar != first || s.bars[to - 1]->system == system)
+            continue;
+        // The file's system as our spacing has it and at the least
+        // spacing, against the room of the system it opens.
+        float natural = 0, least = 0;
+        for (uint32_t b = first; b < to; ++b) {
+            MVBar& bar = *s.bars[b];
+            const float header = b == first ? bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin
+                                            : MVMusicXMLMidSystemHeader(s, bar, s.bars[b - 1]);
+            if (!press.Read(bar, spans.begin() + spanStart[b], spanStart[b + 1] - spanStart[b]))
+                return pressed;
+            natural += header + press.Natural();
+            least += header + press.Least();
+        }
+        const float room = system->ComputeWidth() / mm - kMVMusicXMLPressSlack;
+        if (!(least <= room) || !(natural > room) || !(natural > least))
+            continue;
+        const float t = (room - least) / (natural - least);
+        for (uint32_t b = first; b < to; ++b) {
+            MVBar* bar = s.bars[b];
+            if (!press.Read(*bar, spans.begin() + spanStart[b], spanStart[b + 1] - spanStart[b]))
+                return pressed;
+            const float body = press.Map(t, press.Natural());
+            for (uint32_t c = 0; c < bar->cellCount; ++c)
+                if (MVCell* cell = bar->cells[c])
+                    for (MVVoice& voice : cell->voices) {
+                        const bool middle = MVMusicXMLBarPress::IsMiddleRest(voice);
+                        for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
+                            const float x = middle && bar->bodyWidth > 0 ? n->position * body / bar->bodyWidth
+                                                                         : press.Map(t, n->position);
+                            if (!notes.Add(n) || !positions.Add(x))
+                                return pressed;
+                        }
+                    }
+            if (!bars.Add(bar) || !widths.Add(body))
+                return pressed;
+        }
+        pressed = true;
+    }
+    const uint32_t count = static_cast<uint32_t>(notes.GetCount());
+    if (count > 0) {
+        LArray<MVNote*> noteArray;
+        LArray<float> positionArray;
+        MVNote** a = noteArray.SetArrayCapacityLarge(count);
+        float* p = positionArray.SetArrayCapacityLarge(count);
+        if (!a || !p)
+            return false;
+        for (uint32_t k = 0; k < count; ++k) {
+            a[k] = notes[k];
+            p[k] = positions[k];
+        }
+        s.SetNotePosition(noteArray, positionArray, count);
+    }
+    for (uint64_t k = 0; k < bars.GetCount(); ++k) {
+        bars[k]->extraWidth = 0;
+        bars[k]->bodyWidth = widths[k];
+        bars[k]->MarkChanged();
+    }
+    if (pressed)
+        s.bLayoutDirty = true;
+    return pressed;
+}
 
 void MVMusicXMLToScore::KeepFittingBreaks(MVScore& s)
 {
-    // A system of the file that our spacing lays out in more than one
-    // system gives up the break after it: its bars flow on.
+    // A system of the file that is too wide at our spacing is pressed
+    // together as far as its notes and marks allow.
+    if (PressFileSystems(s))
+        s.CommitChange();
+    // One that does not fit even then gives up the break after it: its
+    // bars flow on.
     bool dropped = false;
     uint32_t start = 0;
     for (uint32_t b = 1; b < s.barCount; ++b) {

@@ -322,6 +322,7 @@ public:
     // of ours are given up, and the systems' leftover room is shared by
     // their bars (MVMusicXMLSystemFit.cpp).
     void KeepFittingBreaks(MVScore& score);
+    bool PressFileSystems(MVScore& score);
     void SpreadSystems(MVScore& score);
     void LowerDynamicsBelowLyrics(MVScore& score);
     void LowerCellDynamics(MVScore& score, MVBar& bar, MVCell& cell, float line);

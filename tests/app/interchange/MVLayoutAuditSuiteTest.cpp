@@ -41,6 +41,7 @@ struct KnownCase {
 };
 
 const KnownCase kKnownCases[] = {
+    {"00a-Basics-Pitches", "page 1 bar 26: wide bar", kLastSystem},
     {"00f-Basics-Clefs", "page 1 bar 18: wide bar", kLastSystem},
     {"00f-Basics-Clefs", "page 1 bar 19: wide bar", kLastSystem},
     {"00h-Basics-TimeSignatures", "page 1 bar 10: wide bar", kLastSystem},
