@@ -394,6 +394,13 @@ bool MVMusicXMLToScore::PressFileSystems(MVScore& s)
     const float mm = s.staveHeight;
     if (!(mm > 0) || s.barCount == 0)
         return false;
+    // Only a file that breaks its systems or pages itself says which bars
+    // make a system.
+    bool breaks = false;
+    for (uint32_t b = 1; b < s.barCount && !breaks; ++b)
+        breaks = s.bars[b]->layoutBreak != 0;
+    if (!breaks)
+        return false;
     LVector<MVMusicXMLMarkSpan> spans;
     if (!MVMusicXMLCollectMarkSpans(s, loadedLyrics, loadedDynamics, lyricFont, spans))
         return false;
