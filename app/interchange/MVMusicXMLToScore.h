@@ -92,7 +92,11 @@ struct MVSlurData {
 struct MVTupletData {
     unsigned type = MVMusicXMLAttributeNone;
     int number = 1;
+    // "bracket": 0 not given (the layout decides), 1 "yes", 2 "no".
     uint8_t bracket = 0;
+    // "show-number": -1 not given, else the tuplet's number mode ("none" 0,
+    // "actual" 1, "both" 2).
+    int showNumber = -1;
     int actual = 0;
 };
 struct MVGlissandoData {
