@@ -234,6 +234,9 @@ struct MVMusicXMLStaveRun {
     uint32_t end = 0;
     // A clef change read after notes of its bar, waiting for the next bar.
     bool deferred = false;
+    // Bits (1 << clef) of every clef such changes named in the bar being
+    // read: the candidates the bar may take.
+    uint32_t midBarClefs = 0;
 };
 
 // Staves that one "staves" element may give a part.
