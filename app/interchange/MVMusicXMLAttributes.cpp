@@ -273,20 +273,43 @@ void MVMusicXMLToScore::ChooseMidBarClefs(MVScore& s, MVPart& part, const MVBar&
 {
     for (uint32_t k = 0; k < part.staveCount && k < clefRuns.GetCount(); ++k) {
         MVMusicXMLStaveRun& run = clefRuns[k];
+        const uint32_t named = run.midBarClefs;
+        run.midBarClefs = 0;
         if (!run.pending || !run.deferred || run.from != bar.index + 1)
             continue;
-        const MVCell* cell = bar.GetCell(part.staves[k]->index);
-        if (!cell || cell->clef == run.value)
+        MVCell* cell = s.GetCell(bar.index, part.staves[k]->index);
+        if (!cell)
             continue;
-        const uint32_t before = MVMusicXMLCellLedgerLines(*cell, cell->clef);
-        const uint32_t after = MVMusicXMLCellLedgerLines(*cell, static_cast<MVClefType>(run.value));
-        if (after < before) {
-            // The bar's notes are read under the new clef from its start.
-            run.from = bar.index;
-            WriteStaveRun(s, *part.staves[k], run, bar.index + 1, true);
+        // Among the bar's own clef and those its changes name, the one
+        // under which its notes need the fewest ledger lines; a tie keeps
+        // the bar's own.
+        const MVClefType own = cell->clef;
+        const uint32_t ownLines = MVMusicXMLCellLedgerLines(*cell, own);
+        MVClefType best = own;
+        uint32_t bestLines = ownLines;
+        bool decided = false;
+        for (int c = MVClefTreble; c <= MVClefTreble8vb; ++c) {
+            if (c == own || !(named & (1u << c)))
+                continue;
+            const uint32_t lines = MVMusicXMLCellLedgerLines(*cell, static_cast<MVClefType>(c));
+            decided = decided || lines != ownLines;
+            if (lines < bestLines) {
+                best = static_cast<MVClefType>(c);
+                bestLines = lines;
+            }
+        }
+        if (best != own) {
+            if (best == run.value) {
+                // The bar's notes are read under the new clef from its start.
+                run.from = bar.index;
+                WriteStaveRun(s, *part.staves[k], run, bar.index + 1, true);
+            } else {
+                // A clef of the bar's middle: the run goes on with the last.
+                s.SetClef(cell, best, false, nullptr);
+            }
         }
         // Decided: the last bar no longer shows the change regardless.
-        if (after != before)
+        if (decided)
             run.deferred = false;
     }
 }
@@ -397,15 +420,22 @@ void MVMusicXMLToScore::SetClefSignature(MVScore& s, MVStave& stave, uint32_t st
         setType(MVStaffTypeStandard);
         // A cell holds one clef. A change after notes of the bar must not
         // move in front of them: it starts with the next bar.
+        // A return to the bar's own clef after such a change waits too.
         uint32_t from = bar.index;
         const MVCell* cell = bar.GetCell(stave.index);
-        if (cell && cell->clef != clef)
+        const bool changedInBar = staveInPart < clefRuns.GetCount() && clefRuns[staveInPart].pending &&
+                                  clefRuns[staveInPart].deferred && clefRuns[staveInPart].from == bar.index + 1;
+        if (cell && (cell->clef != clef || changedInBar))
             for (const MVVoice& voice : cell->voices)
                 if (voice.notes.GetHead())
                     from = bar.index + 1;
         StartStaveRun(s, *stave.part, clefRuns, staveInPart, from, clef, true);
-        if (staveInPart < clefRuns.GetCount())
-            clefRuns[staveInPart].deferred = from != bar.index && clefRuns[staveInPart].from == from;
+        if (staveInPart < clefRuns.GetCount()) {
+            MVMusicXMLStaveRun& run = clefRuns[staveInPart];
+            run.deferred = from != bar.index && run.from == from;
+            if (run.deferred)
+                run.midBarClefs |= 1u << clef;
+        }
     } else if (clef == MVClefPercussion) {
         const uint32_t kit = stave.drumKitMapId;
         setType(MVStaffTypePercussion);

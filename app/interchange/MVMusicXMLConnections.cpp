@@ -56,7 +56,13 @@ void MVMusicXMLToScore::GetTuplets(const LXMLElement& notations, const LXMLEleme
         else
             continue;
         data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(tuplet, "number", "1"), -1);
-        data.bracket = MVMusicXMLIs(MVMusicXMLAttribute(tuplet, "bracket", ""), "yes") ? 1 : 0;
+        const char* bracket = MVMusicXMLAttribute(tuplet, "bracket", "");
+        data.bracket = MVMusicXMLIs(bracket, "yes") ? 1 : MVMusicXMLIs(bracket, "no") ? 2 : 0;
+        const char* shown = MVMusicXMLAttribute(tuplet, "show-number", "");
+        data.showNumber = MVMusicXMLIs(shown, "none")     ? MVTuplet::kNumberNone
+                          : MVMusicXMLIs(shown, "actual") ? MVTuplet::kNumberCount
+                          : MVMusicXMLIs(shown, "both")   ? MVTuplet::kNumberRatio
+                                                          : -1;
         if (const LXMLElement* actual = tuplet.GetElement("tuplet-actual")) {
             data.actual = MVMusicXMLParseInt(MVMusicXMLChildText(*actual, "tuplet-number"), 0);
         } else if (const LXMLElement* modification = element.GetElement("time-modification")) {
@@ -289,8 +295,15 @@ void MVMusicXMLToScore::CloseTuplet(MVScore& s, MVMusicXMLVoiceTime& time)
         return;
     tuplet->actual = static_cast<uint32_t>(open.actual);
     tuplet->normal = static_cast<uint32_t>(open.normal);
-    tuplet->numberMode = MVTuplet::kNumberCount;
+    // What the file shows is fixed as a user's choice would be, so that
+    // the layout keeps it; without one the number shows the count and the
+    // bracket is the layout's.
+    tuplet->numberMode = open.showNumber >= 0 ? open.showNumber : MVTuplet::kNumberCount;
     tuplet->flags |= MVTuplet::kNumberModeSet;
+    if (open.bracket != 0) {
+        tuplet->bracketMode = open.bracket == 1 ? MVTuplet::kBracketSquare : MVTuplet::kBracketNone;
+        tuplet->flags |= MVTuplet::kBracketModeSet;
+    }
     if (first->voice)
         first->voice->MarkChanged();
     s.AttachTuplet(tuplet, first, last, parent);
@@ -311,7 +324,8 @@ void MVMusicXMLToScore::PlaceTuplets(MVScore& s, MVMusicXMLVoiceTime& time, MVNo
     if (!explicitStart)
         while (time.depth > 0 && MVMusicXMLTupletScale(time) < ratio - kMVMusicXMLRatioSlack)
             CloseTuplet(s, time);
-    auto open = [&](int number) {
+    auto open = [&](const MVTupletData* data) {
+        const int number = data ? data->number : 0;
         if (time.depth >= kMVMusicXMLMaxTupletDepth)
             return;
         // This level's share of the note's ratio.
@@ -336,6 +350,10 @@ void MVMusicXMLToScore::PlaceTuplets(MVScore& s, MVMusicXMLVoiceTime& time, MVNo
         MVMusicXMLOpenTuplet& level = time.tuplets[time.depth++];
         level = MVMusicXMLOpenTuplet{};
         level.number = number;
+        if (data) {
+            level.bracket = data->bracket;
+            level.showNumber = data->showNumber;
+        }
         level.actual = static_cast<int>(actual);
         level.normal = static_cast<int>(normal);
         level.unit = record.timeNormalType >= MVNoteTypeDoubleWhole && record.timeNormalType <= MVNoteTypeSixtyFourth
@@ -359,10 +377,10 @@ void MVMusicXMLToScore::PlaceTuplets(MVScore& s, MVMusicXMLVoiceTime& time, MVNo
             while (time.depth > 0 && time.tuplets[time.depth - 1].number == 0 &&
                    MVMusicXMLTupletScale(time) < ratio - kMVMusicXMLRatioSlack)
                 CloseTuplet(s, time);
-            open(data.number);
+            open(&data);
         }
     if (MVMusicXMLTupletScale(time) > ratio + kMVMusicXMLRatioSlack)
-        open(0);
+        open(nullptr);
     const double length = record.units > 0 ? record.units : static_cast<double>(s.ComputeNoteDuration(&note));
     for (int i = 0; i < time.depth; ++i) {
         MVMusicXMLOpenTuplet& level = time.tuplets[i];

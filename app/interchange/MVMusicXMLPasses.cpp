@@ -66,7 +66,9 @@ float MVMusicXMLToScore::AdjustAttachmentPositionY(const MVScore& s, const MVBas
     }
     if (stemSide) {
         float length = note.GetStemLength() + 0.125f;
-        if (note.GetTuplet())
+        // Room for a tuplet's number or bracket, unless it shows neither.
+        const MVTuplet* tuplet = note.GetTuplet();
+        if (tuplet && (tuplet->numberMode != MVTuplet::kNumberNone || tuplet->bracketMode != MVTuplet::kBracketNone))
             length += 0.5f * s.tupletNumberFont.size;
         return above ? std::fmin(y, h - length) : std::fmax(y, h + length);
     }

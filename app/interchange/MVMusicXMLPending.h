@@ -128,6 +128,9 @@ struct MVMusicXMLOpenTuplet {
     int normal = 0;
     // The written value its count counts.
     uint32_t unit = 0;
+    // How its start shows it (see MVTupletData).
+    uint8_t bracket = 0;
+    int showNumber = -1;
     MVNote* first = nullptr;
     MVNote* last = nullptr;
     // Sounding time of its notes so far, and the time it fills, in 256ths

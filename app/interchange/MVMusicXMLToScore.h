@@ -92,7 +92,11 @@ struct MVSlurData {
 struct MVTupletData {
     unsigned type = MVMusicXMLAttributeNone;
     int number = 1;
+    // "bracket": 0 not given (the layout decides), 1 "yes", 2 "no".
     uint8_t bracket = 0;
+    // "show-number": -1 not given, else the tuplet's number mode ("none" 0,
+    // "actual" 1, "both" 2).
+    int showNumber = -1;
     int actual = 0;
 };
 struct MVGlissandoData {
@@ -230,6 +234,9 @@ struct MVMusicXMLStaveRun {
     uint32_t end = 0;
     // A clef change read after notes of its bar, waiting for the next bar.
     bool deferred = false;
+    // Bits (1 << clef) of every clef such changes named in the bar being
+    // read: the candidates the bar may take.
+    uint32_t midBarClefs = 0;
 };
 
 // Staves that one "staves" element may give a part.

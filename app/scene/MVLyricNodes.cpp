@@ -18,7 +18,7 @@ constexpr float kMVLyricNodesDashGap = 2.5f;
 constexpr float kMVLyricNodesDashPeriod = kMVLyricNodesDash + kMVLyricNodesDashGap;
 constexpr float kMVLyricNodesHyphenGap = 0.1f;
 constexpr float kMVLyricNodesLineWidth = 0.02f;
-constexpr float kMVLyricNodesShortestDash = 0.05f;
+constexpr float kMVLyricNodesShortestDash = 0.08f;
 constexpr uint32_t kMVLyricNodesDashGuard = 1u << 16;
 
 const char* MVLyricNodesText(const MVLyric& lyric)
@@ -129,9 +129,11 @@ void MVLyricNode::UpdateData()
         }
         d += kMVLyricNodesHyphenGap;
         m_lineStart.x = d;
-    } else if (!hyphen) {
+    } else {
+        // A word broken at a system's end shows its hyphen there only: the
+        // next system starts with the syllable itself.
         m_lineStart = m_lineStart * m_scale;
-        m_lineEnd = m_lineEnd * m_scale;
+        m_lineEnd = hyphen ? m_lineStart : m_lineEnd * m_scale;
         return;
     }
 
@@ -146,9 +148,14 @@ void MVLyricNode::UpdateData()
         // No next syllable was laid out: nothing to join.
         m_lineEnd.x = m_lineStart.x;
     } else {
-        // Crowded syllables still show their hyphen ("hap - py"): one short
-        // line in what room there is, never less than a stroke.
-        m_lineEnd.x = m_lineStart.x + std::fmax(len, kMVLyricNodesShortestDash);
+        // Crowded syllables still show their hyphen ("hap-py"): a shorter
+        // dash in the middle of the room between the two texts, never less
+        // than a short stroke.
+        const float textEnd = m_lineStart.x - kMVLyricNodesHyphenGap;
+        const float room = m_lineEnd.x - textEnd;
+        const float dash = std::fmax(std::fmin(kMVLyricNodesDash, 0.6f * room), kMVLyricNodesShortestDash);
+        m_lineStart.x = textEnd + (room - dash) / 2;
+        m_lineEnd.x = m_lineStart.x + dash;
     }
     if (scaled) {
         const float down = h / (2 * m_scale) - a / m_scale;

@@ -360,6 +360,51 @@ TEST(MVMusicXMLAttributes, MidBarClefChoosesTheClefWithFewerLedgerLines)
     EXPECT_EQ(static_cast<const MVNote*>(c3->next)->pitches[0]->step, 28u) << "C3";
 }
 
+// The same rule in a piano part: the lower stave's change after a backup,
+// a change and its return within one bar (the bar takes the clef of the
+// bar's notes with the fewer ledger lines among those it shows), and a
+// change written after the bar's last note.
+TEST(MVMusicXMLAttributes, MidBarClefsOfALowerStave)
+{
+    auto clef = [](const char* sign, int line) {
+        return std::string("<attributes><clef number=\"2\"><sign>") + sign + "</sign><line>" +
+               std::to_string(line) + "</line></clef></attributes>";
+    };
+    auto lower = [](const char* step, int octave, const char* type, int duration) {
+        return MusicXMLNote(step, octave, type, duration, "<voice>5</voice><staff>2</staff>");
+    };
+    const std::string start = "<attributes><divisions>1</divisions><staves>2</staves><clef number=\"1\"><sign>G"
+                              "</sign><line>2</line></clef></attributes>" + clef("G", 2);
+    const std::string upper = MusicXMLNote("C", 5, "whole", 4, "<voice>1</voice><staff>1</staff>") +
+                              "<backup><duration>4</duration></backup>";
+    const std::string low = lower("C", 3, "quarter", 1) + lower("E", 3, "quarter", 1) + lower("G", 2, "quarter", 1);
+    const struct {
+        const char* what;
+        std::vector<std::string> measures;
+        MVClefType second, third;
+    } cases[] = {
+        {"after a backup", {start + upper + lower("C", 5, "whole", 4), upper + lower("G", 4, "quarter", 1) +
+                            clef("F", 4) + low, upper + lower("C", 3, "whole", 4)},
+         MVClefBass, MVClefBass},
+        {"there and back", {start + upper + lower("C", 5, "whole", 4), upper + lower("G", 4, "quarter", 1) +
+                            clef("F", 4) + lower("C", 3, "quarter", 1) + lower("E", 2, "quarter", 1) + clef("G", 2) +
+                            lower("G", 4, "quarter", 1), upper + lower("C", 5, "whole", 4)},
+         MVClefBass, MVClefTreble},
+        {"after the last note", {start + upper + lower("C", 5, "whole", 4) + clef("F", 4),
+                                 upper + lower("C", 3, "half", 2) + lower("E", 2, "half", 2),
+                                 upper + lower("C", 3, "whole", 4)},
+         MVClefBass, MVClefBass},
+    };
+    for (const auto& c : cases) {
+        auto s = ImportMeasures(c.measures);
+        ASSERT_TRUE(s && s->barCount == 3u) << c.what;
+        EXPECT_EQ(s->bars[0]->GetCell(1)->clef, MVClefTreble) << c.what;
+        EXPECT_EQ(s->bars[1]->GetCell(1)->clef, c.second) << c.what;
+        EXPECT_EQ(s->bars[2]->GetCell(1)->clef, c.third) << c.what;
+        EXPECT_EQ(s->bars[1]->GetCell(0)->clef, MVClefTreble) << c.what;
+    }
+}
+
 // 43c-MultiStaff-DifferentKeysAfterBackup: a key with a number belongs to its
 // stave only.
 TEST(MVMusicXMLAttributes, NumberedKeysSetTheirStaveOnly)

@@ -322,6 +322,53 @@ TEST_F(MVMusicXMLConnectionsTest, TupletsTakeTheirUnitAndRatio)
     }
 }
 
+// What the file shows of a tuplet ("bracket", "show-number" on its start)
+// is the tuplet's own choice, kept through the layout; without them the
+// count shows and the layout decides the bracket.
+TEST_F(MVMusicXMLConnectionsTest, TupletsShowWhatTheFileShows)
+{
+    const std::string stop = "<tuplet type=\"stop\"/>";
+    auto triplet = [&](const std::string& attributes, bool beamed) {
+        const std::string start = "<tuplet type=\"start\"" + attributes + "/>";
+        if (beamed)
+            return Eighth("C", start) + Eighth("D", "") + Eighth("E", stop);
+        std::string out;
+        for (int i = 0; i < 3; ++i)
+            out += "<note><pitch><step>C</step><octave>5</octave></pitch><duration>560</duration><type>quarter</type>"
+                   "<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                   "</time-modification><notations>" +
+                   (i == 0 ? start : i == 2 ? stop : "") + "</notations></note>";
+        return out;
+    };
+    const struct {
+        const char* attributes;
+        bool beamed;
+        int32_t number, bracket;
+        bool bracketFixed;
+    } cases[] = {
+        {"", false, MVTuplet::kNumberCount, MVTuplet::kBracketSquare, false},
+        {"", true, MVTuplet::kNumberCount, MVTuplet::kBracketNone, false},
+        {" bracket=\"no\"", false, MVTuplet::kNumberCount, MVTuplet::kBracketNone, true},
+        {" bracket=\"yes\"", true, MVTuplet::kNumberCount, MVTuplet::kBracketSquare, true},
+        {" bracket=\"no\" show-number=\"none\"", false, MVTuplet::kNumberNone, MVTuplet::kBracketNone, true},
+        {" show-number=\"actual\"", false, MVTuplet::kNumberCount, MVTuplet::kBracketSquare, false},
+        {" show-number=\"both\"", true, MVTuplet::kNumberRatio, MVTuplet::kBracketNone, false},
+        {" bracket=\"maybe\" show-number=\"some\"", false, MVTuplet::kNumberCount, MVTuplet::kBracketSquare, false},
+    };
+    for (const auto& c : cases) {
+        const std::string what = std::string(c.attributes) + (c.beamed ? " beamed" : " quarters");
+        const mvtest::MusicXMLImport imported = Import({triplet(c.attributes, c.beamed)});
+        ASSERT_EQ(imported.result, LProcessResultDone) << what;
+        MVScore& s = *imported.score;
+        s.ComputeLayout();
+        const MVTuplet* tuplet = s.bars[0]->GetCell(0)->voices[0].tuplets.GetHead();
+        ASSERT_NE(tuplet, nullptr) << what;
+        EXPECT_EQ(tuplet->numberMode, c.number) << what;
+        EXPECT_EQ(tuplet->bracketMode, c.bracket) << what;
+        EXPECT_EQ((tuplet->flags & MVTuplet::kBracketModeSet) != 0, c.bracketFixed) << what;
+    }
+}
+
 // Nested tuplets as the suite's 23d writes them: the time modification
 // of the inner notes is the product of both levels (15:4 = 5:2 in 3:2).
 // The ratios come apart again, and a note after the tuplets stands where

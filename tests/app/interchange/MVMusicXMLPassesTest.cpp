@@ -12,6 +12,7 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVSystem.h"
+#include "app/scene/MVLyricNodes.h"
 #include "tests/support/MVLayoutAudit.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
@@ -241,6 +242,62 @@ TEST_F(MVMusicXMLPassesTest, LyricVersesStackLineByLine)
     EXPECT_FLOAT_EQ(hal->font.size, 2.8224f);
     // Verses outside the six the score keeps are not made.
     EXPECT_EQ(n[3]->lyrics.GetHead(), nullptr);
+}
+
+// Every hyphen between two syllables of a word is drawn whole, clear of
+// both texts, however close the notes stand (the bar widens for it); a
+// word broken at a system's end shows its hyphen there and none before
+// the syllable that starts the next system.
+TEST_F(MVMusicXMLPassesTest, HyphensKeptBetweenSyllablesAndNoneBeforeASystem)
+{
+    std::string crowded = Attributes();
+    const char* words[][2] = {{"Veil", "chen"}, {"Ge", "lieb"}, {"Schmer", "zens"}, {"lieb", "te"}};
+    for (const auto& w : words)
+        crowded += Note("C", 5, "16th", 1, Lyric(1, w[0], "begin")) + Note("D", 5, "16th", 1, Lyric(1, w[1], "end"));
+    crowded += Note("E", 5, "half", 8, Lyric(1, "Va", "begin"));
+    const std::string next = "<print new-system=\"yes\"/>" + Note("F", 5, "whole", 16, Lyric(1, "ter", "end"));
+    const mvtest::MusicXMLImport imported =
+        mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({crowded, next})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    MVScore& s = *imported.score;
+    ASSERT_EQ(s.bars[0]->system == s.bars[1]->system, false) << "the file's break";
+    MVRootSceneNode root;
+    s.UpdateScene(&root);
+    std::vector<MVLyricNode*> nodes;
+    std::vector<LSceneNode*> walk{&root};
+    while (!walk.empty()) {
+        LSceneNode* n = walk.back();
+        walk.pop_back();
+        for (LSceneNode* c = n->GetFirstChild(); c; c = c->GetNextSibling()) {
+            walk.push_back(c);
+            if (auto* lyric = dynamic_cast<MVLyricNode*>(MVSceneNode::From(c)))
+                nodes.push_back(lyric);
+        }
+    }
+    const float u = s.staveHeight;
+    int hyphens = 0;
+    for (MVLyricNode* node : nodes) {
+        const float length = node->GetLineEnd().x - node->GetLineStart().x;
+        if (node->GetTextBox().IsEmpty()) {
+            EXPECT_LE(length, 0.0f) << "a line before the first syllable of a system";
+            continue;
+        }
+        if (length <= 0)
+            continue;
+        ++hyphens;
+        // Dashes of 0.125 from the line's start, one period apart.
+        EXPECT_GE(length, 0.125f * u - 1e-3f) << "a whole dash";
+        EXPECT_GT(node->GetLineStart().x, node->GetTextBox().right - 0.05f * u);
+        // The syllable after it on the line: the nearest text to the right.
+        float next = 1e30f;
+        for (MVLyricNode* other : nodes)
+            if (!other->GetTextBox().IsEmpty() && other->GetTextBox().left > node->GetTextBox().right - 0.01f &&
+                std::fabs(other->GetTextBox().top - node->GetTextBox().top) < 0.01f * u)
+                next = std::fmin(next, other->GetTextBox().left);
+        if (next < 1e29f)
+            EXPECT_LT(node->GetLineStart().x + 0.125f * u, next) << "the dash runs into the next syllable";
+    }
+    EXPECT_EQ(hyphens, 5) << "four words and \"Va\" at the system's end";
 }
 
 // Syllables joined by an elision keep the hyphen of the last; a held

@@ -100,6 +100,30 @@ TEST(MVLyricNodesTest, FirstSegmentShowsTextAndEndsLineAtTheText)
         EXPECT_NE(r.rfind("DrawText", 0), 0u) << r;
 }
 
+// Where the hyphen after "la" may start: past the text and its gap, as
+// a bar position of the syllable's cell.
+float HyphenStart(const MVLyricNodesScene& s)
+{
+    const LFontAttributes font = MVGetLyricFont(*s.score, s.lyric);
+    const MVStringSize size = MVMeasureStringFloat("la", font, true, true);
+    return s.note->GetBarPosition() + (size.width + 1 - font.size / 6) / s.Scale() + 0.1f;
+}
+
+float CellStart(const MVCell& cell)
+{
+    const MVBar& bar = *cell.bar;
+    return bar.systemX + bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
+}
+
+int Strokes(MVLyricNode& node)
+{
+    int strokes = 0;
+    for (const std::string& r : Draw(node))
+        if (r.rfind("DrawPath", 0) == 0)
+            strokes = static_cast<int>(std::count(r.begin(), r.end(), 'M'));
+    return strokes;
+}
+
 // The hyphen line holds whole dash periods: trimmed equally at both ends.
 TEST(MVLyricNodesTest, HyphenLineKeepsWholeDashPeriods)
 {
@@ -110,25 +134,18 @@ TEST(MVLyricNodesTest, HyphenLineKeepsWholeDashPeriods)
     for (const Case& c : {Case{0.0f, 0.0f}, Case{0.5f, 0.25f}}) {
         MVLyricNodesScene s;
         s.lyric->bHyphen = true;
-        // A later segment from x0 to the end, which is not the lyric's end.
-        MVCell* other = s.score->bars[2]->cells[0];
+        // To a point that is not the lyric's end.
+        const float start = HyphenStart(s);
         const float len = 0.125f + 2 * 2.625f + c.extra;
-        const MVBindingPosition from = s.At(other, 0.0f, 4.0f);
-        const MVBindingPosition to = s.At(other, len, 4.0f);
-        s.lyric->segments.Add((s.At(other, len + 5, 4.0f)));
-        MVLyricNode node(s.lyric, from, to);
+        const MVBindingPosition to = s.At(s.cell, start + len, 4.0f);
+        s.lyric->segments.Add((s.At(s.cell, start + len + 5, 4.0f)));
+        MVLyricNode node(s.lyric, s.Start(), to);
         node.UpdateData();
         const float u = s.Scale();
-        const MVBar& bar = *other->bar;
-        const float x0 = bar.systemX + bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin;
-        EXPECT_TRUE(node.GetTextBox().IsEmpty());
-        EXPECT_NEAR(node.GetLineStart().x, (x0 + c.trimEach) * u, kTol) << c.extra;
-        EXPECT_NEAR(node.GetLineEnd().x, (x0 + len - c.trimEach) * u, kTol) << c.extra;
-        int dashes = 0;
-        for (const std::string& r : Draw(node))
-            if (r.rfind("DrawPath", 0) == 0)
-                dashes = static_cast<int>(std::count(r.begin(), r.end(), 'M'));
-        EXPECT_EQ(dashes, 3) << c.extra;
+        const float x0 = CellStart(*s.cell);
+        EXPECT_NEAR(node.GetLineStart().x, (x0 + start + c.trimEach) * u, kTol) << c.extra;
+        EXPECT_NEAR(node.GetLineEnd().x, (x0 + start + len - c.trimEach) * u, kTol) << c.extra;
+        EXPECT_EQ(Strokes(node), 3) << c.extra;
     }
 }
 
@@ -139,21 +156,30 @@ TEST(MVLyricNodesTest, ShortHyphenAndExtenderAndSilentLaterSegment)
     const MVBindingPosition from = s.At(other, 0.0f, 4.0f);
     s.lyric->segments.Add((s.At(other, 9, 4.0f)));
 
-    // Shorter than one dash: still drawn, as one short line in the room
-    // there is; where the syllables crowd, at least a stroke.
+    // Less room than a dash and its gaps: still drawn, one shorter dash in
+    // the middle of the room between the texts; where the syllables crowd
+    // or touch, at least a short stroke.
     s.lyric->bHyphen = true;
     const float u0 = s.Scale();
-    for (const float room : {0.1f, 0.0f, -0.3f}) {
-        MVLyricNode shortNode(s.lyric, from, s.At(other, room, 4.0f));
+    const float textEnd = HyphenStart(s) - 0.1f;
+    const float x0 = CellStart(*s.cell);
+    for (const float room : {0.2f, 0.05f, 0.0f, -0.3f}) {
+        MVLyricNode shortNode(s.lyric, s.Start(), s.At(s.cell, textEnd + room, 4.0f));
         shortNode.UpdateData();
-        EXPECT_NEAR(shortNode.GetLineEnd().x - shortNode.GetLineStart().x, std::fmax(room, 0.05f) * u0, kTol)
+        const float dash = std::fmax(std::fmin(0.125f, 0.6f * room), 0.08f);
+        EXPECT_NEAR(shortNode.GetLineEnd().x - shortNode.GetLineStart().x, dash * u0, kTol) << room;
+        EXPECT_NEAR((shortNode.GetLineEnd().x + shortNode.GetLineStart().x) / 2, (x0 + textEnd + room / 2) * u0,
+                    kTol)
             << room;
-        int lines = 0;
-        for (const std::string& r : Draw(shortNode))
-            if (r.rfind("DrawPath", 0) == 0)
-                lines = static_cast<int>(std::count(r.begin(), r.end(), 'M'));
-        EXPECT_EQ(lines, 1) << room;
+        EXPECT_EQ(Strokes(shortNode), 1) << room;
     }
+
+    // A hyphen's piece at the start of a later system draws nothing: the
+    // syllable there starts the line.
+    MVLyricNode later(s.lyric, from, s.At(other, 3.0f, 4.0f));
+    later.UpdateData();
+    for (const std::string& r : Draw(later))
+        EXPECT_TRUE(r.rfind("DrawPath", 0) != 0 && r.rfind("DrawText", 0) != 0) << r;
 
     // An extender keeps its whole length and draws one line.
     s.lyric->bHyphen = false;
