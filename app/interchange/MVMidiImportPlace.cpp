@@ -364,33 +364,41 @@ void MVMidiImport::WriteSpan(Placement& place, const LMidiTrack& track, unsigned
         // The written length in 256ths: a triplet's notes are written half
         // again as long as they sound.
         int64_t written = t >= 0 ? (y - x) * 2 : (y - x) * 4 / 3;
-        for (const MVMidiValue& value : kMVMidiValues) {
-            while (written >= value.length && !bFailed) {
-                written -= value.length;
-                MVNote* note = rest ? MVScore::CreateRest() : MVScore::CreateNote();
-                if (!note) {
-                    bFailed = true;
-                    return;
-                }
-                note->noteType = value.type;
-                note->dots = value.dots;
-                _AttachNote(*note, cell->voices[0]);
-                for (uint64_t k = 0; k < sounding.GetCount(); ++k) {
-                    MVMidiHeldNote& held = place.notes[sounding[k]];
-                    MVPitch* pitch = _SetPitchFromMidiEvent(track.events[held.event], *note);
-                    if (!pitch)
-                        continue;
-                    if (held.pitch)
-                        TieOn(held.pitch);
-                    held.pitch = pitch;
-                }
-                if (t >= 0) {
-                    if (!tripletFirst)
-                        tripletFirst = note;
-                    tripletLast = note;
-                }
+        auto make = [&](MVNoteType type, uint32_t dots) {
+            MVNote* note = rest ? MVScore::CreateRest() : MVScore::CreateNote();
+            if (!note) {
+                bFailed = true;
+                return;
             }
-        }
+            note->noteType = type;
+            note->dots = dots;
+            _AttachNote(*note, cell->voices[0]);
+            for (uint64_t k = 0; k < sounding.GetCount(); ++k) {
+                MVMidiHeldNote& held = place.notes[sounding[k]];
+                MVPitch* pitch = _SetPitchFromMidiEvent(track.events[held.event], *note);
+                if (!pitch)
+                    continue;
+                if (held.pitch)
+                    TieOn(held.pitch);
+                held.pitch = pitch;
+            }
+            if (t >= 0) {
+                if (!tripletFirst)
+                    tripletFirst = note;
+                tripletLast = note;
+            }
+        };
+        // A whole rest fills its bar whatever the meter: only a rest of
+        // the whole bar is one.
+        if (rest && t < 0 && x == bar.start && y == bar.end)
+            make(MVNoteTypeWhole, 0);
+        else
+            for (const MVMidiValue& value : kMVMidiValues) {
+                if (rest && value.type == MVNoteTypeWhole)
+                    continue;
+                for (; written >= value.length && !bFailed; written -= value.length)
+                    make(value.type, value.dots);
+            }
         if (t >= 0 && y == place.triplets[static_cast<uint64_t>(t)].end)
             CloseTripletSpan(place.triplets[static_cast<uint64_t>(t)].unit);
         x = y;
