@@ -123,6 +123,7 @@
 #include "app/interchange/MVMidiImportPreprocess.cpp"
 #include "app/interchange/MVMidiImportBars.cpp"
 #include "app/interchange/MVMidiImportConvert.cpp"
+#include "app/interchange/MVMidiImportPlace.cpp"
 #include "app/interchange/MVMidiImportFile.cpp"
 #include "app/files/MVScoreBars.cpp"
 #include "app/files/MVScoreBindings.cpp"

@@ -75,12 +75,6 @@ struct MVMidiNoteEventIndexPair {
     int64_t off = 0;
 };
 
-// A note sounding across the segments of a group of overlapping notes.
-struct TiedMidiEvent {
-    LMidiEvent event;
-    MVPitch* pitch = nullptr;
-};
-
 // A note event's key, clamped to 127.
 inline int MVMidiEventKey(const LMidiEvent& event)
 {
@@ -162,10 +156,9 @@ public:
     static void _ReverseMidiTrackList(const LList<LMidiTrack>& tracks, LSizedArray<const LMidiTrack*>& out);
 
     // --- Conversion ------------------------------------------------------
-    // Walks one working track into stave; false when stopped.
+    // Places one working track's notes into stave, each at its own start
+    // on the grid; false when stopped.
     bool ConvertTrack(LProcessInterface& process, const LMidiTrack& track, unsigned stave);
-    uint64_t _ResolveTiedNotes(const LMidiTrack& track, unsigned stave, uint64_t first);
-    bool _CreateTiedNotes(int start, int length, unsigned stave, LVector<TiedMidiEvent>& open);
     void AddPedalLines(const LMidiTrack& track, unsigned stave);
     void SetClefs(unsigned stave, const MVMidiImportTrack* entry, const LMidiTrack* track);
 
@@ -197,13 +190,19 @@ private:
     int64_t MeterAt(int tick) const;
     // Where the bar holding tick ends: its length on, or the next meter.
     int64_t BarEndTick(int64_t tick, const MVBar& bar);
-    struct TripletGroup {
-        MVNote* first = nullptr;
-        MVNote* last = nullptr;
-        unsigned length = 0;
-        int remainder = 0;
-    };
-    void CloseTriplet();
-    void AddToTriplet(MVNote* note, unsigned length, int remainder);
-    TripletGroup triplet;
+    struct Placement;
+    // The track's notes with their starts and ends on the grid, and the
+    // bars they reach; false when stopped.
+    bool CollectPlacement(LProcessInterface& process, const LMidiTrack& track, Placement& place);
+    // The beats (or pairs of beats) whose starts fall on triplet positions
+    // rather than on the grid.
+    void FindTriplets(Placement& place);
+    // The notes sounding from one point to the next (a rest when none),
+    // split at bar lines and triplet spans into values that fill it.
+    void WriteSpan(Placement& place, const LMidiTrack& track, unsigned stave, int64_t from, int64_t to,
+                   const LVector<uint64_t>& sounding, uint64_t& barAt);
+    void CloseTripletSpan(uint32_t unit);
+    void TieOn(MVPitch* pitch);
+    MVNote* tripletFirst = nullptr;
+    MVNote* tripletLast = nullptr;
 };

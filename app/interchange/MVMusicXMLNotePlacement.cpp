@@ -624,40 +624,6 @@ int MVMusicXMLToScore::ChooseVoice(MVPart& part, int staff, int number, double o
     return chosen;
 }
 
-void MVMusicXMLToScore::FillVoice(MVScore& s, MVVoice& voice, MVMusicXMLVoiceTime& time, double onset)
-{
-    MVBar* bar = MVMusicXMLVoiceBar(voice);
-    if (!bar)
-        return;
-    // Rests of plain values, longest first; a whole rest would fill the
-    // bar, so a half is the longest. What no value holds (a tuplet's
-    // remainder) stays a gap. The file draws nothing there: the rests keep
-    // the time but are not printed.
-    for (int guard = 0; guard < 64; ++guard) {
-        const double gap = onset - time.end;
-        int type = MVNoteTypeHalf;
-        while (type <= MVNoteTypeSixtyFourth && static_cast<double>(kMVWholeNoteTime >> type) > gap + kMVMusicXMLTimeSlack)
-            ++type;
-        if (type > MVNoteTypeSixtyFourth)
-            return;
-        MVNote* rest = MVScore::CreateRest();
-        if (!rest)
-            return;
-        rest->noteType = static_cast<MVNoteType>(type);
-        rest->bInvisible = true;
-        // Beside another voice, off the middle of the stave and clear of
-        // its heads: up for the first and third voices, down for the others.
-        bool shared = false;
-        for (const MVVoice& other : voice.cell->voices)
-            shared = shared || (&other != &voice && !other.notes.IsEmpty());
-        if (shared && !rest->pitches.IsEmpty())
-            rest->pitches[0]->staffPosition = voice.index % 2 == 0 ? 8 : 0;
-        MVMusicXMLAppendRest(s, *bar, voice, *rest);
-        time.end += static_cast<double>(kMVWholeNoteTime >> type);
-        time.last = rest;
-    }
-}
-
 namespace {
 
 // The model's value (type -1 to 6, dots 0-3) of exactly this written
@@ -697,7 +663,82 @@ bool MVMusicXMLLongestValue(double length, int& type, int& dots, bool rest)
     return best > 0;
 }
 
+// Ratios a length that no plain value has is most likely under.
+constexpr int kMVMusicXMLGuessedRatios[][2] = {{3, 2}, {5, 4}, {6, 4}, {7, 4}, {9, 8}, {5, 2}, {11, 8}, {13, 8}};
+
+// The value and ratio whose tuplet sounds the length exactly.
+bool MVMusicXMLTupletValue(double length, int& type, int& dots, int& actual, int& normal, bool rest)
+{
+    // Whole 64ths are plain values, tied where one is not enough.
+    const double sixtyFourth = MVNominalNoteTime(MVNoteTypeSixtyFourth, 0);
+    const double odd = std::fmod(length, sixtyFourth);
+    if (odd < kMVMusicXMLTimeSlack || odd > sixtyFourth - kMVMusicXMLTimeSlack)
+        return false;
+    for (const auto& ratio : kMVMusicXMLGuessedRatios)
+        if (MVMusicXMLExactValue(length * ratio[0] / ratio[1], type, dots, rest) &&
+            !(rest && type == MVNoteTypeWhole)) {
+            actual = ratio[0];
+            normal = ratio[1];
+            return true;
+        }
+    return false;
+}
+
 } // namespace
+
+void MVMusicXMLToScore::FillVoice(MVScore& s, MVVoice& voice, MVMusicXMLVoiceTime& time, double onset)
+{
+    MVBar* bar = MVMusicXMLVoiceBar(voice);
+    if (!bar)
+        return;
+    // Rests of plain values, longest first; a whole rest would fill the
+    // bar, so a half is the longest. What no value holds (a tuplet's
+    // remainder) stays a gap. The file draws nothing there: the rests keep
+    // the time but are not printed.
+    for (int guard = 0; guard < 64; ++guard) {
+        const double gap = onset - time.end;
+        // A voice that starts inside another's tuplet: what no 64ths add
+        // up to is a rest of the tuplet it enters.
+        if (gap > kMVMusicXMLTimeSlack) {
+            MVMusicXMLNote record;
+            record.kind = MVMusicXMLKindRest;
+            record.units = gap;
+            int t = 0, d = 0;
+            if (MVMusicXMLTupletValue(gap, t, d, record.timeActual, record.timeNormal, true)) {
+                MVNote* rest = MVScore::CreateRest();
+                if (!rest)
+                    return;
+                rest->noteType = static_cast<MVNoteType>(t);
+                rest->bInvisible = true;
+                MVMusicXMLAppendRest(s, *bar, voice, *rest);
+                PlaceTuplets(s, time, *rest, record);
+                time.end = onset;
+                time.last = rest;
+                return;
+            }
+        }
+        int type = MVNoteTypeHalf;
+        while (type <= MVNoteTypeSixtyFourth && static_cast<double>(kMVWholeNoteTime >> type) > gap + kMVMusicXMLTimeSlack)
+            ++type;
+        if (type > MVNoteTypeSixtyFourth)
+            return;
+        MVNote* rest = MVScore::CreateRest();
+        if (!rest)
+            return;
+        rest->noteType = static_cast<MVNoteType>(type);
+        rest->bInvisible = true;
+        // Beside another voice, off the middle of the stave and clear of
+        // its heads: up for the first and third voices, down for the others.
+        bool shared = false;
+        for (const MVVoice& other : voice.cell->voices)
+            shared = shared || (&other != &voice && !other.notes.IsEmpty());
+        if (shared && !rest->pitches.IsEmpty())
+            rest->pitches[0]->staffPosition = voice.index % 2 == 0 ? 8 : 0;
+        MVMusicXMLAppendRest(s, *bar, voice, *rest);
+        time.end += static_cast<double>(kMVWholeNoteTime >> type);
+        time.last = rest;
+    }
+}
 
 void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, double onset)
 {
@@ -720,12 +761,14 @@ void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, dou
         return;
     // A tuplet of one note (a tremolo written so) is none the model
     // holds: the note takes the value it sounds.
+    bool lone = false;
     for (const MVTupletData& start : note.tuplets)
         for (const MVTupletData& stop : note.tuplets)
             if (start.type == MVMusicXMLAttributeStart && stop.type == MVMusicXMLAttributeStop &&
                 start.number == stop.number && note.timeActual > 0) {
                 note.timeActual = 0;
                 note.timeNormal = 0;
+                lone = true;
             }
     // The model plays a two-note tremolo's notes in half their value: a
     // 2:1 time modification that says so is that halving.
@@ -749,6 +792,18 @@ void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, dou
         note.timeNormal = 0;
         return;
     }
+    // A written value the duration makes shorter by a ratio the file does
+    // not give (a nested tuplet's inner level with only its own ratio, a
+    // type without its time modification): the value under both ratios.
+    if (note.writtenType && written > 0 && !wholeRest && !lone) {
+        const double left = note.units / (written * scale);
+        for (const auto& ratio : kMVMusicXMLGuessedRatios)
+            if (std::abs(left * ratio[0] / ratio[1] - 1.0) < 1e-6) {
+                note.timeActual = (note.timeActual > 0 ? note.timeActual : 1) * ratio[0];
+                note.timeNormal = (note.timeNormal > 0 ? note.timeNormal : 1) * ratio[1];
+                return;
+            }
+    }
     // A written value shorter than the duration stays as written: the
     // duration moves the reading on, and the voice rests up to the next
     // note. A longer one would run into that note and gives way.
@@ -760,6 +815,20 @@ void MVMusicXMLToScore::ResolveValue(const MVBar& bar, MVMusicXMLNote& note, dou
     // time modification.
     double length = note.units / scale;
     int type = 0, dots = 0;
+    // A length no plain value has, with no ratio given (a note written
+    // without its type, or a type the duration denies): the tuplet whose
+    // value sounds it exactly.
+    if (note.timeActual == 0 && !lone && !MVMusicXMLExactValue(length, type, dots, rest)) {
+        int actual = 0, normal = 0;
+        if (MVMusicXMLTupletValue(length, type, dots, actual, normal, rest)) {
+            note.timeActual = actual;
+            note.timeNormal = normal;
+            note.timeNormalType = 7;
+            note.noteType = type;
+            note.dots = dots;
+            return;
+        }
+    }
     if (length < MVNominalNoteTime(MVNoteTypeSixtyFourth, 0) - kMVMusicXMLTimeSlack) {
         // Shorter than a 64th: a 64th in a tuplet that gives it its time.
         int factor = 1;

@@ -6,6 +6,9 @@
 #     or NAME.ly (through lilypond); pickups, meter and key changes on every
 #     track, triplets.
 #   MidiImportSuite.NAME: files of the public MusicXML test suite.
+#   MidiImportOnsets.WRITER: the suite's files and MuseScore 3's demo scores
+#     as mscore3, or musicxml2ly and lilypond, write them: 99% of the notes
+#     at their onset and key under the default options.
 set(DUVEZIZ_MIDI_IMPORT_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/tools/midi_import_reference.py)
 # name, source, quantizations (0 none, 1 quarter ... 5 sixty-fourth note);
 # each source holds only values that the grids of its quantizations hold.
@@ -30,3 +33,24 @@ foreach(row ${DUVEZIZ_MIDI_IMPORT_CASES})
   set_tests_properties(MidiImportReference.${name} PROPERTIES
     LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 300 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
 endforeach()
+
+# The demo scores ship with MuseScore 3.
+file(GLOB midi_onset_demos /usr/share/mscore3-*/demos/*.mscx /usr/share/mscore3-*/demos/*.mscz)
+if(suite_folder)
+  file(GLOB midi_onset_suite ${suite_folder}/*.xml)
+  # LilyPond takes seconds a file: the groups of basics, pitches, rests,
+  # rhythms, tuplets and pickups.
+  file(GLOB midi_onset_lilypond ${suite_folder}/0[0-3]*.xml ${suite_folder}/23*.xml ${suite_folder}/46*.xml)
+  foreach(writer mscore3 lilypond)
+    if(writer STREQUAL mscore3)
+      set(sources ${midi_onset_suite})
+    else()
+      set(sources ${midi_onset_lilypond})
+    endif()
+    add_test(NAME MidiImportOnsets.${writer}
+      COMMAND ${DUVEZIZ_MIDI_IMPORT_SCRIPT} --onsets ${writer} 30 $<TARGET_FILE:render-score> ${sources}
+              ${midi_onset_demos})
+    set_tests_properties(MidiImportOnsets.${writer} PROPERTIES
+      LABELS reference SKIP_RETURN_CODE 77 TIMEOUT 1800 ENVIRONMENT "${DUVEZIZ_TEST_ENV}")
+  endforeach()
+endif()

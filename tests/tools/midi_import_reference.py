@@ -19,10 +19,22 @@ the import window counts them) with `RENDER_SCORE FILE.mid --note-list
 
 Onsets and lengths may differ by 0.01 quarter (a MIDI note of mscore3 ends
 one tick early). The sources hold only values that the grids of the
-quantizations given can hold, so quantization must give them back exactly.
+quantizations given can hold, so quantization must give them back exactly;
+under every other quantization each note must keep its key within half a
+grid step of its onset, and the bars must be as they are.
 
 Exit 0 when everything agrees, 1 when not, 2 when something could not be
 run or read, 77 (skipped) when the writer or mido is missing.
+
+  midi_import_reference.py --onsets WRITER MINIMUM RENDER_SCORE SOURCE...
+
+Files as people and programs write them, imported with the default
+options: WRITER (mscore3, or lilypond after musicxml2ly; a MuseScore score
+goes through mscore3's MusicXML first) writes each SOURCE as a MIDI file,
+and every note that mido reads from it must come back in its part with its
+key and within half a 64th note of its onset. Passes when at least 99% of
+all notes do and at least MINIMUM sources were written; a source the
+writer cannot write is named and left out.
 """
 import os
 import shutil
@@ -195,7 +207,116 @@ def show_bar(b):
     return 'none' if b is None else 'at %.4f %d/%d key %s' % b
 
 
+ONSET_TOLERANCE = 1.0 / 32
+ONSET_SHARE = 0.99
+
+
+def write_with(writer, source, folder):
+    """The MIDI file WRITER makes of SOURCE, in folder."""
+    env = reference.second_reader_env(folder)
+
+    def run(command, out):
+        try:
+            done = subprocess.run(command, cwd=folder, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, timeout=TIMEOUT_SECONDS)
+        except subprocess.TimeoutExpired:
+            raise Failure('%s did not finish within %d s' % (command[0], TIMEOUT_SECONDS))
+        if done.returncode != 0 or not os.path.isfile(out):
+            tail = done.stderr.strip().splitlines()[-1:] or ['']
+            raise Failure('%s wrote nothing (exit %d): %s' % (os.path.basename(command[0]), done.returncode,
+                                                               tail[0]))
+        return out
+
+    mscore = shutil.which('mscore3')
+    if writer == 'mscore3':
+        if not mscore:
+            raise Skip('mscore3 is missing (Debian package musescore3)')
+        return run([mscore, '-o', os.path.join(folder, 'score.mid'), os.path.abspath(source)],
+                   os.path.join(folder, 'score.mid'))
+    lilypond, musicxml2ly = shutil.which('lilypond'), shutil.which('musicxml2ly')
+    if not lilypond or not musicxml2ly:
+        raise Skip('lilypond or musicxml2ly is missing (Debian package lilypond)')
+    xml = os.path.abspath(source)
+    if source.endswith(('.mscx', '.mscz')):
+        if not mscore:
+            raise Skip('mscore3 is missing (Debian package musescore3)')
+        xml = run([mscore, '-o', os.path.join(folder, 'score.musicxml'), xml], os.path.join(folder, 'score.musicxml'))
+    ly = run([musicxml2ly, '-m', '-o', os.path.join(folder, 'score.ly'), xml], os.path.join(folder, 'score.ly'))
+    out = run([lilypond, '-s', '-o', os.path.join(folder, 'score'), ly], os.path.join(folder, 'score.midi'))
+    os.rename(out, out[:-1])
+    return out[:-1]
+
+
+def onset_matches(ours, theirs, tolerance=ONSET_TOLERANCE):
+    """How many of their (part, onset, key) notes have one of ours in the
+    same part with the same key within the tolerance, each used once."""
+    free = {}
+    for part, _, onset, key, _ in ours:
+        free.setdefault((part, key), []).append(onset)
+    matched, missed = 0, []
+    for part, _, onset, key, _ in theirs:
+        candidates = free.get((part, key), [])
+        best = min(range(len(candidates)), key=lambda k: abs(candidates[k] - onset), default=None)
+        if best is not None and abs(candidates[best] - onset) <= tolerance + 1e-6:
+            candidates.pop(best)
+            matched += 1
+        else:
+            near = candidates[best] if best is not None else None
+            missed.append((part, onset, key, near))
+    return matched, missed
+
+
+def onsets_main(argv):
+    if len(argv) < 4:
+        print(__doc__, file=sys.stderr)
+        return 2
+    writer, minimum, render_score, sources = argv[0], int(argv[1]), argv[2], argv[3:]
+    try:
+        import mido
+    except ImportError:
+        print('skipped: the mido module is missing (Debian package python3-mido)')
+        return SKIPPED
+    total = matched = written = 0
+    try:
+        for source in sources:
+            with tempfile.TemporaryDirectory(prefix='midi-import-onsets-') as folder:
+                os.chmod(folder, 0o700)
+                name = os.path.basename(source)
+                try:
+                    midi_path = write_with(writer, source, folder)
+                    theirs = midi_notes(mido.MidiFile(midi_path))
+                except Skip:
+                    raise
+                except Exception as e:  # noqa: BLE001 (a file mido cannot read is left out)
+                    print('%s: left out, %s' % (name, e))
+                    continue
+                ours, _ = imported(render_score, midi_path, 0)
+                good, missed = onset_matches(ours, theirs)
+                written += 1
+                total += len(theirs)
+                matched += good
+                print('%s: %d of %d notes at their onset' % (name, good, len(theirs)))
+                for part, onset, key, near in missed[:5]:
+                    print('  part %d key %d at %.4f: %s' % (part, key, onset,
+                                                             'none' if near is None else 'nearest %.4f' % near))
+    except Skip as e:
+        print('skipped: %s' % e)
+        return SKIPPED
+    except Failure as e:
+        print('error: %s' % e, file=sys.stderr)
+        return 2
+    share = matched / total if total else 0.0
+    print('%s: %d files, %d of %d notes (%.2f%%) at their onset and key' % (writer, written, matched, total,
+                                                                           100 * share))
+    if written < minimum:
+        print('only %d files written, %d wanted' % (written, minimum))
+        return 1
+    return 0 if share >= ONSET_SHARE else 1
+
+
 def main(argv):
+    if argv[:1] == ['--onsets']:
+        return onsets_main(argv[1:])
     if len(argv) < 3:
         print(__doc__, file=sys.stderr)
         return 2
@@ -226,6 +347,24 @@ def main(argv):
                 problems += compare('bar', ours_bars, bars, same_bar, show_bar)
                 print('quantization %d: %d notes, %d bars, %d differences'
                       % (q, len(notes), len(bars), len(problems)))
+                for p in problems[:40]:
+                    print(p)
+                failed = failed or bool(problems)
+            # The grids too coarse for the source: every note within half
+            # a step of its onset, with its key, and the bars as they are.
+            for q in range(6):
+                if q in quantizations:
+                    continue
+                ours_notes, ours_bars = imported(render_score, midi_path, q)
+                half = 1.0 / 32 if q == 0 else 0.5 / (1 << (q - 1))
+                _, missed = onset_matches(ours_notes, notes, half)
+                problems = ['  note of part %d key %d at %.4f: nearest %s' % (part, key, onset, near)
+                            for part, onset, key, near in missed]
+                # A last note snapped onto the final bar line sounds in a
+                # bar of its own.
+                problems += compare('bar', ours_bars[:max(len(bars), len(ours_bars) - 1)], bars, same_bar, show_bar)
+                print('quantization %d: %d notes within %.4f of their onsets, %d differences'
+                      % (q, len(notes), half, len(problems)))
                 for p in problems[:40]:
                     print(p)
                 failed = failed or bool(problems)

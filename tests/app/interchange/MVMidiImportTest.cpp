@@ -179,6 +179,74 @@ TEST(MVMidiImport, ThreeNotesOf320TicksAreATriplet)
     EXPECT_EQ(plain.score->GetCell(0, 0)->voices[0].tuplets.GetCount(), 0u);
 }
 
+// Files as programs and players write them: lengths without a plain
+// value, notes held short of their slot, triplet chords, a bass held under
+// moving notes. Every note keeps its start and key, whatever came before
+// it, and each bar holds no more than its meter.
+TEST(MVMidiImport, EveryNoteKeepsItsOwnStart)
+{
+    struct Played {
+        int on, off, key;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Played> notes;
+        const char* voice; // voice 1 as written, "" to leave unchecked
+    };
+    auto held = [](double fraction) {
+        std::vector<Played> notes;
+        for (int k = 0; k < 8; ++k)
+            notes.push_back({480 * k, 480 * k + static_cast<int>(480 * fraction), 60 + k});
+        return notes;
+    };
+    const Case cases[] = {
+        {"1.25-quarter note, then its rest", {{0, 600, 60}, {960, 1440, 62}, {1440, 1920, 64}},
+         " 4:60~ 16:60 r8. 4:62 4:64"},
+        {"1.25-quarter rest", {{0, 480, 60}, {1080, 1440, 62}, {1440, 1920, 64}}, " 4:60 r4 r16 8.:62 4:64"},
+        {"2.5-quarter rest", {{0, 480, 60}, {1680, 1920, 62}, {1920, 2400, 64}}, " 4:60 r2 r8 8:62 | 4:64"},
+        {"held 90%", held(0.9), ""},
+        {"held 7/8", held(0.875), " 8..:60 r32 8..:61 r32 8..:62 r32 8..:63 r32 | 8..:64 r32 8..:65 r32 8..:66 r32 8..:67"},
+        {"triplet eighths as two-note chords",
+         {{0, 160, 60}, {0, 160, 64}, {160, 320, 62}, {160, 320, 65}, {320, 480, 64}, {320, 480, 67},
+          {480, 640, 60}, {480, 640, 64}, {640, 800, 62}, {640, 800, 65}, {800, 960, 64}, {800, 960, 67},
+          {960, 1920, 72}},
+         " 8:60,64 8:62,65 8:64,67 8:60,64 8:62,65 8:64,67 2:72"},
+        {"held bass under moving notes",
+         {{0, 1920, 48}, {0, 480, 60}, {480, 960, 62}, {960, 1440, 64}, {1440, 1920, 65}, {1920, 2400, 67}},
+         " 4:48~,60 4:48~,62 4:48~,64 4:48,65 | 4:67"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LMidiSong song = Song();
+        for (const Played& n : c.notes)
+            Note(*song.GetTrack(0), n.on, n.off, n.key);
+        Imported imported = Import(song);
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        const MVScore& score = *imported.score;
+        std::vector<std::pair<double, int>> want, got;
+        for (const Played& n : c.notes)
+            want.emplace_back(n.on / 480.0, n.key);
+        for (const mvtest::NoteListEntry& e : mvtest::MakeNoteList(score))
+            got.emplace_back(e.onset, e.midi);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        ASSERT_EQ(got.size(), want.size()) << Voice(score);
+        for (size_t k = 0; k < want.size(); ++k) {
+            EXPECT_NEAR(got[k].first, want[k].first, 1e-4) << "note " << k << ":" << Voice(score);
+            EXPECT_EQ(got[k].second, want[k].second) << "note " << k;
+        }
+        if (*c.voice)
+            EXPECT_EQ(Voice(score), c.voice);
+        for (uint32_t b = 0; b < score.barCount; ++b) {
+            double time = 0;
+            for (const MVNote* n = score.GetCell(b, 0)->voices[0].notes.GetHead(); n;
+                 n = static_cast<const MVNote*>(n->next))
+                time += MVComputeNoteDurationExact(n);
+            EXPECT_LE(time, MVBarLength(*score.bars[b]) * kMVFineTimePerUnit + 1.0) << "bar " << b;
+        }
+    }
+}
+
 TEST(MVMidiImport, ChannelTenIsPercussion)
 {
     LMidiSong song = Song(2);

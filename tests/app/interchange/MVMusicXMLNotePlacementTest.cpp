@@ -456,6 +456,72 @@ TEST(MVMusicXMLNotePlacement, LeftOutNotesAreTold)
 
 // Values the model has no one value for, and durations that disagree with
 // the written type (the suite's 03a, 11d, 02b, 33e, 03d).
+// Time from the durations where the written values do not give it: notes
+// without a type in a tuplet's time, a voice that enters inside another's
+// triplet, nested tuplets whose inner notes give their ratio alone or the
+// product of both. Every note at its time, the bar full, the next bar on
+// its line.
+TEST(MVMusicXMLNotePlacement, TimesComeFromTheDurations)
+{
+    const std::string d3 = "<attributes><divisions>3</divisions></attributes>";
+    const std::string d9 = "<attributes><divisions>9</divisions></attributes>";
+    const auto untyped = [](const char* step) {
+        return std::string("<note><pitch><step>") + step + "</step><octave>4</octave></pitch><duration>1</duration>" +
+            "</note>";
+    };
+    const auto ratio = [](int actual, int normal, const std::string& notations = "") {
+        return "<time-modification><actual-notes>" + std::to_string(actual) + "</actual-notes><normal-notes>" +
+            std::to_string(normal) + "</normal-notes></time-modification>" +
+            (notations.empty() ? "" : "<notations>" + notations + "</notations>");
+    };
+    const auto nested = [&](int innerActual, int innerNormal) {
+        return d9 + MusicXMLNote("C", 4, "quarter", 6, ratio(3, 2, "<tuplet type=\"start\" number=\"1\"/>")) +
+            MusicXMLNote("D", 4, "eighth", 2, ratio(innerActual, innerNormal, "<tuplet type=\"start\" number=\"2\"/>")) +
+            MusicXMLNote("E", 4, "eighth", 2, ratio(innerActual, innerNormal)) +
+            MusicXMLNote("F", 4, "eighth", 2, ratio(innerActual, innerNormal, "<tuplet type=\"stop\" number=\"2\"/>")) +
+            MusicXMLNote("G", 4, "quarter", 6, ratio(3, 2, "<tuplet type=\"stop\" number=\"1\"/>")) +
+            MusicXMLNote("A", 4, "half", 18);
+    };
+    const std::string nestedList = "0 0 0.0000 60 0.6667\n0 0 0.6667 62 0.2222\n0 0 0.8889 64 0.2222\n"
+                                   "0 0 1.1111 65 0.2222\n0 0 1.3333 67 0.6667\n0 0 2.0000 69 2.0000\n"
+                                   "0 0 4.0000 72 1.0000\n";
+    const struct {
+        const char* what;
+        std::string measure;
+        int divisions;
+        std::string list;
+    } cases[] = {
+        {"notes without a type, a third of a beat each",
+         d3 + untyped("C") + untyped("D") + untyped("E") + untyped("F") + untyped("G") + untyped("A") +
+             MusicXMLNote("B", 4, "half", 6),
+         3,
+         "0 0 0.0000 60 0.3333\n0 0 0.3333 62 0.3333\n0 0 0.6667 64 0.3333\n0 0 1.0000 65 0.3333\n"
+         "0 0 1.3333 67 0.3333\n0 0 1.6667 69 0.3333\n0 0 2.0000 71 2.0000\n0 0 4.0000 72 1.0000\n"},
+        {"a voice entering inside another's triplet",
+         d3 + Voiced("G", 4, "eighth", 1, 1, 1, ratio(3, 2)) + Voiced("A", 4, "eighth", 1, 1, 1, ratio(3, 2)) +
+             Voiced("B", 4, "eighth", 1, 1, 1, ratio(3, 2)) + Voiced("G", 4, "half", 9, 1, 1, "<dot/>") + Backup(12) +
+             "<forward><duration>1</duration><voice>2</voice><staff>1</staff></forward>" +
+             Voiced("C", 4, "eighth", 1, 2, 1, ratio(3, 2)) + Voiced("D", 4, "eighth", 1, 2, 1, ratio(3, 2)) +
+             Voiced("E", 4, "half", 9, 2, 1, "<dot/>"),
+         3,
+         "0 0 0.0000 67 0.3333\n0 0 0.3333 60 0.3333\n0 0 0.3333 69 0.3333\n0 0 0.6667 62 0.3333\n"
+         "0 0 0.6667 71 0.3333\n0 0 1.0000 64 3.0000\n0 0 1.0000 67 3.0000\n0 0 4.0000 72 1.0000\n"},
+        {"nested tuplets, the inner notes with the product of both ratios", nested(9, 4), 9, nestedList},
+        {"nested tuplets, the inner notes with their own ratio alone", nested(3, 2), 9, nestedList},
+    };
+    for (const auto& c : cases) {
+        auto s = Import({c.measure, MusicXMLNote("C", 5, "quarter", c.divisions)});
+        EXPECT_EQ(mvtest::NoteListText(*s), c.list) << c.what;
+        ASSERT_GE(s->barCount, 2u);
+        for (uint32_t v = 0; v < 4; ++v) {
+            double time = 0;
+            for (const MVNote* n : Notes(*s, 0, 0, v))
+                time += MVComputeNoteDurationExact(n);
+            EXPECT_LE(time, 4 * 64 * kMVFineTimePerUnit + 1.0) << c.what << ", voice " << v;
+        }
+    }
+}
+
 TEST(MVMusicXMLNotePlacement, ValuesFollowTheDuration)
 {
     const auto time = [](int beats, int type) {

@@ -196,31 +196,41 @@ TEST_F(LMidiFileMido, FilesMidoWritesLoadToTheEventsMidoReads)
 
 TEST_F(LMidiFileMido, FilesWeSaveReadBackInMido)
 {
-    // The fixtures loaded and saved again, and a song made here.
+    // The fixtures loaded and saved again, and songs made here: one
+    // channel a track, then two tracks on one channel and a percussion pair
+    // on channel 10, whose second tracks must start with their own status
+    // bytes.
     std::vector<std::string> sources;
     for (const char* fixture : kFixtures)
         sources.push_back(Written(fixture));
-    for (size_t s = 0; s <= sources.size(); ++s) {
+    const std::vector<std::vector<int>> made = {{0, 1, 2}, {0, 0, 9, 9}};
+    for (size_t s = 0; s < sources.size() + made.size(); ++s) {
         LMidiFile file;
         if (s < sources.size()) {
             ASSERT_TRUE(file.Load(sources[s].c_str()));
         } else {
+            const std::vector<int>& channels = made[s - sources.size()];
             file.SetTimeDivision(384);
             std::strcpy(file.name, "Made here");
             file.AppendTempo(LMidiTempoEvent(0, 700000));
             file.AppendTempo(LMidiTempoEvent(1000, 300000));
             file.timeSignatures.AddTail(new LMidiTimeSignatureEvent(0, 7, 3, 12, 8));
-            file.SetNumTracks(3);
-            for (int t = 0; t < 3; ++t) {
+            file.SetNumTracks(static_cast<unsigned>(channels.size()));
+            for (int t = 0; t < int(channels.size()); ++t) {
                 LMidiTrack* track = file.GetTrack(t);
-                track->AppendEvent(LMidiEvent(0, 0xC0 | t, 10 + t, 0));
+                const int c = channels[t];
+                // The status the track before it (written first) ends with.
+                track->AppendEvent(LMidiEvent(0, 0xB0 | c, 7, 100));
+                if (c != 9)
+                    track->AppendEvent(LMidiEvent(0, 0xC0 | c, 10 + t, 0));
                 for (int i = 0; i < 40; ++i) {
-                    track->AppendEvent(LMidiEvent(i * 50 + t, 0x90 | t, 40 + i, 1 + i));
-                    track->AppendEvent(LMidiEvent(i * 50 + 40, 0x80 | t, 40 + i, 0));
+                    const int key = c == 9 ? 35 + (i + t) % 12 : 40 + i;
+                    track->AppendEvent(LMidiEvent(i * 50 + t, 0x90 | c, key, 1 + i));
+                    track->AppendEvent(LMidiEvent(i * 50 + 40, 0x80 | c, key, 0));
                 }
-                track->AppendEvent(LMidiEvent(2100, 0xE0 | t, 0, 127));
-                track->AppendEvent(LMidiEvent(2100, 0xD0 | t, 99, 0));
-                track->AppendEvent(LMidiEvent(20000000, 0xB0 | t, 64, 0));
+                track->AppendEvent(LMidiEvent(2100, 0xE0 | c, 0, 127));
+                track->AppendEvent(LMidiEvent(2100, 0xD0 | c, 99, 0));
+                track->AppendEvent(LMidiEvent(20000000, 0xB0 | c, 64, 0));
             }
         }
         SCOPED_TRACE(s);
@@ -243,6 +253,10 @@ TEST_F(LMidiFileMido, FilesWeSaveReadBackInMido)
         for (const MidoEvent& e : dump.events)
             theirs[e.track] += EventText(e);
         EXPECT_EQ(theirs, ours);
+        // Our reader makes of it what mido does.
+        LMidiFile back;
+        ASSERT_TRUE(back.Load(saved.c_str()));
+        EXPECT_EQ(DumpEvents(back), ExpectedLoadedEvents(dump));
         // The tempo track: tempos and meters, key signatures not written.
         MidoDump meta = dump;
         std::erase_if(meta.meta, [](const MidoMeta& m) { return m.track != 0 || m.type == 0x59; });
