@@ -179,9 +179,15 @@ bool MVInsertPitchOperation::IsFullBarAppend(const MVScore& score, const MVScore
         return false;
     if (bar->timeSignature.form == MVTimeFree || !location.cell)
         return false;
-    for (const MVVoice& voice : location.cell->voices)
-        if (score.IsVoiceFull(&voice))
+    // A voice of rests only is room for notes, not a full bar: what is
+    // entered there takes the rests' time.
+    for (const MVVoice& voice : location.cell->voices) {
+        bool sounding = false;
+        for (const MVNote* n = voice.notes.GetHead(); n && !sounding; n = static_cast<const MVNote*>(n->next))
+            sounding = !n->IsRest();
+        if (sounding && score.IsVoiceFull(&voice))
             return true;
+    }
     return false;
 }
 
