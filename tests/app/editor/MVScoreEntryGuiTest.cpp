@@ -207,4 +207,43 @@ TEST_F(MVScoreEntryGui, CtrlSKeepsTheNoteToolAndItsPreview)
     EXPECT_FALSE(view->HasBarSelection()) << "the click selected the bar";
 }
 
+
+// The digit keys choose the note tools, a note selected or not (the key
+// map's rows); the selected note's value is changed from the Duration items
+// (Notation > More Symbols > Duration, or the note's own menu).
+TEST_F(MVScoreEntryGui, ADigitWithANoteSelectedChoosesTheToolAndDurationChangesTheNote)
+{
+    MVEditorView* view = Import("01a-Pitches-Pitches.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    MVNote* note = s.GetCell(1, 0)->voices[0].notes.GetHead();
+    ASSERT_TRUE(note && note->pitches.GetCount() == 1);
+    const MVNoteType type = note->noteType;
+    ASSERT_NE(type, MVNoteTypeHalf);
+    auto selectNote = [&] {
+        main->SetTool(kMVToolSelection, 0);
+        Settle();
+        int sx = 0, sy = 0;
+        HeadPoint(*view, *note->pitches[0], sx, sy);
+        Click(sx, sy);
+    };
+    selectNote();
+    ASSERT_EQ(view->nSelectionCount, 1u) << "the click selected nothing";
+    Key("2");
+    EXPECT_EQ(main->nToolID, static_cast<MVToolID>(12)) << "2 did not choose the half note";
+    EXPECT_EQ(note->noteType, type) << "the digit changed the note";
+    // The menu's Duration > Half/Minim on the selected note.
+    selectNote();
+    ASSERT_EQ(view->nSelectionCount, 1u);
+    main->Command(2104, 0);
+    Settle();
+    EXPECT_EQ(note->noteType, MVNoteTypeHalf);
+    Shot("half");
+    const std::string path = m_scratch.Root() + "/half.mvd";
+    ASSERT_TRUE(view->Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    EXPECT_EQ(saved->GetCell(1, 0)->voices[0].notes.GetHead()->noteType, MVNoteTypeHalf);
+}
+
 } // namespace
