@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -244,6 +245,59 @@ TEST_F(MVScoreEntryGui, ADigitWithANoteSelectedChoosesTheToolAndDurationChangesT
     ASSERT_TRUE(view->Save(path.c_str(), false, false));
     std::unique_ptr<MVScore> saved = Reload(path);
     EXPECT_EQ(saved->GetCell(1, 0)->voices[0].notes.GetHead()->noteType, MVNoteTypeHalf);
+}
+
+
+
+// 43d: the voice that moves between the staves leaves hidden rests where it
+// is on the other stave. An eighth clicked on one takes its place; one
+// clicked inside a hidden quarter's time sounds there, the rest keeping
+// what is left before it; nothing later moves, in the view and in the
+// saved file.
+TEST_F(MVScoreEntryGui, ANoteGoesOverAHiddenRestAndInsideItsTime)
+{
+    MVEditorView* view = Import("43d-MultiStaff-StaffChange.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    MVCell& cell = *s.GetCell(0, 1);
+    const MVVoice& voice = cell.voices[1];
+    const std::string before = VoiceText(voice);
+    ASSERT_EQ(before, "0:0.5 h0.5:0.5 1:0.5 h1.5:1 h2.5:0.5 3:0.5 3.5:0.5 ");
+    auto nth = [&](unsigned i) {
+        const MVNote* n = voice.notes.GetHead();
+        for (unsigned k = 0; n && k < i; ++k)
+            n = static_cast<const MVNote*>(n->next);
+        return n;
+    };
+    Key("ctrl+2");
+    main->SetTool(static_cast<MVToolID>(16), 0);
+    Settle();
+    ASSERT_NE(NoteTool(*view), nullptr);
+    int sx = 0, sy = 0;
+    // On the hidden eighth rest, the middle line.
+    CellPoint(*view, cell, nth(1)->GetBarPosition(), 0.5f, sx, sy);
+    MoveTo(sx, sy);
+    EXPECT_NE(NoteTool(*view)->pPreviewCommand, nullptr) << "no preview over the hidden rest";
+    Click(sx, sy);
+    Shot("on-the-rest");
+    EXPECT_EQ(VoiceText(voice), "0:0.5 0.5:0.5 1:0.5 h1.5:1 h2.5:0.5 3:0.5 3.5:0.5 ");
+    // Halfway between the hidden quarter and the hidden eighth after it.
+    const float inside = (nth(3)->GetBarPosition() + nth(4)->GetBarPosition()) / 2;
+    CellPoint(*view, cell, inside, 0.5f, sx, sy);
+    Click(sx, sy);
+    Shot("inside-its-time");
+    const std::string entered = "0:0.5 0.5:0.5 1:0.5 h1.5:0.5 2:0.5 h2.5:0.5 3:0.5 3.5:0.5 ";
+    EXPECT_EQ(VoiceText(voice), entered);
+    const std::string path = m_scratch.Root() + "/43d.mvd";
+    ASSERT_TRUE(view->Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    EXPECT_EQ(VoiceText(saved->GetCell(0, 1)->voices[1]), entered);
+    // The upper stave's part of the voice, as it was.
+    EXPECT_EQ(VoiceText(saved->GetCell(0, 0)->voices[1]), VoiceText(s.GetCell(0, 0)->voices[1]));
+    Key("ctrl+z");
+    Key("ctrl+z");
+    EXPECT_EQ(VoiceText(voice), before);
 }
 
 } // namespace
