@@ -534,6 +534,9 @@ void MVFillWithRestsCommand::Undo()
 
 namespace {
 
+// A note this close after a rest was put on the rest, not inside its time.
+constexpr float kMVGiveWayOnRest = 0.325f;
+
 int64_t MVGiveWayTime(const MVNote& note)
 {
     return std::lround(MVComputeActualNoteTimeFloat(&note));
@@ -630,6 +633,20 @@ MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note)
         if (length - total > int64_t(kMVFullVoiceSlack) && last)
             MVGiveWayRests(score, *group, *voice, static_cast<uint32_t>(length - total), last->position, end,
                            hidden);
+    } else if (total - length > int64_t(kMVFullVoiceSlack) && at < order.GetCount() && at > 0 &&
+               MVGiveWayRest(*order[at - 1]) && MVGiveWayTime(*order[at - 1]) > total - length &&
+               note.position - order[at - 1]->position > kMVGiveWayOnRest) {
+        // Entered inside a rest's time, away from the rest itself: the rest
+        // gives the end of its time, and what it keeps stays before the
+        // note, so that the note sounds where it was put and nothing later
+        // moves.
+        MVNote& rest = *order[at - 1];
+        const int64_t kept = MVGiveWayTime(rest) - (total - length);
+        const bool invisible = rest.IsInvisibleRest();
+        const float from = rest.position;
+        if (MVGiveWayDelete(score, *group, rest) && kept > int64_t(kMVFullVoiceSlack))
+            MVGiveWayRests(score, *group, *voice, static_cast<uint32_t>(kept), from - kMVAddedNoteGap, note.position,
+                           invisible);
     } else if (total - length > int64_t(kMVFullVoiceSlack) && at < order.GetCount()) {
         const int64_t excess = total - length;
         // The rests that cover the excess, nearest the note first.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/model/MVPitch.h"
+#include "app/model/MVScoreElements.h"
 #include "library/core/LVector.h"
 
 class MVCell;
@@ -13,9 +14,13 @@ struct MVSavedPitch {
     uint32_t step = 0;
     MVAccidentalType accidental = MVAccidentalNone;
     MVAccidentalType preferred = MVAccidentalNone;
+    // A chord symbol's name and chart instead of a pitch.
+    MVChord* chord = nullptr;
+    MVChordInfo chordInfo;
 };
 
-// Appends every pitch of the cell's notes and grace notes.
+// Appends every pitch of the cell's notes and grace notes, and its chord
+// symbols.
 void MVSavePitches(MVCell* cell, LVector<MVSavedPitch>& out);
 // Puts the saved spellings back and empties the list.
 void MVRestorePitches(LVector<MVSavedPitch>& saved);

@@ -271,6 +271,71 @@ void MVTemplatePageLines(MVScore& score, int n)
     }
 }
 
+namespace {
+
+// A bar that holds nothing but rests: no notes, texts, dynamics, chord
+// symbols, handbell marks, range marks, simile or multi-bar rest.
+bool MVTemplateBarIsBlank(const MVBar& bar)
+{
+    if (bar.multiRestCount)
+        return false;
+    for (uint32_t c = 0; c < bar.cellCount; ++c) {
+        const MVCell* cell = bar.GetCell(c);
+        if (!cell)
+            continue;
+        if (!cell->cellTexts.IsEmpty() || !cell->dynamics.IsEmpty() || !cell->chords.IsEmpty() ||
+            !cell->handbellMarks.IsEmpty() || cell->simile)
+            return false;
+        if (cell->HasRangeMarks()) {
+            const MVCellRangeMarks& marks = *const_cast<MVCell*>(cell)->EditMarks();
+            if (marks.hairpins.GetCount() || marks.octaveMarks.GetCount() || marks.pedalLines.GetCount() ||
+                marks.guitarLines.GetCount() || marks.vibratos.GetCount())
+                return false;
+        }
+        for (const MVVoice& voice : cell->voices)
+            for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                if (!n->IsRest() || n->lyrics.GetHead())
+                    return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void MVRemoveTemplateMeasures(MVScore& score, int n)
+{
+    // Blank bars only, from the end: a template's own music stays.
+    uint32_t count = 0;
+    while (n > 0 && count + 1 < score.barCount) {
+        const MVBar* bar = score.GetBar(score.barCount - 1 - count);
+        if (!bar || !MVTemplateBarIsBlank(*bar))
+            break;
+        ++count;
+        --n;
+    }
+    if (count == 0)
+        return;
+    MVBar* first = score.GetBar(score.barCount - count);
+    MVBar* last = score.GetBar(score.barCount - 1);
+    MVBar* kept = score.GetBar(score.barCount - count - 1);
+    if (!first || !last || !kept)
+        return;
+    const MVBarLineType ending = last->endBarLine;
+    MVBar** gone = new (std::nothrow) MVBar*[count];
+    if (!gone)
+        return;
+    for (uint32_t i = 0; i < count; ++i)
+        gone[i] = score.GetBar(score.barCount - count + i);
+    if (score.DetachBars(first, count)) {
+        for (uint32_t i = 0; i < count; ++i)
+            score.DestroyBar(gone[i]);
+        kept->endBarLine = ending;
+        kept->MarkChanged();
+    }
+    delete[] gone;
+    score.bLayoutDirty = true;
+}
+
 int MVBuildWizardScore(MVScore& score, const MVScoreWizardData& data)
 {
     if (data.szTemplatePath[0]) {
@@ -300,8 +365,12 @@ int MVBuildWizardScore(MVScore& score, const MVScoreWizardData& data)
         }
         score.bLayoutDirty = true;
     }
+    // The number of bars asked for, on every template: bars are added, or
+    // the template's blank bars past the count go.
     if (data.nMeasureCount > 0 && uint32_t(data.nMeasureCount) > score.barCount)
         MVInsertTemplateMeasures(score, data.nMeasureCount - int(score.barCount));
+    else if (data.nMeasureCount > 0 && uint32_t(data.nMeasureCount) < score.barCount)
+        MVRemoveTemplateMeasures(score, int(score.barCount) - data.nMeasureCount);
     if (data.nMeasuresPerLine > 0)
         MVTemplateLineMeasures(score, data.nMeasuresPerLine);
     if (data.nLinesPerPage > 0)

@@ -54,6 +54,9 @@ struct MVScoreWizardData {
 int MVInitTemplateScore(MVScore& score, unsigned id);
 // Appends n bars like the last, which hands its bar line to the new last.
 void MVInsertTemplateMeasures(MVScore& score, int n);
+// Removes up to n blank bars (rests only, no marks) from the end, never the
+// first bar; the last bar's bar line goes to the new last bar.
+void MVRemoveTemplateMeasures(MVScore& score, int n);
 // Even bar widths that put n bars on a line.
 void MVTemplateLineMeasures(MVScore& score, int n);
 // A page break before system n of every page that has more.

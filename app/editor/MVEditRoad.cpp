@@ -243,14 +243,17 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
     // Previews taken out for the write and shown again are no edit.
     MVScorePreview preview(pScore);
     if (pOperation) {
-        if (autoSave) {
-            if (pOperation->IsResumable()) {
-                pOperation->Cancel();
+        // A tool between gestures (the note tool's preview) only takes its
+        // preview out and shows it again after the write: saving leaves the
+        // tool the user chose. A drag in progress is given up by a user
+        // save and postpones an auto-save.
+        if (pOperation->IsResumable()) {
+            pOperation->Cancel();
+            if (autoSave)
                 bVoiceOverride = false;
-            } else {
-                ScheduleAutoSave();
-                return false;
-            }
+        } else if (autoSave) {
+            ScheduleAutoSave();
+            return false;
         } else {
             CancelOperation();
         }

@@ -6,6 +6,51 @@
 
 #include "app/interchange/MVMusicXMLToScore.h"
 
+namespace {
+
+struct MVMusicXMLOnset {
+    float time = 0;
+    float left = 0;
+    float right = 0;
+    float x = 0;
+};
+
+// Times closer than this are one onset (tuplets add up in floats).
+constexpr float kMVMusicXMLOnsetTolerance = 0.01f;
+
+// Keeps the onsets in time order; false when memory ran out.
+bool MVMusicXMLAddOnset(LVector<MVMusicXMLOnset>& onsets, float time, float left, float right)
+{
+    uint64_t i = 0;
+    while (i < onsets.GetCount() && onsets[i].time < time - kMVMusicXMLOnsetTolerance)
+        ++i;
+    if (i < onsets.GetCount() && std::fabs(onsets[i].time - time) <= kMVMusicXMLOnsetTolerance) {
+        onsets[i].left = onsets[i].left > left ? onsets[i].left : left;
+        onsets[i].right = onsets[i].right > right ? onsets[i].right : right;
+        return true;
+    }
+    MVMusicXMLOnset onset;
+    onset.time = time;
+    onset.left = left;
+    onset.right = right;
+    if (!onsets.Add(onset))
+        return false;
+    for (uint64_t k = onsets.GetCount() - 1; k > i; --k)
+        onsets[k] = onsets[k - 1];
+    onsets[i] = onset;
+    return true;
+}
+
+float MVMusicXMLOnsetX(const LVector<MVMusicXMLOnset>& onsets, float time)
+{
+    for (const MVMusicXMLOnset& o : onsets)
+        if (std::fabs(o.time - time) <= kMVMusicXMLOnsetTolerance)
+            return o.x;
+    return onsets.GetCount() ? onsets[onsets.GetCount() - 1].x : 0.65f;
+}
+
+} // namespace
+
 void MVMusicXMLToScore::AdjustNoteLayout(MVScore& s)
 {
     if (s.staveCount == 0)
@@ -38,27 +83,55 @@ void MVMusicXMLToScore::AdjustNoteLayout(MVScore& s)
         }
         if (!complete || !(unit > 0))
             continue;
+        // The bar's onsets over every voice of every stave, each with the
+        // widest room its notes ask for: notes struck together share a place
+        // whatever their voice or stave, and a voice that fills only part of
+        // the bar is not stretched over all of it.
+        LVector<MVMusicXMLOnset> onsets;
+        float end = 0;
+        bool ok = true;
+        for (uint32_t c = 0; c < bar->cellCount && ok; ++c)
+            for (MVVoice& voice : bar->cells[c]->voices) {
+                const MVNote* head = voice.notes.GetHead();
+                if (!head || (!head->next && head->IsRest() && head->noteType == MVNoteTypeWhole))
+                    continue;
+                float at = 0;
+                for (const MVNote* n = head; n && ok; n = static_cast<const MVNote*>(n->next)) {
+                    ok = MVMusicXMLAddOnset(onsets, at, MVMusicXMLLeftRoom(*n), MVMusicXMLRightRoom(*n));
+                    at += s.ComputeNoteDuration(n);
+                }
+                end = end > at ? end : at;
+            }
+        if (!ok)
+            return;
+        float total = 0;
+        for (const MVMusicXMLOnset& o : onsets)
+            total += o.left + o.right + 0.65f;
+        float slots = std::ceil(end / unit);
+        if (slots < 1)
+            slots = 1;
+        const float share = (free - total) / slots;
+        float e = 0.65f;
+        for (uint64_t i = 0; i < onsets.GetCount(); ++i) {
+            onsets[i].x = e + onsets[i].left;
+            const float next = i + 1 < onsets.GetCount() ? onsets[i + 1].time : end;
+            e = onsets[i].x + (next - onsets[i].time) / unit * share + 0.65f + onsets[i].right;
+        }
         for (uint32_t c = 0; c < bar->cellCount; ++c)
             for (MVVoice& voice : bar->cells[c]->voices) {
                 MVNote* head = voice.notes.GetHead();
                 if (!head)
                     continue;
-                float total = 0;
-                float length = 0;
-                for (const MVNote* n = head; n; n = static_cast<const MVNote*>(n->next)) {
-                    total += MVMusicXMLLeftRoom(*n) + MVMusicXMLRightRoom(*n) + 0.65f;
-                    length += s.ComputeNoteDuration(n);
-                }
-                float slots = std::ceil(length / unit);
-                if (slots < 1)
-                    slots = 1;
-                const float share = (free - total) / slots;
-                float e = !head->next && head->IsRest() && head->noteType == MVNoteTypeWhole ? 0.5f * free : 0.65f;
-                for (MVNote* n = head; n; n = static_cast<MVNote*>(n->next)) {
-                    const float x = e + MVMusicXMLLeftRoom(*n);
-                    if (!notes.Add(n) || !positions.Add(x))
+                if (!head->next && head->IsRest() && head->noteType == MVNoteTypeWhole) {
+                    if (!notes.Add(head) || !positions.Add(0.5f * free))
                         return;
-                    e = x + s.ComputeNoteDuration(n) / unit * share + 0.65f + MVMusicXMLRightRoom(*n);
+                    continue;
+                }
+                float at = 0;
+                for (MVNote* n = head; n; n = static_cast<MVNote*>(n->next)) {
+                    if (!notes.Add(n) || !positions.Add(MVMusicXMLOnsetX(onsets, at)))
+                        return;
+                    at += s.ComputeNoteDuration(n);
                 }
             }
     }

@@ -142,7 +142,9 @@ void MainDialog::CmExport()
     char extension[260];
     LUserSettingGetString("Settings", "ExportFormat", "mid", extension);
     char path[260];
-    if (!MVExportBrowse(*this, "Export Image", extension, path))
+    // Any format goes out here, MIDI by default: the panel is named after
+    // the export, not after the images.
+    if (!MVExportBrowse(*this, "Export", extension, path))
         return;
     const int result = Export(path);
     if (result >= 0) {

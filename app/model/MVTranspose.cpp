@@ -2,11 +2,13 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "app/model/MVBar.h"
 #include "app/model/MVNote.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVPitch.h"
+#include "app/model/MVPredefinedChords.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
@@ -206,6 +208,122 @@ bool MVPitch::IsOutOfInstrumentRange() const
     return s < arInstrumentRange[program].low || s > arInstrumentRange[program].high;
 }
 
+namespace {
+
+// The root letter and accidental at text: its pitch class and length; -1
+// when no root is there.
+int MVChordRootAt(const char* text, unsigned& length, bool& signs)
+{
+    static const int letters[7] = {9, 11, 0, 2, 4, 5, 7}; // A B C D E F G
+    length = 0;
+    if (!text || *text < 'A' || *text > 'G')
+        return -1;
+    int semitone = letters[*text - 'A'];
+    length = 1;
+    if (text[1] == '#') {
+        ++semitone;
+        ++length;
+    } else if (text[1] == 'b') {
+        --semitone;
+        ++length;
+    } else if (std::strncmp(text + 1, "\xE2\x99\xAF", 3) == 0) {
+        ++semitone;
+        length += 3;
+        signs = true;
+    } else if (std::strncmp(text + 1, "\xE2\x99\xAD", 3) == 0) {
+        --semitone;
+        length += 3;
+        signs = true;
+    }
+    return (semitone + 12) % 12;
+}
+
+const char* MVChordRootName(int semitone, MVKeyType key, bool signs)
+{
+    static const char* const sharps[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    static const char* const flats[12] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    static const char* const plain[12] = {"C", "C#", "D", "Eb", "E", "F", "F#", "G", "Ab", "A", "Bb", "B"};
+    static const char* const sharpSigns[12] = {"C", "C\xE2\x99\xAF", "D", "D\xE2\x99\xAF", "E", "F", "F\xE2\x99\xAF",
+                                               "G", "G\xE2\x99\xAF", "A", "A\xE2\x99\xAF", "B"};
+    static const char* const flatSigns[12] = {"C", "D\xE2\x99\xAD", "D", "E\xE2\x99\xAD", "E", "F", "G\xE2\x99\xAD",
+                                              "G", "A\xE2\x99\xAD", "A", "B\xE2\x99\xAD", "B"};
+    static const char* const plainSigns[12] = {"C", "C\xE2\x99\xAF", "D", "E\xE2\x99\xAD", "E", "F", "F\xE2\x99\xAF",
+                                               "G", "A\xE2\x99\xAD", "A", "B\xE2\x99\xAD", "B"};
+    const int k = static_cast<int>(key);
+    if (k >= 8 && k <= 14)
+        return (signs ? flatSigns : flats)[semitone];
+    if (k >= 1 && k <= 7)
+        return (signs ? sharpSigns : sharps)[semitone];
+    return (signs ? plainSigns : plain)[semitone];
+}
+
+// The cell's chord symbols moved with its notes; a chart of the program's
+// own of the new name (and the same strings) comes along, else the
+// fingering stays as it was.
+void MVTransposeCellChords(MVCell& cell, int semitones)
+{
+    for (MVChord* chord = cell.chords.GetHead(); chord; chord = static_cast<MVChord*>(chord->next)) {
+        char name[sizeof chord->chordInfo.name];
+        if (!MVTransposeChordName(chord->chordInfo.name, semitones, cell.key, name, sizeof name))
+            continue;
+        if (std::strcmp(name, chord->chordInfo.name) == 0)
+            continue;
+        std::memcpy(chord->chordInfo.name, name, sizeof name);
+        bool charted = false;
+        for (MVPredefinedChordIterator it; it.IsValid() && !charted; it.Next()) {
+            MVChordInfo chart;
+            it.Get(chart);
+            if (chart.stringCount == chord->chordInfo.stringCount && std::strcmp(chart.name, name) == 0) {
+                const uint8_t display = chord->chordInfo.display;
+                const int32_t value = chord->chordInfo.value;
+                chord->chordInfo = chart;
+                chord->chordInfo.display = display;
+                chord->chordInfo.value = value;
+                charted = true;
+            }
+        }
+        // The old chart's id would name another chord now.
+        if (!charted)
+            chord->chordInfo.id = -1;
+        MVNodeLink::PlacedScope placed;
+        chord->link.Dirty();
+        if (cell.bar)
+            cell.bar->MarkSceneChanged();
+    }
+}
+
+} // namespace
+
+bool MVTransposeChordName(const char* name, int semitones, MVKeyType key, char* out, unsigned size)
+{
+    if (!name || !out || size == 0)
+        return false;
+    bool signs = false;
+    unsigned length = 0;
+    const int root = MVChordRootAt(name, length, signs);
+    if (root < 0)
+        return false;
+    const int shift = ((semitones % 12) + 12) % 12;
+    LStringLongTemplate<char> text;
+    text.Append(MVChordRootName((root + shift) % 12, key, signs));
+    const char* rest = name + length;
+    const char* slash = std::strchr(rest, '/');
+    unsigned bassLength = 0;
+    bool bassSigns = false;
+    const int bass = slash ? MVChordRootAt(slash + 1, bassLength, bassSigns) : -1;
+    if (bass >= 0) {
+        text.Append(rest, uint64_t(slash + 1 - rest));
+        text.Append(MVChordRootName((bass + shift) % 12, key, bassSigns));
+        text.Append(slash + 1 + bassLength);
+    } else {
+        text.Append(rest);
+    }
+    if (text.GetLength() + 1 > size)
+        return false;
+    std::memcpy(out, text.GetString(), text.GetLength() + 1);
+    return true;
+}
+
 void MVScore::TransposeCellSemitones(MVCell* cell, MVKeyType fromKey, int semitones)
 {
     if (!cell || !cell->stave || cell->stave->staffType == MVStaffTypePercussion)
@@ -225,6 +343,7 @@ void MVScore::TransposeCellSemitones(MVCell* cell, MVKeyType fromKey, int semito
             pitch.preferredAccidental = MVAccidentalFlat;
         spelling.ComputeSemitonePitch(s, pitch.step, pitch.accidental, pitch.preferredAccidental, true);
     });
+    MVTransposeCellChords(*cell, semitones);
     bLayoutDirty = true;
 }
 

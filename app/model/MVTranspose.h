@@ -22,6 +22,13 @@ extern const MVInstrumentRange arInstrumentRange[128];
 // 0-14 count as C major.
 int MVKeySignatureDiffSemitones(MVKeyType from, MVKeyType to, int& up, int& down);
 
+// A chord symbol's name moved by semitones: its root and its bass after
+// "/" (a letter A-G with #, b, or the sharp and flat signs), spelled with
+// flats in the flat keys (8-14), sharps in the sharp keys (1-7), and in C
+// as C# Eb F# Ab Bb; the rest of the name stays. False, out untouched,
+// for a name that does not begin with a root or does not fit in size.
+bool MVTransposeChordName(const char* name, int semitones, MVKeyType key, char* out, unsigned size);
+
 // The octave shift of the octave mark over the note; 0 when the note is
 // not laid out in a score.
 int MVGetTransposingOctaves(const MVBaseNote* note);

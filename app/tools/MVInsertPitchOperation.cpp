@@ -26,6 +26,8 @@
 namespace {
 
 constexpr float kMVHitTolerance = 0.325f;
+// How far before a hidden rest a note entered on it is put.
+constexpr float kMVBeforeRest = 0.01f;
 constexpr float kMVAppendedBodyWidth = 5.2f;
 constexpr uint32_t kMVEnteredVelocity = 78;
 
@@ -179,9 +181,15 @@ bool MVInsertPitchOperation::IsFullBarAppend(const MVScore& score, const MVScore
         return false;
     if (bar->timeSignature.form == MVTimeFree || !location.cell)
         return false;
-    for (const MVVoice& voice : location.cell->voices)
-        if (score.IsVoiceFull(&voice))
+    // A voice of rests only is room for notes, not a full bar: what is
+    // entered there takes the rests' time.
+    for (const MVVoice& voice : location.cell->voices) {
+        bool sounding = false;
+        for (const MVNote* n = voice.notes.GetHead(); n && !sounding; n = static_cast<const MVNote*>(n->next))
+            sounding = !n->IsRest();
+        if (sounding && score.IsVoiceFull(&voice))
             return true;
+    }
     return false;
 }
 
@@ -302,10 +310,18 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
     MVVoice* voice = &cell->voices[voiceIndex < MVCell::kVoiceCount ? voiceIndex : 0];
 
     MVNote* hit = nullptr;
+    // A rest the file's gaps left hidden is time to enter into, as a
+    // printed rest's time is: a note on it goes in its place.
+    MVNote* hiddenHit = nullptr;
     // A whole-bar rest alone stands for an empty bar: the note replaces it.
     const bool barRest = score.IsFullRest(voice);
     for (LListIterator<MVNote> it(barRest ? nullptr : voice->notes.GetHead()); it.IsValid(); it.Next())
         if (std::fabs(it.Get()->GetBarPosition() - t) <= kMVHitTolerance) {
+            if (!bRest && it.Get()->IsInvisibleRest()) {
+                if (!hiddenHit)
+                    hiddenHit = it.Get();
+                continue;
+            }
             hit = it.Get();
             break;
         }
@@ -331,7 +347,9 @@ MVOperationState MVInsertPitchOperation::EvMouseMove()
             preview = false;
         } else {
             note->noteType = nNoteType;
-            score.SetNotePosition(note, t);
+            // Just before the hidden rest: that rest is the first to give
+            // way, and the note starts where it started.
+            score.SetNotePosition(note, hiddenHit && !hit ? hiddenHit->GetBarPosition() - kMVBeforeRest : t);
             if (!bRest && !pView->IsAutoBeam())
                 note->beamBreak = -1;
             score.AttachNote(note, voice);

@@ -455,7 +455,6 @@ void MVLyricTextOperation::StartEditLyric(MVLyric* lyric)
     }
     pView->GetScore()->CommitChange();
     pView->UpdateScene();
-    bPastVoiceEnd = false;
     ShowTextEdit(lyric->text.GetString());
 }
 
@@ -486,7 +485,6 @@ bool MVLyricTextOperation::StartNewLyric(MVToolHost& view, unsigned char verse)
     pCell = note->GetCell();
     ComputeEditBox();
     SaveIfAutoSavePending();
-    bPastVoiceEnd = false;
     ShowTextEdit("");
     return true;
 }
@@ -551,7 +549,6 @@ void MVLyricTextOperation::FinishCurrentLyric(bool hyphen, bool extender)
 
 MVOperationState MVLyricTextOperation::EvLButtonDown(bool& handled)
 {
-    bPastVoiceEnd = false;
     const bool wasEditing = bEditing;
     const MVOperationState state = MVEditTextOperation<MVLyric>::EvLButtonDown(handled);
     if (wasEditing && state == MVOperationFinished) {
@@ -730,15 +727,6 @@ bool MVLyricTextOperation::StartNextVerse()
 MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
 {
     handled = false;
-    if (bPastVoiceEnd && !bEditing) {
-        // Typing on past the last note: a letter or Space here is one
-        // more syllable, never a tool or playback key.
-        if (key.GetValue() == kLyricOpKeyEscape || (key.GetValue() & (kLKeyCommand | kLKeyControl | kLKeyOption)))
-            bPastVoiceEnd = false;
-        else
-            handled = true;
-        return MVOperationContinue;
-    }
     if (!bEditing || !pView)
         return MVOperationContinue;
     const unsigned v = LyricOpMoveKey(key.GetValue());
@@ -770,8 +758,8 @@ MVOperationState MVLyricTextOperation::EvKeyDown(LKey key, bool& handled)
     } else {
         return MVEditTextOperation<MVLyric>::EvKeyDown(key, handled);
     }
-    // No note to move to: the box closed with the syllable kept.
-    bPastVoiceEnd = !bEditing;
+    // No note to move to: the box closed with the syllable kept, and what
+    // is typed next goes to the window as any key does.
     return MVOperationContinue;
 }
 
@@ -791,7 +779,6 @@ MVOperationState MVLyricTextOperation::EvChar(const char* text, bool& handled)
 
 void MVLyricTextOperation::Cancel()
 {
-    bPastVoiceEnd = false;
     if (bEditing && pObject)
         FinishCurrentLyric(pObject->bHyphen, pObject->bExtender);
     bEditing = false;

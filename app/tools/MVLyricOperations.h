@@ -87,7 +87,7 @@ public:
     MVOperationState EvRButtonUp() override;
     MVOperationState EvKeyDown(LKey key, bool& handled) override;
     MVOperationState EvChar(const char* text, bool& handled) override;
-    bool IsCapturingKeys() override { return bEditing || bPastVoiceEnd; }
+    bool IsCapturingKeys() override { return bEditing; }
     MVOperationState Start() override;
     void Cancel() override;
     ~MVLyricTextOperation() override;
@@ -103,10 +103,6 @@ public:
     MVNote* GetPreviousNote();
     static MVNote* GetPreviousNote(MVVoice& voice, MVNote* note);
 
-    // A key moved on past the voice's last note (or back before its first):
-    // the box is closed, and what is typed on goes nowhere, not to the
-    // window's shortcuts, until a click, Escape or a chord with Ctrl.
-    bool bPastVoiceEnd = false;
 
 private:
     void DeletePendingLyric();

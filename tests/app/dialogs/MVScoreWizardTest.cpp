@@ -248,12 +248,12 @@ TEST_F(MVScoreWizardTest, AKeyWithoutATimeSignatureChangesOnlyTheKeys)
     EXPECT_STREQ(score.szFilePath, "");
 }
 
-TEST_F(MVScoreWizardTest, MeasureCountAddsBarsAndMovesTheFinalBarLine)
+TEST_F(MVScoreWizardTest, MeasureCountAddsOrRemovesBarsAndMovesTheFinalBarLine)
 {
     struct Case {
         unsigned bars;
         unsigned expected;
-    } cases[] = {{40, 40}, {1, 32}};
+    } cases[] = {{40, 32}, {1, 32}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bars);
         std::unique_ptr<MVScore> score = ScoreBuilder().Part("P", {mvtest::Standard()}).Bars(c.bars).Time(0, MVTimeNumbers, 3, 4).Key(0, 1).Build();

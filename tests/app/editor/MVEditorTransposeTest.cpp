@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -11,6 +12,9 @@
 #include "app/model/MVNote.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
+#include "app/model/MVScoreElements.h"
+#include "app/model/MVTranspose.h"
+#include "app/model/MVPredefinedChords.h"
 #include "mac/dialogs/LAlert.h"
 #include "platform/core/PClock.h"
 #include "platform/windows/PRunLoop.h"
@@ -297,6 +301,88 @@ TEST(MVTransposeDialogRecord, StartsInsideTheRangeAndRefusesABadKey)
     MVTransposeDialog badKey(nullptr, -5, 5);
     EXPECT_FALSE(badKey.Run());
     MVTransposeDialog::SetPresenter(nullptr);
+}
+
+
+// Chord symbols move with the notes, root and bass, spelled for the key
+// they land in; the undo gives the names and charts back as they were.
+TEST_F(MVEditorTranspose, ChordSymbolsMoveWithTheNotes)
+{
+    mvtest::ScoreBuilder b;
+    b.Part("Guitar", {mvtest::Standard()}).Bars(2).Key(0, 1).Note(0, 0, 0, 0.5f, MVNoteTypeQuarter, {39});
+    Make(b);
+    MVScore& s = *m_view->pScore;
+    auto chord = [&](unsigned bar, const char* name) {
+        MVChordInfo info;
+        std::snprintf(info.name, sizeof info.name, "%s", name);
+        info.display = MVChordInfo::kDisplayName;
+        MVChord* c = s.CreateChord(info);
+        s.MoveChord(c, Cell(bar, 0), 0);
+        return c;
+    };
+    MVChord* g = chord(0, "G");
+    MVChord* d7 = chord(1, "D7");
+    MVChord* slash = chord(1, "Em7/B");
+    s.CommitChange();
+    m_view->UpdateScene();
+    // G major into C major, the nearer way (down a fifth).
+    g_answer.key = 0;
+    m_view->CmTranspose();
+    EXPECT_STREQ(g->chordInfo.name, "C");
+    EXPECT_STREQ(d7->chordInfo.name, "G7");
+    EXPECT_STREQ(slash->chordInfo.name, "Am7/E");
+    // The program's own chart of the new name comes along.
+    MVChordInfo c7;
+    bool found = false;
+    for (MVPredefinedChordIterator it; it.IsValid() && !found; it.Next()) {
+        it.Get(c7);
+        found = std::string(c7.name) == "G7" && c7.stringCount == 6;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(d7->chordInfo.id, c7.id);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(d7->chordInfo.frets), 6),
+              std::string(reinterpret_cast<const char*>(c7.frets), 6));
+    EXPECT_EQ(d7->chordInfo.display, MVChordInfo::kDisplayName);
+    m_view->Undo();
+    EXPECT_STREQ(g->chordInfo.name, "G");
+    EXPECT_STREQ(d7->chordInfo.name, "D7");
+    EXPECT_EQ(d7->chordInfo.id, -1);
+    EXPECT_STREQ(slash->chordInfo.name, "Em7/B");
+
+    // By an interval: up a minor third keeps G major's key, so sharps.
+    g_answer.key = -1;
+    g_answer.interval = 3;
+    m_view->CmTranspose();
+    EXPECT_STREQ(g->chordInfo.name, "A#");
+    EXPECT_STREQ(slash->chordInfo.name, "Gm7/D");
+    m_view->Undo();
+    EXPECT_STREQ(g->chordInfo.name, "G");
+}
+
+TEST(MVTransposeChordNames, RootAndBassMoveTheRestStays)
+{
+    struct Case {
+        const char* name;
+        int semitones;
+        int key;
+        const char* out; // nullptr: not a chord name
+    } cases[] = {
+        {"G", -7, 0, "C"},           {"D7", 5, 0, "G7"},         {"F#m7b5", 1, 0, "Gm7b5"},
+        {"Bb/D", 2, 8, "C/E"},       {"C", 1, 8, "Db"},          {"C", 1, 2, "C#"},
+        {"C", 10, 0, "Bb"},          {"Cmaj7", 12, 0, "Cmaj7"},  {"E\xE2\x99\xAD", 2, 0, "F"},
+        {"A", 1, 0, "Bb"},           {"A", 1, 10, "Bb"},         {"A", 1, 3, "A#"},
+        {"N.C.", 3, 0, nullptr},     {"", 3, 0, nullptr},        {"Am/Gx", 2, 0, "Bm/Ax"},
+    };
+    for (const Case& c : cases) {
+        char out[32] = "untouched";
+        const bool ok = MVTransposeChordName(c.name, c.semitones, MVKeyType(c.key), out, sizeof out);
+        EXPECT_EQ(ok, c.out != nullptr) << c.name;
+        EXPECT_STREQ(out, c.out ? c.out : "untouched") << c.name << " " << c.semitones;
+    }
+    // A name that would not fit is left as it was.
+    char small[3] = "x";
+    EXPECT_FALSE(MVTransposeChordName("C7", 1, MVKeyC, small, sizeof small));
+    EXPECT_STREQ(small, "x");
 }
 
 } // namespace

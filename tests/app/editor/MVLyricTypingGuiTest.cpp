@@ -3,7 +3,7 @@
 // selected slur deleted comes back with Ctrl+Z as the same saved bytes; on
 // a piano staff of the public MusicXML suite, syllables typed in the gap
 // under the upper stave stay on it, and what is typed on past the last
-// note runs no shortcut.
+// note goes to the window.
 
 #include <gtest/gtest.h>
 
@@ -257,9 +257,8 @@ TEST_F(MVLyricTypingGui, ADeadKeyComposesThroughTheInputMethod)
 // with its verse-1 syllable. A click at the second verse's height under
 // the treble, in the gap above the bass, and "one two three four" typed:
 // the four syllables go under the treble, none over the bass's top line
-// and heads; the Space at the last note closes the box, and "t", "3" and
-// Space typed on (the text tool, the quarter note, playback) change
-// nothing, on the screen or in the window.
+// and heads; the Space at the last note closes the box, and a key typed on
+// ("t", the text tool's) reaches the window.
 TEST_F(MVLyricTypingGui, SyllablesTypedUnderTheUpperOfTwoImportedStavesStayOnIt)
 {
     const std::string suite = MusicXMLSuiteFile("61c-Lyrics-Pianostaff.xml");
@@ -296,7 +295,7 @@ TEST_F(MVLyricTypingGui, SyllablesTypedUnderTheUpperOfTwoImportedStavesStayOnIt)
     ScreenPoint(view, upper->pageX, upper->pageY - 3 * h, sx, sy);
     ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)), 0);
     Settle();
-    testsupport::ScreenImage opened, typed, typedOn;
+    testsupport::ScreenImage opened, typed;
     ASSERT_TRUE(x.Screenshot(m_shots + "/opened.png", &opened));
     const Places then = PlacesOf(view, *upper, *lower);
 
@@ -328,26 +327,15 @@ TEST_F(MVLyricTypingGui, SyllablesTypedUnderTheUpperOfTwoImportedStavesStayOnIt)
     ASSERT_NE(op, nullptr) << "the lyrics tool ended";
     EXPECT_FALSE(op->IsEditing()) << "the box stays open past the last note";
 
-    // Typed on past the last note. An alert (playback finding no output,
-    // say) is counted and answered at once instead of waiting for a user.
-    static int alerts = 0;
-    alerts = 0;
-    struct Presenter {
-        Presenter() { LAlert::SetPresenter([](const LAlert&) { return ++alerts, 1; }); }
-        ~Presenter() { LAlert::SetPresenter(nullptr); }
-    } presenter;
-    const MVToolID tool = main->nToolID;
+    // Typed on past the last note, a key goes to the window as any key
+    // does: "t" chooses the text tool; the score stays as it was.
     const uint32_t steps = view.commandStack.count;
-    ASSERT_EQ(Xdotool("type --delay 40 't3 x '"), 0);
+    ASSERT_EQ(Xdotool("key t"), 0);
     Settle();
-    ASSERT_TRUE(x.Screenshot(m_shots + "/typed-on.png", &typedOn));
-    EXPECT_EQ(main->nToolID, tool);
-    EXPECT_NE(dynamic_cast<MVLyricTextOperation*>(view.pOperation), nullptr) << "another tool took over";
-    EXPECT_EQ(main->pPlayingScoreWindow, nullptr) << "playback started";
-    EXPECT_EQ(alerts, 0) << "a command ran and raised an alert (playback, most likely)";
+    Shot("typed-on");
+    EXPECT_EQ(main->nToolID, static_cast<MVToolID>(34)) << "the key typed on was dropped";
+    EXPECT_EQ(dynamic_cast<MVLyricTextOperation*>(view.pOperation), nullptr);
     EXPECT_EQ(view.commandStack.count, steps);
-    EXPECT_TRUE(SameRegion(typed, 0, 0, typedOn, 0, 0, typed.width, typed.height))
-        << "the screen changed when typing on past the last note: " << m_shots << "/typed-on.png";
 
     // On the screen: the bass's top line and heads as they opened, the
     // gap under the treble with the syllables (where the page now is).

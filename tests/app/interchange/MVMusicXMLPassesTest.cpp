@@ -117,6 +117,58 @@ TEST_F(MVMusicXMLPassesTest, NoteSpacingFollowsTheDurations)
     EXPECT_NEAR(notes[3]->position - notes[2]->position - 0.65f, 2 * perSixteenth, 1e-3);
 }
 
+// Two staves of one part whose voice moves between them (the suite's
+// 43d, written here): what is struck together shares a place, whatever
+// the stave, and a later onset stands further right, so the chord at 1.5
+// on the upper stave is not drawn after the lower stave's rest at 2.
+TEST_F(MVMusicXMLPassesTest, NotesOnBothStavesStandAtTheirOnsets)
+{
+    auto note = [](const char* step, int octave, int staff, bool chord) {
+        return std::string("<note>") + (chord ? "<chord/>" : "") + "<pitch><step>" + step + "</step><octave>" +
+               std::to_string(octave) + "</octave></pitch><duration>1</duration><voice>2</voice><type>eighth</type>" +
+               "<staff>" + std::to_string(staff) + "</staff></note>";
+    };
+    const std::string attributes = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                                   "</time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                                   "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>";
+    const std::string bar = attributes +
+                            "<note><rest/><duration>8</duration><voice>1</voice><type>whole</type><staff>1</staff>"
+                            "</note><backup><duration>8</duration></backup>" +
+                            note("C", 3, 2, false) + note("E", 3, 2, true) + note("C", 4, 1, false) +
+                            note("E", 4, 1, true) + note("C", 3, 2, false) + note("C", 4, 1, true) +
+                            note("G", 3, 2, false) + note("C", 4, 1, true) + note("E", 4, 1, true) +
+                            "<note><rest/><duration>4</duration><voice>2</voice><type>half</type><staff>2</staff>"
+                            "</note>";
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({bar})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.staveCount, 2u);
+    // Onset in eighths -> the places of the notes struck there.
+    std::vector<std::vector<float>> at(8);
+    for (unsigned stave = 0; stave < 2; ++stave)
+        for (const MVVoice& voice : s.GetCell(0, stave)->voices) {
+            const MVNote* head = voice.notes.GetHead();
+            if (!head || (!head->next && head->IsRest() && head->noteType == MVNoteTypeWhole))
+                continue;
+            float time = 0;
+            for (const MVNote* n = head; n; n = static_cast<const MVNote*>(n->next)) {
+                const unsigned eighth = static_cast<unsigned>(std::lround(time / 32));
+                if (eighth < at.size())
+                    at[eighth].push_back(n->position);
+                time += s.ComputeNoteDuration(n);
+            }
+        }
+    float before = -1;
+    for (unsigned e = 0; e < 5; ++e) {
+        SCOPED_TRACE("eighth " + std::to_string(e));
+        ASSERT_FALSE(at[e].empty());
+        for (float x : at[e])
+            EXPECT_NEAR(x, at[e][0], 1e-4) << "not at one place";
+        EXPECT_GT(at[e][0], before);
+        before = at[e][0];
+    }
+}
+
 TEST_F(MVMusicXMLPassesTest, ClearanceRuleTakesTheStemSideOrTheHead)
 {
     const std::string measure = Attributes() + Note("C", 6, "quarter", 4, "<stem>up</stem>") +

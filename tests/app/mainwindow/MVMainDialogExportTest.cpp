@@ -1181,7 +1181,7 @@ TEST_F(MVMainDialogExport, GenericExportRemembersTheFormatItWrote)
     Use(mvtest::MakeNamedFixture("small"));
     Choose(m_out / "Layout.pdf");
     main.Command(1106, 0);
-    EXPECT_EQ(panelTitle, "Export Image");
+    EXPECT_EQ(panelTitle, "Export");
     char format[260];
     LUserSettingGetString("Settings", "ExportFormat", "", format);
     EXPECT_STREQ(format, "pdf");

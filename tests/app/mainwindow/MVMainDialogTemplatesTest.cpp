@@ -49,6 +49,8 @@ struct WizardPick {
     int row = 1, picture = 0;
     int rows = 0, pictures = 0;
     std::string path;
+    // The number of measures ticked on the information page; 0: not ticked.
+    int measures = 0;
 };
 WizardPick gPick;
 
@@ -140,6 +142,55 @@ TEST_F(MVMainDialogTemplates, EveryBuiltTemplateOpensInATabWithItsStaves)
         if (fs::path(file).stem() != "soprano+alto")
             listed.insert(fs::weakly_canonical(file).string());
     EXPECT_EQ(reached, listed);
+}
+
+
+// "The Number of Measures in Score:" ticked: every template of every row
+// gives that many bars, fewer than the template has or more.
+TEST_F(MVMainDialogTemplates, EveryTemplateGivesTheNumberOfMeasuresAsked)
+{
+    MVSetScoreWizardHook([](LWizard& w, MVScoreWizardData& data) {
+        auto* page = dynamic_cast<MVTemplateDialog*>(w.GetCurrentPage());
+        if (!page)
+            return w.Command(kCmCancel, 0);
+        gPick.rows = page->GetRowCount();
+        page->LVSetCurSel(kMVTemplateCategoryListId, gPick.row);
+        page->Command(kMVTemplateCategoryCmd, 0);
+        MVTemplateEmbeddedDlg& embedded = page->GetEmbedded();
+        gPick.pictures = embedded.GetPictureCount();
+        embedded.ISLSetCurSel(kMVTemplatePictureListId, gPick.picture);
+        embedded.Command(kMVTemplatePictureListId, 0);
+        data.nMeasureCount = gPick.measures;
+        w.Command(kCmWizardFinish, 0);
+        gPick.path = data.szTemplatePath;
+    });
+    int built = 0;
+    for (int measures : {8, 3, 40}) {
+        for (gPick = WizardPick(), gPick.measures = measures; gPick.rows == 0 || gPick.row < gPick.rows;) {
+            SCOPED_TRACE("row " + std::to_string(gPick.row) + " picture " + std::to_string(gPick.picture) + ", " +
+                         std::to_string(measures) + " measures");
+            const size_t before = Tabs().size();
+            gPick.path.clear();
+            main->CmNew(true, MVStaffTypeStandard, nullptr);
+            ASSERT_FALSE(gPick.path.empty());
+            ASSERT_EQ(Tabs().size(), before + 1);
+            MVScore* opened = Focused();
+            ASSERT_NE(opened, nullptr);
+            EXPECT_EQ(opened->barCount, unsigned(measures)) << gPick.path;
+            // The template's final bar line ends the score still.
+            MVScore file;
+            ASSERT_EQ(MVLoadScore(&file, gPick.path.c_str()), 1);
+            if (opened->barCount > 0 && file.barCount > 0)
+                EXPECT_EQ(opened->bars[opened->barCount - 1]->endBarLine, file.bars[file.barCount - 1]->endBarLine)
+                    << gPick.path;
+            ++built;
+            if (++gPick.picture >= gPick.pictures) {
+                gPick.picture = 0;
+                ++gPick.row;
+            }
+        }
+    }
+    EXPECT_EQ(built, 3 * 16);
 }
 
 } // namespace

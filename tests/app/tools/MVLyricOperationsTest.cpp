@@ -461,11 +461,10 @@ TEST_F(MVLyricStaveChoice, AClickTypesUnderTheStaveItIsBelow)
             << c.name << ": " << c.below << " stave heights below the Flute, the gap " << gap / h;
 }
 
-// At the last note of the voice Space and the hyphen close the box and
-// keep the syllable; the letters, digits and Space typed on reach no
-// shortcut of the window (tools, playback) until a click or Escape, while
-// a chord with Ctrl still does.
-TEST_F(MVLyricOperations, KeysTypedPastTheLastNoteRunNoCommand)
+// At the last note of the voice Space, the hyphen and Tab close the box
+// and keep the syllable; the keys typed on are the window's again (the key
+// map's tools and playback), none is swallowed by the closed box.
+TEST_F(MVLyricOperations, KeysTypedPastTheLastNoteGoToTheWindow)
 {
     struct Case {
         const char* name;
@@ -486,35 +485,16 @@ TEST_F(MVLyricOperations, KeysTypedPastTheLastNoteRunNoCommand)
         EXPECT_EQ(Text(l) + (l && l->bHyphen ? "-" : ""), c.lyric);
         ASSERT_NE(Op(), nullptr);
         EXPECT_FALSE(Op()->IsEditing());
-        const size_t tools = m_main.tools.size();
-        const uint32_t steps = view->commandStack.count;
-        // The window offers keys to the box's input method still, and none
-        // goes on to its key map.
-        EXPECT_TRUE(m_main.IMEControlHasFocus());
-        for (unsigned key : {unsigned('3'), unsigned('S'), unsigned('L'), unsigned(' '), unsigned('-'),
-                             unsigned('B' | kLKeyShift), kReturn})
-            EXPECT_TRUE(view->EvKeyDown(LKey(key))) << "key " << std::hex << key;
-        EXPECT_TRUE(m_main.EvChar("x"));
-        EXPECT_EQ(m_main.tools.size(), tools);
-        EXPECT_EQ(view->commandStack.count, steps);
-        EXPECT_EQ(Text(N(5)->SearchLyricVerse(1)) + (N(5)->SearchLyricVerse(1)->bHyphen ? "-" : ""), c.lyric);
-        // Ctrl+S is the user's own shortcut: left to the window.
-        EXPECT_FALSE(view->EvKeyDown(LKey('S' | kLKeyCommand)));
         EXPECT_FALSE(m_main.IMEControlHasFocus());
-        ASSERT_NE(Op(), nullptr);
+        for (unsigned key : {unsigned('3'), unsigned('S'), unsigned(' ')})
+            EXPECT_FALSE(view->EvKeyDown(LKey(key))) << "key " << std::hex << key;
+        EXPECT_EQ(Text(N(5)->SearchLyricVerse(1)) + (N(5)->SearchLyricVerse(1)->bHyphen ? "-" : ""), c.lyric);
     }
-    // Escape gives the keys back as well; a click on a note types again.
-    Fresh();
-    StartAt(N(5), 1);
-    Run({"a", " "});
-    EXPECT_TRUE(m_main.IMEControlHasFocus());
-    EXPECT_FALSE(view->EvKeyDown(LKey(kEscape)));
-    EXPECT_FALSE(m_main.IMEControlHasFocus());
     // Back before the first note: the same.
     Fresh();
     StartAt(N(0), 1);
     Run({"a", "C<"});
-    EXPECT_TRUE(view->EvKeyDown(LKey('3')));
+    EXPECT_FALSE(view->EvKeyDown(LKey('3')));
 }
 
 } // namespace

@@ -1,0 +1,303 @@
+// Entering and editing notes in the main window on a real X server, on
+// files of the public MusicXML suite as they import: the note tool kept
+// over Ctrl+S, a click on the last bar's rest, the digit keys with a note
+// selected, a note over a rest the file's gaps left hidden, hairpins level
+// at the stave's dynamic line.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/editor/MVEditorView.h"
+#include "app/files/MVScoreFile.h"
+#include "app/mainwindow/MVScoreWindow.h"
+#include "app/mainwindow/MainDialog.h"
+#include "app/model/MVBar.h"
+#include "app/model/MVNote.h"
+#include "app/model/MVNoteTime.h"
+#include "app/model/MVPitch.h"
+#include "app/model/MVScore.h"
+#include "app/model/MVSystem.h"
+#include "app/tools/MVInsertPitchOperation.h"
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVMainWindowGui.h"
+#include "tests/support/XDriver.h"
+
+namespace {
+
+std::string SuiteFile(const char* name)
+{
+    std::string tree = mvtest::SourceGlyphFolder();
+    tree = tree.substr(0, tree.rfind('/'));
+    tree = tree.substr(0, tree.rfind('/'));
+    for (const char* up : {"/..", "/../.."}) {
+        const std::string path = tree + up + "/shared/testdata/musicxml-suite/" + name;
+        if (std::ifstream(path).good())
+            return path;
+    }
+    return "";
+}
+
+// The notes of a voice as "onset:value" in quarters, rests marked "r",
+// hidden rests "h".
+std::string VoiceText(const MVVoice& voice)
+{
+    std::string out;
+    float at = 0;
+    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+        const float d = MVComputeActualNoteTimeFloat(n);
+        char item[64];
+        std::snprintf(item, sizeof item, "%s%g:%g ", n->IsInvisibleRest() ? "h" : (n->IsRest() ? "r" : ""), at / 64,
+                      d / 64);
+        out += item;
+        at += d;
+    }
+    return out;
+}
+
+class MVScoreEntryGui : public mvtest::MainWindowGui {
+protected:
+    MVScoreEntryGui() : MainWindowGui("MVScoreEntryGui") {}
+
+    // The suite file imported into a tab of its own; null when the suite is
+    // not there.
+    MVEditorView* Import(const char* name)
+    {
+        const std::string suite = SuiteFile(name);
+        if (suite.empty())
+            return nullptr;
+        const std::string xml = m_scratch.Root() + "/" + name;
+        {
+            std::ifstream in(suite, std::ios::binary);
+            std::ofstream(xml, std::ios::binary) << in.rdbuf();
+        }
+        main->Load(xml.c_str());
+        EXPECT_TRUE(Until([&] {
+            MVScoreWindow* w = main->GetFocusedScoreWindow();
+            return w && w->view.pScore && w->view.pScore->barCount > 0 && w->view.GetWidth() > 0;
+        }));
+        Settle();
+        MVScoreWindow* w = main->GetFocusedScoreWindow();
+        return w ? &w->view : nullptr;
+    }
+    // The screen point at bar position t (stave units from the bar body's
+    // start) and height v (0 the top line, 1 the bottom line) of a cell.
+    void CellPoint(MVEditorView& view, const MVCell& cell, float t, float v, int& sx, int& sy)
+    {
+        const MVBar& b = *cell.bar;
+        const float h = view.pScore->staveHeight;
+        const LPointTemplate<float> page = view.pScore->ComputePagePosition(
+            b.system && b.system->page ? b.system->page->index : 0);
+        ScreenPoint(view, page.x + cell.pageX + (b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin + t) * h,
+                    page.y + cell.pageY + v * h, sx, sy);
+    }
+    void MoveTo(int sx, int sy)
+    {
+        ASSERT_EQ(Xdotool("mousemove --sync " + std::to_string(sx) + " " + std::to_string(sy)), 0);
+        Settle();
+    }
+    void Key(const char* keys)
+    {
+        ASSERT_EQ(Xdotool(std::string("key --delay 40 ") + keys), 0);
+        Settle();
+    }
+    MVInsertPitchOperation* NoteTool(MVEditorView& view)
+    {
+        return dynamic_cast<MVInsertPitchOperation*>(view.pOperation);
+    }
+    // The score as the file keeps it.
+    std::unique_ptr<MVScore> Reload(const std::string& path)
+    {
+        auto loaded = std::make_unique<MVScore>();
+        EXPECT_EQ(MVLoadScore(loaded.get(), path.c_str()), 1);
+        return loaded;
+    }
+};
+
+// 41g: one bar, one whole rest. A quarter clicked on the rest takes its
+// place; no bar is added, neither on the way nor by the click.
+TEST_F(MVScoreEntryGui, AClickOnTheLastBarsRestEntersTheNoteThere)
+{
+    MVEditorView* view = Import("41g-PartNoId.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    ASSERT_EQ(s.barCount, 1u);
+    MVCell& cell = *s.GetCell(0, 0);
+    const MVNote* rest = cell.voices[0].notes.GetHead();
+    ASSERT_TRUE(rest && rest->IsRest());
+    main->SetTool(static_cast<MVToolID>(14), 0);
+    Settle();
+    ASSERT_NE(NoteTool(*view), nullptr);
+    int sx = 0, sy = 0;
+    // On the rest, at the second line from the top (D5 in the treble).
+    CellPoint(*view, cell, rest->GetBarPosition(), 0.25f, sx, sy);
+    MoveTo(sx, sy);
+    Shot("hover");
+    EXPECT_EQ(s.barCount, 1u) << "a bar was added while hovering over the rest";
+    Click(sx, sy);
+    Shot("clicked");
+    EXPECT_EQ(s.barCount, 1u) << "the click added a bar";
+    EXPECT_EQ(VoiceText(s.GetCell(0, 0)->voices[0]), "0:1 r1:1 r2:2 ");
+    const MVNote* first = s.GetCell(0, 0)->voices[0].notes.GetHead();
+    ASSERT_TRUE(first && !first->IsRest() && first->pitches.GetCount() == 1);
+    EXPECT_EQ(first->pitches[0]->step, 36u + 7u) << "D5";
+    // One step back to the file's bar.
+    Key("ctrl+z");
+    EXPECT_EQ(s.barCount, 1u);
+    EXPECT_EQ(VoiceText(s.GetCell(0, 0)->voices[0]), "r0:4 ");
+}
+
+// Ctrl+S with the note tool over the music: the file is written without the
+// preview, and the tool, its preview and the next click carry on.
+TEST_F(MVScoreEntryGui, CtrlSKeepsTheNoteToolAndItsPreview)
+{
+    MVEditorView* view = Import("01a-Pitches-Pitches.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    // As if saved under a name before: Ctrl+S writes without a panel.
+    const std::string path = m_scratch.Root() + "/pitches.mvd";
+    std::snprintf(s.szFilePath, sizeof s.szFilePath, "%s", path.c_str());
+    main->SetTool(static_cast<MVToolID>(14), 0);
+    Settle();
+    ASSERT_NE(NoteTool(*view), nullptr);
+    MVCell& cell = *s.GetCell(1, 0);
+    const uint32_t notesBefore = cell.voices[0].notes.GetCount();
+    // Between the bar's first two notes, on the top line.
+    const MVNote* a = cell.voices[0].notes.GetHead();
+    ASSERT_TRUE(a && a->next);
+    const float t = (a->GetBarPosition() + static_cast<const MVNote*>(a->next)->GetBarPosition()) / 2;
+    int sx = 0, sy = 0;
+    CellPoint(*view, cell, t, 0.0f, sx, sy);
+    MoveTo(sx, sy);
+    ASSERT_NE(NoteTool(*view)->pPreviewCommand, nullptr) << "no preview before the save";
+    // An edit first, so that Ctrl+S has something to save.
+    Click(sx, sy);
+    ASSERT_EQ(cell.voices[0].notes.GetCount(), notesBefore + 1);
+    // Over the note just entered, a line lower: the preview adds a pitch.
+    int px = 0, py = 0;
+    CellPoint(*view, cell, t, 0.25f, px, py);
+    MoveTo(px, py);
+    ASSERT_NE(NoteTool(*view)->pPreviewCommand, nullptr) << "no preview of the chord's pitch";
+    Key("ctrl+s");
+    Shot("saved");
+    ASSERT_TRUE(std::ifstream(path).good()) << "Ctrl+S wrote nothing";
+    EXPECT_TRUE(s.bUnmodified);
+    EXPECT_EQ(main->nToolID, static_cast<MVToolID>(14));
+    MVInsertPitchOperation* op = NoteTool(*view);
+    ASSERT_NE(op, nullptr) << "the save ended the note tool";
+    EXPECT_NE(op->pPreviewCommand, nullptr) << "the preview did not come back";
+    // The file holds the one note clicked, not the preview over it.
+    std::unique_ptr<MVScore> saved = Reload(path);
+    const MVVoice& kept = saved->GetCell(1, 0)->voices[0];
+    EXPECT_EQ(kept.notes.GetCount(), notesBefore + 1);
+    for (const MVNote* n = kept.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+        EXPECT_EQ(n->pitches.GetCount(), 1u) << "the preview's pitch was saved";
+    // The next click enters the pitch instead of selecting the bar.
+    Click(px, py);
+    uint32_t chords = 0;
+    for (const MVNote* n = cell.voices[0].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+        chords += n->pitches.GetCount() == 2;
+    EXPECT_EQ(chords, 1u) << "the click after the save entered nothing";
+    EXPECT_FALSE(view->HasBarSelection()) << "the click selected the bar";
+}
+
+
+// The digit keys choose the note tools, a note selected or not (the key
+// map's rows); the selected note's value is changed from the Duration items
+// (Notation > More Symbols > Duration, or the note's own menu).
+TEST_F(MVScoreEntryGui, ADigitWithANoteSelectedChoosesTheToolAndDurationChangesTheNote)
+{
+    MVEditorView* view = Import("01a-Pitches-Pitches.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    MVNote* note = s.GetCell(1, 0)->voices[0].notes.GetHead();
+    ASSERT_TRUE(note && note->pitches.GetCount() == 1);
+    const MVNoteType type = note->noteType;
+    ASSERT_NE(type, MVNoteTypeHalf);
+    auto selectNote = [&] {
+        main->SetTool(kMVToolSelection, 0);
+        Settle();
+        int sx = 0, sy = 0;
+        HeadPoint(*view, *note->pitches[0], sx, sy);
+        Click(sx, sy);
+    };
+    selectNote();
+    ASSERT_EQ(view->nSelectionCount, 1u) << "the click selected nothing";
+    Key("2");
+    EXPECT_EQ(main->nToolID, static_cast<MVToolID>(12)) << "2 did not choose the half note";
+    EXPECT_EQ(note->noteType, type) << "the digit changed the note";
+    // The menu's Duration > Half/Minim on the selected note.
+    selectNote();
+    ASSERT_EQ(view->nSelectionCount, 1u);
+    main->Command(2104, 0);
+    Settle();
+    EXPECT_EQ(note->noteType, MVNoteTypeHalf);
+    Shot("half");
+    const std::string path = m_scratch.Root() + "/half.mvd";
+    ASSERT_TRUE(view->Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    EXPECT_EQ(saved->GetCell(1, 0)->voices[0].notes.GetHead()->noteType, MVNoteTypeHalf);
+}
+
+
+
+// 43d: the voice that moves between the staves leaves hidden rests where it
+// is on the other stave. An eighth clicked on one takes its place; one
+// clicked inside a hidden quarter's time sounds there, the rest keeping
+// what is left before it; nothing later moves, in the view and in the
+// saved file.
+TEST_F(MVScoreEntryGui, ANoteGoesOverAHiddenRestAndInsideItsTime)
+{
+    MVEditorView* view = Import("43d-MultiStaff-StaffChange.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    MVCell& cell = *s.GetCell(0, 1);
+    const MVVoice& voice = cell.voices[1];
+    const std::string before = VoiceText(voice);
+    ASSERT_EQ(before, "0:0.5 h0.5:0.5 1:0.5 h1.5:1 h2.5:0.5 3:0.5 3.5:0.5 ");
+    auto nth = [&](unsigned i) {
+        const MVNote* n = voice.notes.GetHead();
+        for (unsigned k = 0; n && k < i; ++k)
+            n = static_cast<const MVNote*>(n->next);
+        return n;
+    };
+    Key("ctrl+2");
+    main->SetTool(static_cast<MVToolID>(16), 0);
+    Settle();
+    ASSERT_NE(NoteTool(*view), nullptr);
+    int sx = 0, sy = 0;
+    // On the hidden eighth rest, the middle line.
+    CellPoint(*view, cell, nth(1)->GetBarPosition(), 0.5f, sx, sy);
+    MoveTo(sx, sy);
+    EXPECT_NE(NoteTool(*view)->pPreviewCommand, nullptr) << "no preview over the hidden rest";
+    Click(sx, sy);
+    Shot("on-the-rest");
+    EXPECT_EQ(VoiceText(voice), "0:0.5 0.5:0.5 1:0.5 h1.5:1 h2.5:0.5 3:0.5 3.5:0.5 ");
+    // Halfway between the hidden quarter and the hidden eighth after it.
+    const float inside = (nth(3)->GetBarPosition() + nth(4)->GetBarPosition()) / 2;
+    CellPoint(*view, cell, inside, 0.5f, sx, sy);
+    Click(sx, sy);
+    Shot("inside-its-time");
+    const std::string entered = "0:0.5 0.5:0.5 1:0.5 h1.5:0.5 2:0.5 h2.5:0.5 3:0.5 3.5:0.5 ";
+    EXPECT_EQ(VoiceText(voice), entered);
+    const std::string path = m_scratch.Root() + "/43d.mvd";
+    ASSERT_TRUE(view->Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    EXPECT_EQ(VoiceText(saved->GetCell(0, 1)->voices[1]), entered);
+    // The upper stave's part of the voice, as it was.
+    EXPECT_EQ(VoiceText(saved->GetCell(0, 0)->voices[1]), VoiceText(s.GetCell(0, 0)->voices[1]));
+    Key("ctrl+z");
+    Key("ctrl+z");
+    EXPECT_EQ(VoiceText(voice), before);
+}
+
+} // namespace
