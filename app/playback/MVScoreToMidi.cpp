@@ -4,6 +4,7 @@
 
 #include "app/playback/MVScoreToMidi.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -248,6 +249,7 @@ int MVScoreToMidi::SetUp(LProcessInterface& process)
 
     if (playRepeats) {
         m_repeatStart = m_segno = m_coda1 = m_coda2 = m_toCoda = m_codaAfterToCoda = m_lastVoltaBar = -1;
+        m_pass = 1;
         if (m_firstBar > 0) {
             for (int64_t i = static_cast<int64_t>(m_firstBar) - 1; i >= 0; --i) {
                 if (process.IsToStop())
@@ -380,10 +382,12 @@ bool MVScoreToMidi::VoltaPlays(uint32_t e, uint32_t& next)
     MVPlaybackState* state = FindPlaybackState(m_passed, &bar);
     m_lastVoltaBar = e;
     if (!state) {
+        // An ending first met on a later pass of its section (ending 2
+        // after one jump back) counts on from that pass.
         MVPlaybackState* added = new (std::nothrow) MVPlaybackState;
         if (added) {
             added->bar = &bar;
-            added->count = 1;
+            added->count = m_pass;
             m_passed.AddHead(added);
         }
         return true;
@@ -425,14 +429,19 @@ bool MVScoreToMidi::RepeatsAndJumps(uint32_t played, uint32_t& e, bool& step)
     const MVBar& bar = *m_score.bars[played];
     e = played;
     step = true;
+    bool repeating = false;
     if (bar.endBarLine == MVBarLineBeginRepeat) {
         m_repeatStart = played;
+        m_pass = 1;
     } else if (bar.endBarLine == MVBarLineEndRepeat || bar.endBarLine == MVBarLineDoubleRepeat) {
         MVPlaybackState* state = FindPlaybackState(m_repeats, &bar);
         if (!state) {
+            // A repeat first met on a later pass of its section (the end of
+            // ending 2) has those passes behind it already.
             state = new (std::nothrow) MVPlaybackState;
             if (state) {
                 state->bar = &bar;
+                state->count = m_pass - 1;
                 m_repeats.AddHead(state);
             }
         }
@@ -444,6 +453,8 @@ bool MVScoreToMidi::RepeatsAndJumps(uint32_t played, uint32_t& e, bool& step)
                 passes = static_cast<int64_t>(k) + 1;
         }
         if (static_cast<int64_t>(count) < passes) {
+            repeating = true;
+            m_pass = count + 1;
             if (m_repeatStart >= 0) {
                 e = static_cast<uint32_t>(m_repeatStart);
                 step = true;
@@ -451,8 +462,10 @@ bool MVScoreToMidi::RepeatsAndJumps(uint32_t played, uint32_t& e, bool& step)
                 e = 0;
                 step = false;
             }
-        } else if (bar.endBarLine == MVBarLineDoubleRepeat) {
-            m_repeatStart = played;
+        } else {
+            m_pass = 1;
+            if (bar.endBarLine == MVBarLineDoubleRepeat)
+                m_repeatStart = played;
         }
     }
 
@@ -462,6 +475,11 @@ bool MVScoreToMidi::RepeatsAndJumps(uint32_t played, uint32_t& e, bool& step)
         return true;
     const int32_t mark = bar.repeatMark;
     if (mark == MVBarRepeatNone)
+        return true;
+    // The repeat is played out before the bar's jump leaves it: the jump
+    // waits for the pass that goes on.
+    const bool moves = mark != MVBarRepeatSegno && mark != MVBarRepeatCoda;
+    if (repeating && moves)
         return true;
     auto taken = [&]() {
         for (MVPlaybackState* s = m_passed.GetHead(); s; s = s->next)
@@ -518,6 +536,11 @@ bool MVScoreToMidi::RepeatsAndJumps(uint32_t played, uint32_t& e, bool& step)
                         break;
                     }
             }
+            // A coda that begins right after the return holds no mark of its
+            // own (the bar's one mark is the return): it follows that bar.
+            if (m_codaAfterToCoda < 0 && m_passed.GetHead() && m_passed.GetHead()->bar &&
+                static_cast<int64_t>(m_passed.GetHead()->bar->index) > m_toCoda)
+                m_codaAfterToCoda = m_passed.GetHead()->bar->index;
             if (m_codaAfterToCoda >= m_toCoda) {
                 e = static_cast<uint32_t>(m_codaAfterToCoda) + 1;
                 step = false;
@@ -531,7 +554,7 @@ bool MVScoreToMidi::RepeatsAndJumps(uint32_t played, uint32_t& e, bool& step)
             m_coda1 = thisBar;
         } else if (m_coda2 < 0) {
             m_coda2 = thisBar;
-        } else if (m_toCoda < 0 && thisBar == m_coda1 && MVPlaybackIsAlCoda(newest)) {
+        } else if (!repeating && m_toCoda < 0 && thisBar == m_coda1 && MVPlaybackIsAlCoda(newest)) {
             e = static_cast<uint32_t>(m_coda2) + 1;
             step = false;
         } else if (m_toCoda >= 0 && m_codaAfterToCoda < m_toCoda) {
@@ -544,33 +567,104 @@ bool MVScoreToMidi::RepeatsAndJumps(uint32_t played, uint32_t& e, bool& step)
     return true;
 }
 
+const MVCell* MVScoreToMidi::PlayedCell(uint32_t barIndex, uint32_t stave) const
+{
+    const MVBar& bar = *m_score.bars[barIndex];
+    const MVCell* cell = bar.GetCell(stave);
+    if (!cell || !cell->stave || (staveFilter >= 0 && static_cast<int32_t>(stave) != staveFilter))
+        return nullptr;
+    if (!cell->simile)
+        return cell;
+    for (const MVSimile* sm = m_score.similes.GetHead(); sm; sm = sm->next)
+        if (sm == cell->simile) {
+            const unsigned from = GetSimileRepeatSourceBar(m_score, barIndex, *cell->simile);
+            if (from != kMVIndexNone && from < m_barCount)
+                if (const MVCell* other = m_score.bars[from]->GetCell(stave))
+                    return other;
+            break;
+        }
+    return cell;
+}
+
+bool MVScoreToMidi::CollectFermatas(uint32_t barIndex)
+{
+    m_fermatas.SetCount(0);
+    bool anyNote = false;
+    for (uint32_t s = 0; s < m_staveCount; ++s) {
+        const MVCell* source = PlayedCell(barIndex, s);
+        if (!source)
+            continue;
+        for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v) {
+            const MVVoice& voice = source->voices[v];
+            if (voice.notes.GetHead())
+                anyNote = true;
+            if (voiceMuted[v])
+                continue;
+            double w = 0;
+            for (const MVBaseNote* n = voice.notes.GetHead(); n; n = n->next) {
+                const double d = MVComputeNoteDurationExact(n);
+                if (n->GetArticulationMark(MVAccentFermata) && d > 0) {
+                    // Kept sorted and merged: the held stretches of the bar.
+                    double from = w;
+                    double to = w + d;
+                    uint64_t i = 0;
+                    while (i < m_fermatas.GetCount() && m_fermatas[i].to < from)
+                        ++i;
+                    uint64_t j = i;
+                    while (j < m_fermatas.GetCount() && m_fermatas[j].from <= to) {
+                        from = std::min(from, m_fermatas[j].from);
+                        to = std::max(to, m_fermatas[j].to);
+                        ++j;
+                    }
+                    if (j > i) {
+                        m_fermatas[i] = {from, to};
+                        const uint64_t count = m_fermatas.GetCount();
+                        for (uint64_t k = j; k < count; ++k)
+                            m_fermatas[i + 1 + (k - j)] = m_fermatas[k];
+                        m_fermatas.SetCount(count - (j - i - 1));
+                    } else if (m_fermatas.Add(MVFermataSpan{from, to})) {
+                        for (uint64_t k = m_fermatas.GetCount() - 1; k > i; --k)
+                            m_fermatas[k] = m_fermatas[k - 1];
+                        m_fermatas[i] = {from, to};
+                    }
+                }
+                w += d;
+            }
+        }
+    }
+    return anyNote;
+}
+
+double MVScoreToMidi::FermataHold(double from, double to) const
+{
+    double held = 0;
+    for (const MVFermataSpan& span : m_fermatas) {
+        const double a = std::max(from, span.from);
+        const double b = std::min(to, span.to);
+        if (b > a)
+            held += b - a;
+    }
+    return held * 0.5;
+}
+
 bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& barLength, bool& stopped)
 {
     const MVBar& bar = *m_score.bars[e];
     const bool isStart = e == m_firstBar;
     const bool isEnd = e == m_lastBar;
+    // A fermata holds the whole bar at its moment, every voice and stave
+    // alike: what sounds there is held with it and what follows waits.
+    const bool anyNote = CollectFermatas(e);
     uint32_t longest = 0;
     for (uint32_t s = 0; s < m_staveCount; ++s) {
-        const MVCell* cell = bar.GetCell(s);
-        if (!cell || !cell->stave || (staveFilter >= 0 && static_cast<int32_t>(s) != staveFilter))
+        const MVCell* source = PlayedCell(e, s);
+        if (!source)
             continue;
+        const MVCell* cell = bar.GetCell(s);
         MVAccidentalState& accidentals = m_accidentals[s];
         accidentals.Init(cell->key);
         const int32_t channel = ChannelForStave(s);
         LMidiTrack& track = m_tracks[s];
-        const MVCell* source = cell;
-        if (cell->simile) {
-            bool listed = false;
-            for (const MVSimile* sm = m_score.similes.GetHead(); sm; sm = sm->next)
-                if (sm == cell->simile)
-                    listed = true;
-            if (listed) {
-                const unsigned from = GetSimileRepeatSourceBar(m_score, e, *cell->simile);
-                if (from != kMVIndexNone && from < m_barCount)
-                    if (const MVCell* other = m_score.bars[from]->GetCell(s))
-                        source = other;
-            }
-        }
         for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v) {
             TieState* ties = &m_ties[(static_cast<uint64_t>(s) * 4 + v) * kMVStepCount];
             const MVVoice& voice = source->voices[v];
@@ -583,19 +677,19 @@ bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& ba
             }
             // Onsets are rounded from the exact time into the bar, so that
             // tuplet notes do not lose a tick each and the bar ends on time.
-            double p = 0;
-            double q = 0;
+            double w = 0;  // written time into the bar
+            double q = 0;  // played time of the notes played in this voice
             for (const MVBaseNote* base = voice.notes.GetHead(); base; base = base->next) {
                 if (process.IsToStop()) {
                     stopped = true;
                     return false;
                 }
                 const MVNote& note = static_cast<const MVNote&>(*base);
-                double occupied = MVComputeNoteDurationExact(&note);
-                if (note.GetArticulationMark(MVAccentFermata))
-                    occupied *= 1.5;
-                const uint32_t position = static_cast<uint32_t>(std::llround(p));
-                p += occupied;
+                const double written = MVComputeNoteDurationExact(&note);
+                const double held = FermataHold(w, w + written);
+                const double occupied = written + held;
+                const uint32_t position = static_cast<uint32_t>(std::llround(w));
+                w += written;
                 if ((isStart && position < startTime) || (isEnd && position > endTime)) {
                     if (isStart && position < startTime)
                         for (const MVPitch* pitch : note.pitches)
@@ -607,12 +701,17 @@ bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& ba
                 q += occupied;
                 if (channel < 0 || channel > 15)
                     continue;
+                // A fermata note lengthens itself through its articulation;
+                // a note held by another voice's fermata by its share.
+                const float scale = held > 0 && !note.GetArticulationMark(MVAccentFermata) && written > 0
+                                        ? static_cast<float>(occupied / written)
+                                        : 1.0f;
                 const bool rest = !note.pitches.IsEmpty() && note.pitches[0]->velocity == 0;
                 const bool tremolo = AddTwoNoteTremoloPitchEvents(note, onset, position, static_cast<uint8_t>(channel),
                                                                   track, accidentals, ties);
                 if (!tremolo && !rest)
                     AddNoteEvents(note, onset, GetNoteVelocity(note, position), static_cast<uint8_t>(channel), track,
-                                  accidentals, ties, 1.0f);
+                                  accidentals, ties, scale);
                 if (tremolo || !rest)
                     AddVibratoEvents(note, onset, static_cast<uint8_t>(channel), track);
                 if (m_overBudget)
@@ -623,11 +722,14 @@ bool MVScoreToMidi::PlayBar(LProcessInterface& process, uint32_t e, uint32_t& ba
                 longest = played;
         }
     }
-    barLength = bar.multiRestCount ? bar.multiRestCount * GetBarDuration(bar) : longest;
-    if (bar.multiRestCount) {
-        const uint32_t d = bar.timeSignature.beatUnit;
-        barLength = bar.multiRestCount * (d ? (256 / d) * bar.timeSignature.beats * 32 : 0);
-    }
+    const uint32_t d = bar.timeSignature.beatUnit;
+    const uint32_t notated = d ? (256 / d) * bar.timeSignature.beats * 32 : 0;
+    barLength = longest;
+    if (bar.multiRestCount)
+        barLength = bar.multiRestCount * notated;
+    else if (!anyNote)
+        // A bar with no note at all is a bar of silence, not no bar.
+        barLength = notated;
     return true;
 }
 

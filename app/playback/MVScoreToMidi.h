@@ -50,6 +50,12 @@ struct MVTempoPoint {
     uint32_t offset = 0;  // ticks into the bar
 };
 
+// Written time into a bar that a fermata holds.
+struct MVFermataSpan {
+    double from = 0;
+    double to = 0;
+};
+
 struct MVVelocityPoint {
     const MVCell* cell = nullptr;
     uint32_t time = 0;      // ticks into the cell's bar
@@ -115,6 +121,8 @@ public:
     uint8_t GetNoteVelocity(const MVBaseNote& note, uint32_t position);
     static float GetArticulationPlaybackScale(const MVBaseNote& note);
     uint32_t GetPitchValue(const MVPitch& pitch) const;
+    // The semitones a transposing stave sounds from its written pitch.
+    static int64_t StaveTransposition(const MVStave& stave);
     static const MVPitch* GetFirstTiePitch(const MVPitch& pitch);
     uint32_t RecordCount() const { return m_recordCount; }
 
@@ -152,6 +160,14 @@ private:
     int Walk(LProcessInterface& process);
     int Finish(LProcessInterface& process);
     bool PlayBar(LProcessInterface& process, uint32_t e, uint32_t& barLength, bool& stopped);
+    // The cell whose notes a stave plays in a bar (a simile's source), null
+    // for a stave not played.
+    const MVCell* PlayedCell(uint32_t barIndex, uint32_t stave) const;
+    // The bar's fermata stretches (written time, merged); false when the
+    // played staves have no note at all in the bar.
+    bool CollectFermatas(uint32_t barIndex);
+    // The time a fermata adds to the written span from..to.
+    double FermataHold(double from, double to) const;
     int32_t ChannelForStave(uint32_t staveIndex);
     void BuildInstrumentChannels(uint32_t barIndex);
     // Voltas: false when the bar is skipped, next receives the bar to go on with.
@@ -221,6 +237,7 @@ private:
     LArray<int32_t> m_staveChannel;
     bool m_vibrato[16] = {};
     LVector<const MVGlissando*> m_playedGlissandi;
+    LVector<MVFermataSpan> m_fermatas;
     LList<MVPlaybackState> m_repeats;
     LList<MVPlaybackState> m_passed;
     // Instrument and channel pairs for scores of 16 or more staves.
@@ -234,6 +251,8 @@ private:
     int64_t m_toCoda = -1;
     int64_t m_codaAfterToCoda = -1;
     int64_t m_lastVoltaBar = -1;
+    // The pass through the repeated section being played, from 1.
+    uint32_t m_pass = 1;
     bool m_endAfterBar = false;
     uint32_t m_barTick = 0;
     bool m_timeSignatureEmitted = false;

@@ -120,11 +120,17 @@ uint32_t MVScoreToMidi::GetPitchValue(const MVPitch& pitch) const
     const MVStave* stave = cell ? cell->stave : nullptr;
     if (!stave)
         return static_cast<uint32_t>(key);
-    if (stave->transposeOctaves)
-        key += (stave->bTransposeUp ? 12 : -12) * static_cast<int64_t>(stave->transposeOctaves);
-    if (stave->transposeKey >= 1 && stave->transposeKey <= 14)
-        key += arKeyMajorTonicSemitone[stave->transposeKey];
-    return MVPlaybackClampKey(key);
+    return MVPlaybackClampKey(key + StaveTransposition(*stave));
+}
+
+int64_t MVScoreToMidi::StaveTransposition(const MVStave& stave)
+{
+    int64_t semitones = 0;
+    if (stave.transposeOctaves)
+        semitones += (stave.bTransposeUp ? 12 : -12) * static_cast<int64_t>(stave.transposeOctaves);
+    if (stave.transposeKey >= 1 && stave.transposeKey <= 14)
+        semitones += arKeyMajorTonicSemitone[stave.transposeKey];
+    return semitones;
 }
 
 bool MVScoreToMidi::GlissandoPlayed(const MVGlissando* glissando) const
@@ -152,6 +158,9 @@ uint32_t MVScoreToMidi::AddEventsForGraceNotes(const MVNote& note, uint32_t star
         graces[count - 1 - i] = t;
     }
     const uint32_t f = static_cast<uint32_t>(MVComputeNoteDuration(&note) * timeScale);
+    // Graces sound in the part's transposition like the note they lead to.
+    const MVCell* cell = note.GetCell();
+    const int64_t transposition = cell && cell->stave ? StaveTransposition(*cell->stave) : 0;
     auto sound = [&](const MVGraceNote& grace, uint32_t from, uint32_t length) {
         for (const MVPitch* p : grace.pitches) {
             if (p->velocity == 0 || p->step >= kMVStepCount)
@@ -159,7 +168,7 @@ uint32_t MVScoreToMidi::AddEventsForGraceNotes(const MVNote& note, uint32_t star
             const MVAccidentalType acc =
                 p->accidental != MVAccidentalNone ? p->accidental : accidentals.Get(p->step);
             EnterAccidental(accidentals, *p);
-            const uint8_t key = MVPlaybackClampKey(MVNoteSemitone(p->step, acc, octaveShift));
+            const uint8_t key = MVPlaybackClampKey(MVNoteSemitone(p->step, acc, octaveShift) + transposition);
             const uint8_t velocity = static_cast<uint8_t>(p->velocity > 127 ? 127 : p->velocity);
             AppendEvent(MVMidiEventNoteOn, p, from, channel, key, velocity, track);
             AppendEvent(MVMidiEventNoteOff, p, from + length, channel, key, velocity, track);

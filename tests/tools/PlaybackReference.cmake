@@ -15,7 +15,7 @@ foreach(file ${DUVEZIZ_PLAYBACK_REFERENCES})
 endforeach()
 
 # The files of the public MusicXML suite (found by MusicXMLReference.cmake)
-# with repeats, endings or jumps, and its bar-line files 45* and 46*, played
+# with repeats, endings, jumps or fermatas, and its bar-line files 45* and 46*, played
 # with their repeats against the second reader's MIDI export: the notes in
 # time order (playback_reference.py --suite, exceptions with their reasons
 # in SUITE_KNOWN there). PlaybackSuite.all also checks the share of all
@@ -28,7 +28,7 @@ if(suite_folder AND EXISTS ${CMAKE_SOURCE_DIR}/app/interchange/MVMusicXMLToScore
     if(name MATCHES "^4[56]")
       set(wanted TRUE)
     else()
-      file(STRINGS ${file} marks REGEX "<repeat|<ending|<segno|<coda|dacapo=|dalsegno=|tocoda=|fine=")
+      file(STRINGS ${file} marks REGEX "<repeat|<ending|<segno|<coda|dacapo=|dalsegno=|tocoda=|fine=|<fermata")
       if(marks)
         set(wanted TRUE)
       endif()

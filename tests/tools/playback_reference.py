@@ -22,15 +22,21 @@ import's own reading of the file.
   playback_reference.py --suite-folder RENDER_SCORE FOLDER
 
 compare the played notes alone, (onset, key) of every note-on in time
-order, of files of the public test suite with repeats, endings or jumps
-(of a folder: its files 45* and 46* and every file with one): a file
-passes when all its notes match or it is in SUITE_KNOWN within its limit,
-and the files outside SUITE_KNOWN together match at least 99% of theirs.
+order, of files of the public test suite with repeats, endings, jumps or
+fermatas (of a folder: its files 45* and 46* and every file with one): a
+file passes when all its notes match or it is in SUITE_KNOWN within its
+limit, and the files outside SUITE_KNOWN together match at least 99% of
+theirs. The second reader plays a fermata in time, the walk holds it (and
+every voice and stave with it) half its length again: a file with
+fermatas is compared twice, its onsets with the fermatas taken out of the
+file, where both follow one rule, and the order of its notes (onsets by
+rank) as it is written, which a hold does not change.
 
 Exit 0 when the songs agree, 1 when they differ, 2 when something could not
 be run or read, 77 (skipped) when mscore3 or mido is missing.
 """
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -147,18 +153,39 @@ SUITE_KNOWN = {
                                             'says this bar line "will probably be messed up")'),
 }
 
+SUITE_KNOWN['32a-Notations'] = (
+    66, 'a file of notations, not of playing order (without its fermatas: 29 of 95 notes in time, 50 in order): the '
+        'second reader plays the trills, turns, shake, mordents and wavy lines of bars 7-10 as runs of notes where the '
+        'walk plays the written note; it spreads the arpeggio of bar 2 by its own step (0.13 of a quarter, the walk an '
+        'eighth of the note\'s value) and spreads the chord marked non-arpeggiate too, which the walk strikes at once; '
+        'and it plays the single-note tremolo of bar 9 as one note, the walk as the repeated notes it stands for')
+
 # Of all the notes the suite files with repeats, endings and jumps play,
 # at least this share must match.
 SUITE_TOTAL_SHARE = 0.99
 
-REPEAT_MARKS = ('<repeat', '<ending', '<segno', '<coda', 'dacapo=', 'dalsegno=', 'tocoda=', 'fine=')
+REPEAT_MARKS = ('<repeat', '<ending', '<segno', '<coda', 'dacapo=', 'dalsegno=', 'tocoda=', 'fine=', '<fermata')
+FERMATA = re.compile(r'<fermata[^>]*/>|<fermata[^>]*>[^<]*</fermata>')
 
 
 def has_repeats(path):
-    """Whether a file has a repeat, an ending or a jump."""
+    """Whether a file has a repeat, an ending, a jump or a fermata."""
     with open(path, encoding='utf-8', errors='replace') as f:
         text = f.read()
     return any(mark in text for mark in REPEAT_MARKS)
+
+
+def without_fermatas(path, folder):
+    """A copy of the file without its fermatas; None when it has none."""
+    with open(path, encoding='utf-8', errors='replace') as f:
+        text = f.read()
+    plain, count = FERMATA.subn('', text)
+    if not count:
+        return None
+    copy = os.path.join(folder, os.path.basename(path))
+    with open(copy, 'w', encoding='utf-8') as f:
+        f.write(plain)
+    return copy
 
 
 def run_both(render, path, folder):
@@ -167,6 +194,9 @@ def run_both(render, path, folder):
     program = shutil.which('mscore3')
     ours_path = os.path.join(folder, 'ours.mid')
     ref_path = os.path.join(folder, 'ref.mid')
+    for stale in (ours_path, ref_path):
+        if os.path.exists(stale):
+            os.remove(stale)
     run = subprocess.run([render, os.path.abspath(path), '--midi', ours_path],
                          capture_output=True, text=True, timeout=120)
     # A score of rests alone gives no song: no notes to compare.
@@ -202,23 +232,48 @@ def played_notes(midi):
     return sorted(notes)
 
 
-def suite_file(render, path):
-    """(notes the second reader plays, notes of ours that match them in
-    time order, lines of the first differences)."""
+def ranked(notes):
+    """The notes with each onset replaced by its rank among the onsets."""
+    rank = {onset: i for i, onset in enumerate(sorted(set(o for o, _ in notes)))}
+    return [(rank[o], k) for o, k in notes]
+
+
+def matching(a, b, lines, what):
+    """How many notes of a match b in order; the first differences go to lines."""
     import difflib
+    matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        if tag != 'equal' and len(lines) < 20:
+            shown = lambda notes: ' '.join('%.3f:%d' % (o / 120.0, k) for o, k in notes[:6])
+            lines.append('%s%s: ours [%s], the second reader [%s]' % (what, tag, shown(a[i1:i2]), shown(b[j1:j2])))
+    return sum(block.size for block in matcher.get_matching_blocks())
+
+
+def suite_file(render, path):
+    """(notes the second reader plays, notes of ours, notes that match in
+    time order, lines of the first differences, the fermata line or None).
+    With fermatas the count is the lower of the onsets' matches without
+    them and the order's matches with them."""
     with tempfile.TemporaryDirectory(prefix='playback-suite-') as folder:
         os.chmod(folder, 0o700)
         ours, ref = run_both(render, path, folder)
         a = played_notes(ours)
         b = played_notes(ref)
-    matcher = difflib.SequenceMatcher(None, a, b, autojunk=False)
-    matched = sum(block.size for block in matcher.get_matching_blocks())
+        plain = without_fermatas(path, folder)
+        if plain:
+            plain_ours, plain_ref = run_both(render, plain, folder)
+            pa = played_notes(plain_ours)
+            pb = played_notes(plain_ref)
     lines = []
-    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
-        if tag != 'equal' and len(lines) < 20:
-            shown = lambda notes: ' '.join('%.3f:%d' % (o / 120.0, k) for o, k in notes[:6])
-            lines.append('%s: ours [%s], the second reader [%s]' % (tag, shown(a[i1:i2]), shown(b[j1:j2])))
-    return len(b), len(a), matched, lines
+    if not plain:
+        return len(b), len(a), matching(a, b, lines, ''), lines, None
+    timed = matching(pa, pb, lines, 'without fermatas, ')
+    ordered = matching(ranked(a), ranked(b), lines, 'order, ')
+    held = matching(a, b, [], '')
+    note = ('fermatas: %d of %d notes at the second reader\'s onsets as written, which plays a fermata in time; '
+            'without them %d match in time, and %d in order as written'
+            % (held, len(b), timed, ordered))
+    return max(len(b), len(pb)), max(len(a), len(pa)), min(timed, ordered), lines, note
 
 
 def suite(render, paths):
@@ -231,7 +286,7 @@ def suite(render, paths):
     print('%-44s %6s %6s %8s' % ('file', 'theirs', 'ours', 'matched'))
     for path in paths:
         name = os.path.splitext(os.path.basename(path))[0]
-        theirs, ours, matched, lines = suite_file(render, path)
+        theirs, ours, matched, lines, fermatas = suite_file(render, path)
         if name in SUITE_KNOWN:
             known_total += max(theirs, ours)
             known_matched += matched
@@ -239,6 +294,8 @@ def suite(render, paths):
             total += max(theirs, ours)
             matched_total += matched
         print('%-44s %6d %6d %8d' % (name, theirs, ours, matched))
+        if fermatas:
+            print('    ' + fermatas)
         differing = max(theirs, ours) - matched
         if not differing:
             continue

@@ -114,10 +114,11 @@ TEST(MVScoreToMidiWalk, BarsPlayInTheOrderOfRepeatsVoltasAndJumps)
          {},
          {0, 1, 0, 2}},
         {"end repeat without start", {WholeBar(0), WholeBar(1) + kBackward, WholeBar(2)}, {}, {0, 1, 0, 1, 2}},
+        // The repeat is played out first, then the Da Capo is taken.
         {"repeat and Da Capo on one bar",
          {WholeBar(0), WholeBar(1) + kBackward, WholeBar(2)},
          {{1, MVBarRepeatDaCapo}},
-         {0, 1, 0, 1, 2}},
+         {0, 1, 0, 1, 0, 1, 2}},
         {"Da Capo al Fine", {WholeBar(0), WholeBar(1), WholeBar(2)},
          {{1, MVBarRepeatFine}, {2, MVBarRepeatDaCapoAlFine}},
          {0, 1, 2, 0, 1}},
@@ -150,6 +151,125 @@ TEST(MVScoreToMidiWalk, BarsPlayInTheOrderOfRepeatsVoltasAndJumps)
         LProcessInterfaceVoid quiet;
         ASSERT_EQ(convert.Process(quiet), LProcessResultDone);
         EXPECT_EQ(NoteOnKeys(out.song), Bars(c.order));
+    }
+}
+
+// Every note-on of every track as (onset in eighths of a quarter, key), in
+// time order.
+std::vector<std::pair<int, int>> AllNoteOns(const LMidiSong& song)
+{
+    std::vector<std::pair<int, int>> notes;
+    for (uint32_t t = 0; t < song.GetNumTracks(); ++t) {
+        const LMidiTrack* track = song.GetTrack(t);
+        for (uint64_t i = 0; track && i < track->GetCount(); ++i)
+            if (track->events[i].IsNoteOn() && track->events[i].data2 > 0)
+                notes.push_back({track->events[i].tick * 8 / static_cast<int>(kMVMidiTicksPerQuarter),
+                                 track->events[i].data1});
+    }
+    std::sort(notes.begin(), notes.end());
+    return notes;
+}
+
+std::string Voiced(const char* step, int octave, const char* type, int duration, int voice,
+                   const std::string& extra = "")
+{
+    return MusicXMLNote(step, octave, type, duration, "<voice>" + std::to_string(voice) + "</voice>" + extra);
+}
+
+struct WrittenCase {
+    const char* name;
+    std::string document;
+    // (onset in eighths of a quarter, key)
+    std::vector<std::pair<int, int>> notes;
+};
+
+// Small scores whose notes must play as they are written: jumps with a
+// coda, repeats before a jump in one bar, an ending with its own repeat, a
+// fermata in one voice, graces in a transposing part, empty bars.
+TEST(MVScoreToMidiWalk, ScoresPlayAsWritten)
+{
+    auto half = [](const char* step, const std::string& extra = "") { return MusicXMLNote(step, 4, "half", 2, extra); };
+    auto whole = [](const char* step, const std::string& extra = "") { return MusicXMLNote(step, 4, "whole", 4, extra); };
+    auto words = [](const char* text, const char* sound) {
+        return std::string("<direction placement=\"above\"><direction-type><words>") + text +
+               "</words></direction-type>" + sound + "</direction>";
+    };
+    const std::string segno = "<direction><direction-type><segno/></direction-type><sound segno=\"s\"/></direction>";
+    const std::string coda = "<direction><direction-type><coda/></direction-type><sound coda=\"c\"/></direction>";
+    const std::string toCoda = words("To Coda", "<sound tocoda=\"c\"/>");
+    const std::string fine = words("Fine", "<sound fine=\"yes\"/>");
+    const std::string fermata = "<notations><fermata type=\"upright\"/></notations>";
+    auto part = [](std::vector<std::string> measures, const char* id = "P1") {
+        measures[0] = kAttributes + measures[0];
+        return MusicXMLPart(measures, id);
+    };
+    auto document = [&](std::vector<std::string> measures) { return MusicXMLDocument(part(std::move(measures))); };
+    const std::string backup = "<backup><duration>4</duration></backup>";
+    const std::string clarinetInA =
+        "<attributes><divisions>1</divisions><key><fifths>3</fifths></key><time><beats>4</beats><beat-type>4</beat-type>"
+        "</time><clef><sign>G</sign><line>2</line></clef><transpose><diatonic>-2</diatonic><chromatic>-3</chromatic>"
+        "</transpose></attributes>";
+    const std::string grace = "<note><grace slash=\"yes\"/><pitch><step>D</step><octave>5</octave></pitch>"
+                              "<type>eighth</type></note>";
+    const std::vector<WrittenCase> cases = {
+        // The coda begins right after the return: the bar before it holds
+        // the return, so the coda is known by its place.
+        {"Dal Segno al Coda, the coda after the return",
+         document({segno + half("C") + half("D"), half("E") + toCoda,
+                   half("F") + words("D.S. al Coda", "<sound dalsegno=\"s\"/>"), coda + half("G") + half("A")}),
+         {{0, 60}, {16, 62}, {32, 64}, {48, 65}, {64, 60}, {80, 62}, {96, 64}, {112, 67}, {128, 69}}},
+        {"Da Capo al Coda, the coda after the return",
+         document({half("C") + half("D"), half("E") + toCoda,
+                   half("F") + words("D.C. al Coda", "<sound dacapo=\"yes\"/>"), coda + half("G") + half("A")}),
+         {{0, 60}, {16, 62}, {32, 64}, {48, 65}, {64, 60}, {80, 62}, {96, 64}, {112, 67}, {128, 69}}},
+        {"Dal Segno al Fine",
+         document({whole("C"), segno + whole("D"), whole("E") + fine,
+                   whole("F") + words("D.S. al Fine", "<sound dalsegno=\"s\"/>")}),
+         {{0, 60}, {32, 62}, {64, 64}, {96, 65}, {128, 62}, {160, 64}}},
+        {"a backward repeat and a Da Capo in one bar",
+         document({whole("C"), whole("D") + words("D.C.", "<sound dacapo=\"yes\"/>") + kBackward, whole("E")}),
+         {{0, 60}, {32, 62}, {64, 60}, {96, 62}, {128, 60}, {160, 62}, {192, 64}}},
+        {"a repeat closed by the Da Capo al Fine bar",
+         document({whole("C"), whole("D") + fine, kForward + whole("E"),
+                   whole("F") + words("D.C. al Fine", "<sound dacapo=\"yes\"/>") + kBackward}),
+         {{0, 60}, {32, 62}, {64, 64}, {96, 65}, {128, 64}, {160, 65}, {192, 60}, {224, 62}}},
+        {"ending 2 with its own backward repeat",
+         document({kForward + whole("C"), Ending("1", "start") + whole("D") + Ending("1", "stop") + kBackward,
+                   Ending("2", "start") + whole("E") + Ending("2", "stop") + kBackward, whole("F")}),
+         {{0, 60}, {32, 62}, {64, 60}, {96, 64}, {128, 60}, {160, 65}}},
+        // Voice 1 holds its second half note; voice 2 and the second stave
+        // are held with it and the next bar waits for it.
+        {"a fermata in one voice holds every voice and stave",
+         MusicXMLDocument(part({half("E", "<voice>1</voice>") + half("G", "<voice>1</voice>" + fermata) + backup +
+                                    Voiced("C", 4, "quarter", 1, 2) + Voiced("D", 4, "quarter", 1, 2) +
+                                    Voiced("E", 4, "quarter", 1, 2) + Voiced("F", 4, "quarter", 1, 2),
+                                whole("C")}) +
+                              part({MusicXMLNote("C", 3, "quarter", 1) + MusicXMLNote("D", 3, "quarter", 1) +
+                                        MusicXMLNote("E", 3, "quarter", 1) + MusicXMLNote("F", 3, "quarter", 1),
+                                    MusicXMLNote("C", 3, "whole", 4)},
+                                   "P2"),
+                          "<score-part id=\"P1\"><part-name>A</part-name></score-part>"
+                          "<score-part id=\"P2\"><part-name>B</part-name></score-part>"),
+         {{0, 48}, {0, 60}, {0, 64}, {8, 50}, {8, 62}, {16, 52}, {16, 64}, {16, 67}, {28, 53}, {28, 65},
+          {40, 48}, {40, 60}}},
+        // Written D5 and C sharp 5 for a clarinet in A sound B4 and A sharp 4.
+        {"a grace note in a transposing part",
+         MusicXMLDocument(MusicXMLPart({clarinetInA + grace + MusicXMLNote("C", 5, "whole", 4, "", 1)})),
+         {{0, 71}, {8, 70}}},
+        {"an empty measure is a silent bar", document({whole("C"), "", whole("D")}), {{0, 60}, {64, 62}}},
+        {"an empty measure keeps its own meter",
+         document({whole("C"),
+                   "<attributes><time><beats>3</beats><beat-type>4</beat-type></time></attributes>",
+                   "<attributes><time><beats>4</beats><beat-type>4</beat-type></time></attributes>" + whole("D")}),
+         {{0, 60}, {56, 62}}},
+    };
+    for (const WrittenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(c.document);
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        std::unique_ptr<Song> song = Convert(*imported.score);
+        ASSERT_EQ(song->result, LProcessResultDone);
+        EXPECT_EQ(AllNoteOns(song->song), c.notes);
     }
 }
 
