@@ -4,7 +4,8 @@
 // the unsaved mark in the title, the recent files newest first, the wheel
 // and smooth scrolling, the zoom steps and "Fit to View", saving an
 // imported score, export names, the no-extension question, the key names
-// of hints, the status bar after a drag, and the 2x pictures at scale 2.
+// of hints, the status bar after a drag, the 2x pictures at scale 2, and
+// the tooltips under a window manager.
 // Screenshots go to the build tree under MVMainDialogDesktopGui/scale<n>/.
 
 #include <gtest/gtest.h>
@@ -32,11 +33,14 @@
 #include "platform/gtk/PGtkTestSupport.h"
 #include "platform/drawing/PImage.h"
 #include "platform/menus/PMenu.h"
+#include "platform/windows/PToolTip.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMainWindowGui.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreDump.h"
+#include "tests/support/ProcessGroup.h"
+#include "tests/support/RasterCompare.h"
 
 namespace desktopgui {
 
@@ -190,6 +194,67 @@ protected:
         MVEditorView& view = *main->pFocusedView;
         const float physical = float(int(view.GetBackingScaleFactor() * 72)) / 25.4f;
         return int(std::lround(view.GetScale() / physical * 100));
+    }
+
+    // A program's output, or "" when it failed.
+    static std::string Output(const std::string& command)
+    {
+        std::string out;
+        if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                out += buffer;
+            if (pclose(pipe) != 0)
+                out.clear();
+        }
+        return out;
+    }
+    // The first shown view of the window with the tooltip.
+    static PView* ViewWithTip(PView* view, const char* tip)
+    {
+        if (!view || view->IsHidden() || !(view->GetFrame().size.width > 0))
+            return nullptr;
+        if (std::strcmp(view->GetToolTip(), tip) == 0)
+            return view;
+        for (PView* child : view->GetSubviews())
+            if (PView* found = ViewWithTip(child, tip))
+                return found;
+        return nullptr;
+    }
+    // Rests the pointer at the screen pixel: a move there and one pixel on.
+    void Rest(int x, int y)
+    {
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y)), 0);
+    }
+    // The tooltip's box on the screen once it shows the text, seen on a
+    // screenshot: a window of its own that no window manager frames, just
+    // below the pointer, in the box's pale yellow.
+    void ExpectTip(const std::string& text, int x, int y, const std::string& step)
+    {
+        const bool shown = this->Until([&] { return PToolTipGetShownText() == text; });
+        if (!shown)
+            this->Shot(step);
+        ASSERT_TRUE(shown) << step << " at " << x << ", " << y << ": \"" << PToolTipGetShownText() << "\"";
+        this->Settle();
+        PWindow* box = PToolTipGetShownWindow();
+        ASSERT_NE(box, nullptr);
+        PGtkTestWindowState state;
+        ASSERT_TRUE(PGtkTestGetWindowState(box, &state));
+        EXPECT_TRUE(state.mapped) << step;
+        const std::string info = Output("xwininfo -id " + this->XId(box));
+        EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << step << info;
+        EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << step << info;
+        const int left = state.x * Scale, top = state.y * Scale;
+        EXPECT_NEAR(left, x, 8 * Scale) << step;
+        EXPECT_GT(top, y) << step;
+        EXPECT_LT(top, y + 40 * Scale) << step;
+        this->Shot(step);
+        PImage* shot = PImageCreateFromPNGFile((this->m_shots + "/" + step + ".png").c_str());
+        ASSERT_NE(shot, nullptr);
+        const uint32_t inside = PImageGetPixel(shot, left + 2 * Scale, top + 2 * Scale);
+        EXPECT_LE(testsupport::ChannelDifference(inside, 0xFFFFFFE0u), 3) << step << std::hex << " " << inside;
+        PImageRelease(shot);
     }
 
     std::string m_docs;
@@ -483,6 +548,77 @@ protected:
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(PImageGetWidth(button.normalImage.GetImage()), PImageGetWidth(picture));
         PImageRelease(picture);
+    }
+
+    // Tooltips of a button of the bottom bar, the ribbon, the tool
+    // palette and a symbol panel show after the rest, at the pointer, over
+    // everything, under a window manager as on a desktop; leaving the
+    // window, a click and a key take them away.
+    void TooltipsShowAtThePointer()
+    {
+        testsupport::ProcessGroup manager;
+        if (HasProgram("openbox")) {
+            ASSERT_TRUE(manager.Start({"openbox", "--sm-disable"}, {}, this->m_shots + "/openbox.log"));
+            ASSERT_TRUE(this->Until([] { return !Output("xprop -root _NET_SUPPORTING_WM_CHECK").empty(); }))
+                << manager.Log();
+            this->Settle();
+        }
+        main->CmNew(false, MVStaffTypeStandard, nullptr);
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        PView* content = main->GetCocoaWindow()->GetContentView();
+        struct Spot {
+            std::string step;
+            int x, y;
+            std::string text;
+        };
+        std::vector<Spot> spots;
+        int x = 0, y = 0;
+        this->ControlCentre(*main, main->GetControlHandle(kMainDialogTempoScaleId), x, y);
+        spots.push_back({"tip-bottom-bar", x, y, "Tempo scale"});
+        int w = 0, h = 0;
+        ASSERT_TRUE(main->GetTabbedToolBarControlBounds(1002, x, y, w, h));
+        LPoint p;
+        p.x = x + w / 2;
+        p.y = y + h / 2;
+        main->ClientToScreen(main->GetRootView(), &p);
+        spots.push_back({"tip-ribbon", int(p.x), int(p.y), "Open Score (Ctrl+O)"});
+        for (const char* tip : {"Zoom tool", "Mezzo-forte"}) {
+            PView* view = ViewWithTip(content, tip);
+            ASSERT_NE(view, nullptr) << tip;
+            this->ControlCentre(*main, view, x, y);
+            spots.push_back({std::string("tip-") + (tip[0] == 'Z' ? "palette" : "panel"), x, y, tip});
+        }
+        for (const Spot& spot : spots) {
+            Rest(spot.x, spot.y);
+            ExpectTip(spot.text, spot.x, spot.y, spot.step);
+            if (this->HasFatalFailure())
+                return;
+        }
+        // Leaving the window.
+        const PRect frame = main->GetCocoaWindow()->GetFrame();
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(int(frame.size.width * Scale) + 20) + " " +
+                                std::to_string(int(frame.size.height * Scale) + 20)),
+                  0);
+        EXPECT_TRUE(this->Until([] { return PToolTipGetShownWindow() == nullptr; }));
+        // A click: the pointer stays on the button.
+        const Spot& tempo = spots[0];
+        Rest(tempo.x, tempo.y);
+        ExpectTip(tempo.text, tempo.x, tempo.y, "tip-again");
+        ASSERT_EQ(this->Xdotool("mousedown 1"), 0);
+        EXPECT_TRUE(this->Until([] { return PToolTipGetShownWindow() == nullptr; }));
+        ASSERT_EQ(this->Xdotool("mouseup 1"), 0);
+        this->Settle();
+        Key("Escape");
+        this->Settle();
+        // A key.
+        const Spot& panel = spots[3];
+        Rest(panel.x, panel.y);
+        ExpectTip(panel.text, panel.x, panel.y, "tip-before-key");
+        ASSERT_TRUE(this->GiveFocus(main->GetCocoaWindow()));
+        Key("Escape");
+        EXPECT_TRUE(this->Until([] { return PToolTipGetShownWindow() == nullptr; }));
+        this->Shot("tip-gone");
     }
 
     void ZoomStepsByAFixedFactorAndFitsThePage()

@@ -28,4 +28,6 @@ TEST_F(MVMainDialogDesktopScaleOne, TheLyricHintGoesWithItsTool) { TheLyricHintG
 
 TEST_F(MVMainDialogDesktopScaleOne, PicturesAtTheScreensScale) { PicturesAtTheScreensScale(); }
 
+TEST_F(MVMainDialogDesktopScaleOne, TooltipsShowAtThePointer) { TooltipsShowAtThePointer(); }
+
 } // namespace

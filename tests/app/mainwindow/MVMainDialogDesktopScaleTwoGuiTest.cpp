@@ -33,4 +33,6 @@ TEST_F(MVMainDialogDesktopScaleTwo, TheLyricHintGoesWithItsTool) { TheLyricHintG
 
 TEST_F(MVMainDialogDesktopScaleTwo, PicturesAtTheScreensScale) { PicturesAtTheScreensScale(); }
 
+TEST_F(MVMainDialogDesktopScaleTwo, TooltipsShowAtThePointer) { TooltipsShowAtThePointer(); }
+
 } // namespace
