@@ -227,6 +227,15 @@ protected:
         ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
         ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y)), 0);
     }
+    // The pointer's action with the key held down around it.
+    void Held(const std::string& key, const std::string& action)
+    {
+        ASSERT_EQ(this->Xdotool("keydown " + key), 0);
+        this->Settle();
+        ASSERT_EQ(this->Xdotool(action), 0);
+        this->Settle();
+        ASSERT_EQ(this->Xdotool("keyup " + key), 0);
+    }
     // The tooltip's box on the screen once it shows the text, seen on a
     // screenshot: a window of its own that no window manager frames, just
     // below the pointer, in the box's pale yellow.
@@ -619,6 +628,75 @@ protected:
         Key("Escape");
         EXPECT_TRUE(this->Until([] { return PToolTipGetShownWindow() == nullptr; }));
         this->Shot("tip-gone");
+    }
+
+    // Ctrl with the wheel zooms by the zoom steps about the pointer; the
+    // horizontal wheel, Shift with the wheel and a touchpad's sideways
+    // swipe scroll sideways.
+    void TheWheelScrollsSidewaysAndZoomsWithCtrl()
+    {
+        main->CmNew(false, MVStaffTypeStandard, nullptr);
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        MVEditorView& view = *main->pFocusedView;
+        int x = 0, y = 0;
+        this->ControlCentre(*main, view.GetView(), x, y);
+        x -= view.GetWidth() / 4;
+        Rest(x, y);
+        this->Settle();
+        int vx = 0, vy = 0;
+        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+        // The score point under the pointer, before and after.
+        LMatrix<float> inverse = view.mTransform;
+        ASSERT_TRUE(inverse.Invert());
+        const LPointTemplate<float> under = inverse.TransformPoint(float(x - vx), float(y - vy));
+        for (int step = 0; step < 2; ++step) {
+            const float before = PageWidthOnScreen();
+            // Held as a hand holds it, from before the notch to after it.
+            Held("ctrl", "click 4");
+            ASSERT_TRUE(this->Until([&] { return PageWidthOnScreen() != before; }));
+            this->Settle();
+            EXPECT_NEAR(PageWidthOnScreen() / before, 1.25f, 0.01f) << "step " << step;
+            const LPointTemplate<float> at = view.mTransform.TransformPoint(under.x, under.y);
+            EXPECT_NEAR(at.x, float(x - vx), 2.0f * Scale) << "step " << step;
+            EXPECT_NEAR(at.y, float(y - vy), 2.0f * Scale) << "step " << step;
+            EXPECT_NEAR(ZoomReadOut(), ViewPercent(), 1) << "step " << step;
+        }
+        ASSERT_GT(PageWidthOnScreen(), float(view.GetWidth())) << "the page must be wider than the view";
+        this->Shot("wheel-ctrl-zoomed");
+        // A notch sideways moves by pow(width, 2/3) points, left or right.
+        const double notch = std::pow(double(view.GetWidth()) / Scale, 2.0 / 3.0) * Scale;
+        auto left = [&] { return view.mTransform.TransformPoint(0, 0).x; };
+        auto top = [&] { return view.mTransform.TransformPoint(0, 0).y; };
+        struct Turn {
+            const char* keys;
+            float sign;
+            bool shift;
+        } turns[] = {{"click 7", -1, false}, {"click 6", 1, false}, {"click 5", -1, true}, {"click 4", 1, true}};
+        for (const Turn& turn : turns) {
+            const float x0 = left(), y0 = top();
+            if (turn.shift)
+                Held("shift", turn.keys);
+            else
+                ASSERT_EQ(this->Xdotool(turn.keys), 0);
+            ASSERT_TRUE(this->Until([&] { return left() != x0; })) << turn.keys;
+            this->Settle();
+            EXPECT_NEAR(left() - x0, turn.sign * notch, 2.0 * Scale) << turn.keys;
+            EXPECT_EQ(top(), y0) << turn.keys;
+        }
+        ASSERT_EQ(this->Xdotool("click 7"), 0);
+        ASSERT_TRUE(this->Until([&] { return left() != 0; }));
+        this->Settle();
+        this->Shot("wheel-sideways");
+        // A touchpad's swipe of half a notch to the right.
+        const float x0 = left();
+        PGtkTestEvent swipe{PGtkTestEventKind::Scroll};
+        swipe.scrollDeltaX = 0.5;
+        swipe.x = x / Scale;
+        swipe.y = y / Scale;
+        PGtkTestPutWindowEvent(main->GetCocoaWindow(), swipe);
+        ASSERT_TRUE(this->Until([&] { return left() != x0; }));
+        EXPECT_NEAR(left() - x0, -notch / 2, 2.0 * Scale);
     }
 
     void ZoomStepsByAFixedFactorAndFitsThePage()

@@ -30,4 +30,6 @@ TEST_F(MVMainDialogDesktopScaleOne, PicturesAtTheScreensScale) { PicturesAtTheSc
 
 TEST_F(MVMainDialogDesktopScaleOne, TooltipsShowAtThePointer) { TooltipsShowAtThePointer(); }
 
+TEST_F(MVMainDialogDesktopScaleOne, TheWheelScrollsSidewaysAndZoomsWithCtrl) { TheWheelScrollsSidewaysAndZoomsWithCtrl(); }
+
 } // namespace

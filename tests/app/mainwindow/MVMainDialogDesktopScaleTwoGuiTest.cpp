@@ -35,4 +35,6 @@ TEST_F(MVMainDialogDesktopScaleTwo, PicturesAtTheScreensScale) { PicturesAtTheSc
 
 TEST_F(MVMainDialogDesktopScaleTwo, TooltipsShowAtThePointer) { TooltipsShowAtThePointer(); }
 
+TEST_F(MVMainDialogDesktopScaleTwo, TheWheelScrollsSidewaysAndZoomsWithCtrl) { TheWheelScrollsSidewaysAndZoomsWithCtrl(); }
+
 } // namespace
