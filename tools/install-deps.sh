@@ -82,6 +82,8 @@ TEST_PACKAGES=(
   xvfb xauth
   # the gui tests' typing, layout changes and window properties
   xdotool x11-xkb-utils x11-utils
+  # a window manager for the gui tests that need one (tooltips over it)
+  openbox
   # the clipboard reference: xclip reads and offers the X clipboard by type
   xclip
   # a session bus of a test's own (dbus-run-session): the second launch

@@ -434,13 +434,13 @@ namespace {
 // A notch moves the page by pow(page, 2/3) points, as the toolkit's
 // scrolled views do (about a tenth of a page); a smooth scroll's
 // fraction of a notch moves by that fraction. Device pixels.
-int MVWheelPanPixels(const MVEditorView& view, int delta)
+int MVWheelPanPixels(const MVEditorView& view, int delta, bool across = false)
 {
     if (delta == 0)
         return 0;
     const LMacWindow* window = view.pMainDialog ? view.pMainDialog->GetHostWindow() : nullptr;
     const double backing = window ? window->GetBackingScaleFactor() : 1.0;
-    const double page = double(view.GetHeight()) / (backing > 0 ? backing : 1.0);
+    const double page = double(across ? view.GetWidth() : view.GetHeight()) / (backing > 0 ? backing : 1.0);
     if (!(page > 0))
         return delta;
     const double step = std::pow(page, 2.0 / 3.0) * backing;
@@ -452,8 +452,13 @@ int MVWheelPanPixels(const MVEditorView& view, int delta)
 
 void MVEditorView::EvMouseWheel(int x, int y, int delta)
 {
-    if (nToolID == kMVToolZoom || MVControlPressed()) {
-        Zoom(1 + static_cast<float>(delta) * fWheelZoomStep, ptCursor.x, ptCursor.y);
+    // Ctrl (the Command bit here) zooms as a desktop's views do; a notch is
+    // one step of the zoom commands, a smooth scroll's fraction of a notch
+    // that fraction of a step.
+    if (nToolID == kMVToolZoom || MVControlPressed() || MVModifierPressed(kLKeyCommand)) {
+        ResetCursorPosition(x, y);
+        const float notches = static_cast<float>(delta) / LMouseHandler::kWheelNotchDelta;
+        Zoom(std::pow(kMVZoomStepFactor, notches), ptCursor.x, ptCursor.y);
         pMainDialog->UpdateScoreWindow();
     } else if (MouseWheelTablature(delta) || MouseWheelPercussion(delta) || MouseWheelSimplified(delta)) {
         return;
@@ -462,6 +467,19 @@ void MVEditorView::EvMouseWheel(int x, int y, int delta)
         if (bSelectionBoxActive)
             SelectionBox(x, y);
     }
+    if (pOperation) {
+        MVScorePreview preview(pScore);
+        CheckOperation(pOperation->EvMouseWheel(delta));
+    }
+}
+
+void MVEditorView::EvMouseHWheel(int x, int y, int delta)
+{
+    // Sideways: the horizontal wheel, a touchpad's sideways swipe, and
+    // Shift with the wheel.
+    PanDevice(-MVWheelPanPixels(*this, delta, true), 0);
+    if (bSelectionBoxActive)
+        SelectionBox(x, y);
     if (pOperation) {
         MVScorePreview preview(pScore);
         CheckOperation(pOperation->EvMouseWheel(delta));

@@ -594,6 +594,7 @@ public:
     void EvMButtonDown(int x, int y) override;
     void EvMButtonUp(int x, int y) override;
     void EvMouseWheel(int x, int y, int delta) override;
+    void EvMouseHWheel(int x, int y, int delta) override;
     void EvDoubleClick(int x, int y) override;
     // The operation a left click on the node starts, or null.
     MVOperation* CreateClickOperation(MVPickable& node);

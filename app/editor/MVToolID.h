@@ -15,3 +15,7 @@ constexpr MVToolID kMVToolTimeSignatureDialog = 90;
 constexpr MVToolID kMVToolChord = 114;
 constexpr MVToolID kMVToolTempoFirst = 134;
 constexpr MVToolID kMVToolTempoLast = 144;
+
+// One zoom step, of the zoom commands and of a wheel notch with Ctrl:
+// zooming in multiplies the zoom by it, zooming out divides by it.
+constexpr float kMVZoomStepFactor = 1.25f;

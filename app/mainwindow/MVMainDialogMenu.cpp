@@ -5,7 +5,7 @@
 
 namespace mvmainmenu {
 
-constexpr int kMenuRowCount = 390;
+constexpr int kMenuRowCount = 391;
 
 LMenuItem gMenuRows[kMenuRowCount];
 int gMenuRowsUsed = 0;
@@ -33,6 +33,8 @@ void FileMenu()
     MenuItem(1156, "New Blank Grand Staff Score");
     MenuItem(1151, "New Blank Tablature Score");
     MenuItem(1155, "New Blank Drum Kit Score");
+    // Ctrl+M's score, which the menus showed nowhere.
+    MenuItem(2171, "New Blank Numbered Score");
     MenuItem(1002, "Open...");
     MenuItem(1003, "Close");
     MenuSeparator();

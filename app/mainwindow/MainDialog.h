@@ -83,7 +83,7 @@ constexpr int kMainDialogZoomCommandBase = 1291;
 // The status bar's part that reads the focused score's zoom.
 constexpr int kMainDialogZoomStatusPart = 2;
 // Zoom In multiplies the zoom by this, Zoom Out divides by it.
-constexpr double kMainDialogZoomStepFactor = 1.25;
+constexpr double kMainDialogZoomStepFactor = kMVZoomStepFactor;
 // The break a bar's layout control asks for (the bar's layoutBreak).
 enum MVLayoutControlType : int32_t {
     MVLayoutControlNone = 0,

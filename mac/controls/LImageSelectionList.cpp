@@ -970,7 +970,15 @@ void LImageSelectionList::EvMouseWheel(int x, int y, int delta)
     // Only over the visible page (the pointer's y within it).
     if (!(x > 0 && x < GetPageWidthPixels() && y > 0 && y < GetPageHeightPixels()))
         return;
-    ScrollTo(GetScrollOffsetY() - delta);
+    // A notch (kWheelNotchDelta) moves by pow(page, 2/3) points, as the
+    // desktop's scrolled views do.
+    const double scale = m_owner ? std::max(1.0, m_owner->GetBackingScaleFactor()) : 1.0;
+    const double page = GetPageHeightPixels() / scale;
+    const double step = std::pow(std::max(page, 1.0), 2.0 / 3.0) * scale;
+    long pixels = std::lround(step * delta / LMouseHandler::kWheelNotchDelta);
+    if (pixels == 0)
+        pixels = delta > 0 ? 1 : -1;
+    ScrollTo(GetScrollOffsetY() - int(pixels));
 }
 
 void LImageSelectionList::EvDoubleClick(int, int)

@@ -214,6 +214,9 @@ bool LAlertPanel::Build(LWindow* parent)
         return false;
     }
 
+    // The window system's title bar reads the heading (else it says the
+    // window has no name).
+    SetCaption(*heading ? heading : "Duveziz");
     // The panel paints its own background rather than showing through.
     m_rootView->SetOpaque(true);
 

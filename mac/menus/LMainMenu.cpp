@@ -139,8 +139,8 @@ void LMainMenu::AddApplicationMenuItems(LMacWindow& mainWindow)
     app.AppendMenuItem(Code('a', 'b', 'o', 'u'), "About Duveziz Ostrel");
     app.AppendMenuSeparator();
     app.AppendMenuItemWithShortcut(Code('p', 'r', 'e', 'f'), "Settings...", LKey(',' | kLKeyCommand));
-    app.AppendMenuSeparator();
-    app.AppendMenuItemWithShortcut(Code('h', 'i', 'd', 'e'), "Hide Duveziz Ostrel", LKey('H' | kLKeyCommand));
+    // No Hide: a GTK desktop has none (it minimised every window), and
+    // Ctrl+H stays free.
     app.AppendMenuSeparator();
     app.AppendMenuItemWithShortcut(Code('q', 'u', 'i', 't'), "Quit Duveziz Ostrel", LKey('Q' | kLKeyCommand));
     theMainMenu->m_bar.AppendSubMenu(app, "Duveziz Ostrel", false);
@@ -175,7 +175,9 @@ void LMainMenu::AddStandardMenuItems(LMacWindow& mainWindow)
     window.Create(&mainWindow, "Window");
     window.AppendMenuSeparator();
     window.AppendMenuItem(Code('m', 'a', 'x', 'i'), "Maximize");
-    window.AppendMenuItemWithShortcut(Code('m', 'i', 'n', 'i'), "Minimize", LKey('M' | kLKeyCommand));
+    // Ctrl+M is the main window's new numbered score, which the File menu
+    // shows: Minimize claims no key.
+    window.AppendMenuItem(Code('m', 'i', 'n', 'i'), "Minimize");
     window.AppendMenuItemWithShortcut(Code('m', 'i', 'n', 'a'), "Minimize All",
                                       LKey('M' | kLKeyCommand | kLKeyOption));
     window.AppendMenuSeparator();

@@ -27,7 +27,6 @@ struct LKeyBuiltIn {
 };
 constexpr LKeyBuiltIn kLKeyBuiltIns[] = {
     {kLKeyCommand | ',', LFourCharCode('p', 'r', 'e', 'f')},
-    {kLKeyCommand | 'H', LFourCharCode('h', 'i', 'd', 'e')},
     {kLKeyCommand | kLKeyOption | 'H', LFourCharCode('h', 'i', 'd', 'o')},
     {kLKeyCommand | 'M', LFourCharCode('m', 'i', 'n', 'i')},
     {kLKeyCommand | kLKeyOption | 'M', LFourCharCode('m', 'i', 'n', 'a')},

@@ -322,8 +322,15 @@ void PScrollView::ScrollWheel(PEvent* event)
         PView::ScrollWheel(event);
         return;
     }
-    const double unit = wheel->HasPreciseScrollingDeltas() ? 1 : PScrollViewLineScroll;
-    ScrollBy(wheel->GetScrollingDeltaX() * unit, wheel->GetScrollingDeltaY() * unit);
+    if (wheel->HasPreciseScrollingDeltas()) {
+        ScrollBy(wheel->GetScrollingDeltaX(), wheel->GetScrollingDeltaY());
+        return;
+    }
+    // A notch moves by pow(page, 2/3) points, as the desktop's scrolled
+    // views do: about three rows of a list, a tenth of a tall page.
+    const PSize page = m_clip->GetBounds().size;
+    auto notch = [](double extent) { return extent > 1 ? std::pow(extent, 2.0 / 3.0) : PScrollViewLineScroll; };
+    ScrollBy(wheel->GetScrollingDeltaX() * notch(page.width), wheel->GetScrollingDeltaY() * notch(page.height));
 }
 
 void PScrollView::ScrollBy(double deltaX, double deltaY)

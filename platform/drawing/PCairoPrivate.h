@@ -16,6 +16,11 @@ PGC* PGCCreateForCairoSurface(cairo_surface_t* surface, PObject* owner);
 // without a context.
 cairo_surface_t* PGCGetCairoSurface(PGC* gc);
 
+// The surface to draw an image from: the image itself, except on a PDF
+// context that drew it on the page already, where it is a copy of it
+// owned by the document (so each drawing has an object name of its own).
+cairo_surface_t* PPDFImageForDrawing(const PGC* gc, cairo_surface_t* image);
+
 inline cairo_surface_t* PImageGetCairoSurface(const PImage* image)
 {
     return image ? static_cast<cairo_surface_t*>(image->GetBacking()) : nullptr;

@@ -1150,7 +1150,7 @@ void PGCDrawImage(PGC* gc, PRect rect, PImage* image)
     cairo_new_path(g->cr);
     cairo_rectangle(g->cr, 0, 0, iw, ih);
     cairo_clip(g->cr);
-    cairo_set_source_surface(g->cr, s, 0, 0);
+    cairo_set_source_surface(g->cr, PPDFImageForDrawing(gc, s), 0, 0);
     cairo_pattern_set_extend(cairo_get_source(g->cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(g->cr, g->state.alpha);
     cairo_restore(g->cr);

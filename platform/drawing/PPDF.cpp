@@ -115,6 +115,12 @@ public:
     // Made with the first glyph; the face owns the table.
     cairo_font_face_t* glyphFace = nullptr;
     PPDFGlyphTable* glyphTable = nullptr;
+    // The drawing library names an image's object once per drawing, so an
+    // image drawn twice on one page would give the page's resources one
+    // name twice: each further drawing on a page takes a copy of its own.
+    // The images are held, so that no other image takes their address.
+    std::unordered_map<cairo_surface_t*, std::vector<cairo_surface_t*>> imageCopies;
+    std::unordered_map<cairo_surface_t*, size_t> imageUsesOnPage;
 
 protected:
     ~PPDFDocument() override;
@@ -153,6 +159,11 @@ PPDFDocument::~PPDFDocument()
         cairo_surface_destroy(surface);
     if (glyphFace)
         cairo_font_face_destroy(glyphFace);
+    for (auto& [image, copies] : imageCopies) {
+        for (cairo_surface_t* copy : copies)
+            cairo_surface_destroy(copy);
+        cairo_surface_destroy(image);
+    }
 }
 
 bool PPDFFlush(PPDFDocument* doc)
@@ -303,6 +314,37 @@ void PGCEndPage(PGC* gc)
         return;
     cairo_surface_show_page(doc->surface);
     doc->pageOpen = false;
+    doc->imageUsesOnPage.clear();
+}
+
+cairo_surface_t* PPDFImageForDrawing(const PGC* gc, cairo_surface_t* image)
+{
+    PPDFDocument* doc = PPDFFind(gc);
+    if (!doc || !image || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE)
+        return image;
+    auto [held, fresh] = doc->imageCopies.try_emplace(image);
+    if (fresh)
+        cairo_surface_reference(image);
+    const size_t use = doc->imageUsesOnPage[image]++;
+    if (use == 0)
+        return image;
+    std::vector<cairo_surface_t*>& copies = held->second;
+    while (copies.size() < use) {
+        cairo_surface_t* copy = cairo_image_surface_create(cairo_image_surface_get_format(image),
+                                                           cairo_image_surface_get_width(image),
+                                                           cairo_image_surface_get_height(image));
+        cairo_t* cr = cairo_create(copy);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        if (cairo_surface_status(copy) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(copy);
+            return image;
+        }
+        copies.push_back(copy);
+    }
+    return copies[use - 1];
 }
 
 bool PGCPDFContextClose(PGC* gc)

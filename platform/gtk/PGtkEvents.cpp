@@ -204,6 +204,12 @@ PEvent* PGtkCreateMouseEvent(const GdkEvent* event, PWindow* owner, PEventType t
             dy = -scroll.delta_y;
             break;
         }
+        // Shift turns the wheel sideways, as the desktop's own views take
+        // it.
+        if ((state & GDK_SHIFT_MASK) && dx == 0) {
+            dx = dy;
+            dy = 0;
+        }
         mouse->SetScrollingDeltas(dx, dy, false);
     }
     return mouse;

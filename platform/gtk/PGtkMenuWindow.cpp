@@ -1,5 +1,5 @@
-// The GTK side of menu windows: no window manager in the way, and the
-// pointer and keyboard grab that makes every input reach the menu.
+// The GTK side of menu and tooltip windows: no window manager in the way,
+// and the pointer and keyboard grab that makes every input reach a menu.
 
 #include <gtk/gtk.h>
 
@@ -28,6 +28,16 @@ void PGtkWindowPeer::PrepareMenuWindow()
     if (GdkWindow* gdk = gtk_widget_get_window(widget); gdk && !gtk_widget_get_mapped(widget))
         gdk_window_set_override_redirect(gdk, TRUE);
     gtk_window_set_type_hint(GetGtkWindow(), GDK_WINDOW_TYPE_HINT_POPUP_MENU);
+}
+
+void PGtkWindowPeer::PrepareToolTipWindow()
+{
+    // As the toolkit's own tooltips are: a window manager would place the
+    // box itself, frame it, or keep it below the window it explains.
+    GtkWidget* widget = GTK_WIDGET(GetGtkWindow());
+    if (GdkWindow* gdk = gtk_widget_get_window(widget); gdk && !gtk_widget_get_mapped(widget))
+        gdk_window_set_override_redirect(gdk, TRUE);
+    gtk_window_set_type_hint(GetGtkWindow(), GDK_WINDOW_TYPE_HINT_TOOLTIP);
 }
 
 bool PGtkWindowPeer::GrabMenuInput(bool* broken)

@@ -57,7 +57,9 @@ GdkEvent* PGtkTestMakeEvent(const PGtkTestEvent& description, GdkWindow* window)
         event->key.time = GDK_CURRENT_TIME;
         break;
     case GDK_SCROLL:
-        event->scroll.direction = description.scrollDeltaY != 0 ? GDK_SCROLL_SMOOTH : GDK_SCROLL_DOWN;
+        event->scroll.direction =
+            description.scrollDeltaY != 0 || description.scrollDeltaX != 0 ? GDK_SCROLL_SMOOTH : GDK_SCROLL_DOWN;
+        event->scroll.delta_x = description.scrollDeltaX;
         event->scroll.delta_y = description.scrollDeltaY;
         event->scroll.x = description.x;
         event->scroll.y = description.y;

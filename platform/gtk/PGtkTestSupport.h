@@ -41,6 +41,7 @@ struct PGtkTestEvent {
     // Scroll: a smooth scroll by this delta (a touchpad's) when not 0,
     // else one notch down.
     double scrollDeltaY = 0;
+    double scrollDeltaX = 0;
 };
 
 // The funnel's kind for the event, made as a GDK event; false when the

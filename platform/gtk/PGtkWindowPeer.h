@@ -33,6 +33,7 @@ public:
     void ViewChanged(PView* view, unsigned changes) override;
     // PGtkMenuWindow.cpp.
     void PrepareMenuWindow() override;
+    void PrepareToolTipWindow() override;
     bool GrabMenuInput(bool* broken) override;
     void UngrabMenuInput() override;
 

@@ -57,8 +57,10 @@ private:
 };
 
 struct PToolTipState {
-    PView* view = nullptr;     // the view rested on (retained)
-    PWindow* window = nullptr; // its window (retained)
+    PView* hit = nullptr;      // the view under the pointer (retained)
+    PView* view = nullptr;     // the one whose tooltip shows over it (retained)
+    PWindow* window = nullptr; // their window (retained)
+    bool dismissed = false;    // no tooltip until the pointer moves on
     PTimer* timer = nullptr;   // one reference while waiting
     PWindow* shown = nullptr;  // the box (retained) while it shows
     std::string text;
@@ -106,13 +108,19 @@ void PToolTipForget()
     PToolTipState& s = State();
     PToolTipStopTimer();
     PToolTipHideBox();
+    if (s.hit)
+        s.hit->Release();
     if (s.view)
         s.view->Release();
     if (s.window)
         s.window->Release();
+    s.hit = nullptr;
     s.view = nullptr;
     s.window = nullptr;
+    s.dismissed = false;
 }
+
+void PToolTipStartTimer();
 
 void PToolTipShowNow(PTimer*, void*)
 {
@@ -147,6 +155,8 @@ void PToolTipShowNow(PTimer*, void*)
     box->SetIgnoresMouseEvents(true);
     box->SetLevel(PWindowLevelPopUpMenu);
     box->SetContentView(content.Get());
+    if (PWindowPeer* peer = box->GetPeer())
+        peer->PrepareToolTipWindow();
     box->OrderFront();
     s.shown = box;
     s.text = text;
@@ -154,22 +164,68 @@ void PToolTipShowNow(PTimer*, void*)
 
 } // namespace
 
-void PToolTipPointerMoved(PWindow* window, PView* view)
+namespace {
+
+void PToolTipStartTimer()
 {
     PToolTipState& s = State();
-    PView* owner = PToolTipOwner(view);
-    if (owner == s.view && window == s.window)
-        return;
-    PToolTipForget();
-    if (!owner || !window)
-        return;
-    owner->Retain();
-    window->Retain();
-    s.view = owner;
-    s.window = window;
+    PToolTipStopTimer();
     s.timer = PRunLoopGetMain().CreateTimer(&PToolTipShowNow, nullptr);
     if (s.timer)
         s.timer->SetDelay(PToolTipDelayMicroseconds);
+}
+
+} // namespace
+
+void PToolTipPointerMoved(PWindow* window, PView* view)
+{
+    PToolTipState& s = State();
+    if (view == s.hit && window == s.window)
+        return;
+    PView* owner = PToolTipOwner(view);
+    if (owner && owner == s.view && window == s.window) {
+        // Within the same control: the tooltip stays.
+        view->Retain();
+        s.hit->Release();
+        s.hit = view;
+        return;
+    }
+    PToolTipForget();
+    if (!view || !window)
+        return;
+    view->Retain();
+    window->Retain();
+    s.hit = view;
+    s.window = window;
+    if (!owner)
+        return;
+    owner->Retain();
+    s.view = owner;
+    PToolTipStartTimer();
+}
+
+void PToolTipViewChanged(PView* view)
+{
+    PToolTipState& s = State();
+    if (!s.hit || s.dismissed)
+        return;
+    bool over = false;
+    for (PView* v = s.hit; v && !over; v = v->GetSuperview())
+        over = v == view;
+    if (!over)
+        return;
+    // A control that tells of the part under the pointer by its tooltip:
+    // the old text goes, the new one shows after the rest.
+    PToolTipStopTimer();
+    PToolTipHideBox();
+    PView* owner = PToolTipOwner(s.hit);
+    if (owner)
+        owner->Retain();
+    if (s.view)
+        s.view->Release();
+    s.view = owner;
+    if (owner)
+        PToolTipStartTimer();
 }
 
 void PToolTipWindowClosing(PWindow* window)
@@ -182,6 +238,8 @@ void PToolTipDismiss()
 {
     PToolTipStopTimer();
     PToolTipHideBox();
+    if (State().hit)
+        State().dismissed = true;
 }
 
 PWindow* PToolTipGetShownWindow()

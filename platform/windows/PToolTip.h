@@ -15,6 +15,9 @@ constexpr long long PToolTipDelayMicroseconds = 800 * 1000;
 // What the window's mouse delivery tells: the pointer rests over the view
 // (null: over nothing with a tooltip), or the tooltip must go.
 void PToolTipPointerMoved(PWindow* window, PView* view);
+// A view's tooltip changed: over the pointer, the new text shows after the
+// rest (unless a press or key dismissed it there).
+void PToolTipViewChanged(PView* view);
 // The pointer stays where it is, but the tooltip goes until it moves to
 // another view.
 void PToolTipDismiss();

@@ -1,5 +1,7 @@
 #include "platform/windows/PView.h"
 
+#include "platform/windows/PToolTip.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -172,8 +174,12 @@ void PView::ClearNeedsDisplay()
 
 void PView::SetToolTip(const char* text)
 {
-    m_toolTip = text ? text : "";
+    const char* now = text ? text : "";
+    if (m_toolTip == now)
+        return;
+    m_toolTip = now;
     Changed(PViewChangeToolTip);
+    PToolTipViewChanged(this);
 }
 
 void PView::RegisterForDraggedTypes(const char* const* types, size_t count)

@@ -160,6 +160,9 @@ public:
     // The toolkit side of a menu window (PMenuWindowPrepare, PMenuWindowGrab
     // and PMenuWindowUngrab, PMenuWindow.h); a peer without one grabs nothing.
     virtual void PrepareMenuWindow() {}
+    // The toolkit side of a tooltip's box: shown where it is put, above
+    // everything, with no window manager in the way (PToolTip.h).
+    virtual void PrepareToolTipWindow() {}
     virtual bool GrabMenuInput(bool* broken) { return false; }
     virtual void UngrabMenuInput() {}
 };

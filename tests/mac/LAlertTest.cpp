@@ -181,7 +181,7 @@ TEST_F(LAlertTest, ThePanelShowsTheTextsOverTheParentWithTheButtonsRightAligned)
         PWindow* parentWindow = nullptr;
         PRect frame{}, content{}, first{}, second{}, third{}, heading{}, message{}, box{}, icon{};
         std::string headingText, messageText, boxText, titles[3];
-        std::string returnKey, escapeKey;
+        std::string returnKey, escapeKey, windowTitle;
     } seen;
     LAlertWithButtonTextAndCheckBox alert(parent.GetRootView(), "The file was changed by another program.",
                                           "Reload the score?");
@@ -192,6 +192,7 @@ TEST_F(LAlertTest, ThePanelShowsTheTextsOverTheParentWithTheButtonsRightAligned)
     PRef<Drive> drive = Expect([&] {
         PWindow* window = AlertWindow();
         seen.level = window->GetLevel();
+        seen.windowTitle = window->GetTitle();
         seen.parentWindow = window->GetParentWindow();
         seen.frame = window->GetFrame();
         seen.content = window->GetContentView()->GetFrame();
@@ -224,6 +225,8 @@ TEST_F(LAlertTest, ThePanelShowsTheTextsOverTheParentWithTheButtonsRightAligned)
     EXPECT_NEAR(seen.frame.origin.y + seen.frame.size.height / 2, p.origin.y + p.size.height / 2, 1);
 
     EXPECT_EQ(seen.headingText, "Reload the score?");
+    // The window system's title bar says it too.
+    EXPECT_EQ(seen.windowTitle, "Reload the score?");
     EXPECT_EQ(seen.messageText, "The file was changed by another program.");
     EXPECT_EQ(seen.boxText, "Do the same action for other similar files");
     EXPECT_EQ(seen.titles[0], "Reload");

@@ -264,7 +264,7 @@ TEST_F(LKeyHandlerTest, BuiltInShortcutsAndTheTableBeforeThem)
     EXPECT_TRUE(Map(0x10053, table, 3));
     EXPECT_TRUE(Map(0x10057));
     EXPECT_TRUE(Map(0x1002C));
-    EXPECT_TRUE(Map(0x10048));
+    EXPECT_FALSE(Map(0x10048)); // no Hide on this desktop
     EXPECT_TRUE(Map(0x90048));
     EXPECT_TRUE(Map(0x1004D));
     EXPECT_TRUE(Map(0x9004D));
@@ -279,7 +279,7 @@ TEST_F(LKeyHandlerTest, BuiltInShortcutsAndTheTableBeforeThem)
     EXPECT_TRUE(Map(0x75000000, forward, 2));
     EXPECT_FALSE(Map(0x75010000, table, 3)); // Command+forward delete is no Delete
     EXPECT_EQ(window.commands, (std::vector<int>{kClose, kSave, kCmCancel, LFourCharCode('p', 'r', 'e', 'f'),
-                                                 LFourCharCode('h', 'i', 'd', 'e'), LFourCharCode('h', 'i', 'd', 'o'),
+                                                 LFourCharCode('h', 'i', 'd', 'o'),
                                                  LFourCharCode('m', 'i', 'n', 'i'), LFourCharCode('m', 'i', 'n', 'a'),
                                                  LFourCharCode('q', 'u', 'i', 't'), kErase, kErase, kEraseToo}));
 

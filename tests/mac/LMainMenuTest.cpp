@@ -165,7 +165,7 @@ TEST_F(LMainMenuTest, TablesBuildEveryRowKindAndTheStandardMenus)
     EXPECT_EQ(LCocoaMenuImpl::GetSubmenuIndex(help, 4100), -1);
     PMenu* app = bar->GetItemSubmenu(0);
     EXPECT_EQ(Titles(app), (std::vector<std::string>{"About Duveziz Ostrel", "-", "Settings...", "-",
-                                                      "Hide Duveziz Ostrel", "-", "Quit Duveziz Ostrel"}));
+                                                      "Quit Duveziz Ostrel"}));
     EXPECT_STREQ(app->GetItemKeyEquivalent(2), ",");
 
     // Operations by id reach into every submenu.

@@ -96,22 +96,12 @@ TEST(LPDFWriter, PaintCardMakesAValidA4DocumentThatLooksLikeTheBitmap)
     ASSERT_EQ(testsupport::RunProgram({tool, "--pdf", pdf}).status, 0);
     ASSERT_EQ(testsupport::RunProgram({tool, png}).status, 0);
 
-    // qpdf answers 3 for warnings. The only one allowed is the duplicated
-    // resource name that the drawing library writes for an image drawn
-    // twice on one page; readers take the last, which is the same object.
+    // qpdf answers 3 for warnings: none, though the card draws one image
+    // twice on a page.
     const testsupport::ProgramRun check = testsupport::RunProgram({"qpdf", "--check", pdf});
-    ASSERT_TRUE(check.status == 0 || check.status == 3) << check.output;
-    std::istringstream lines(check.output);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.find("WARNING") != std::string::npos) {
-            EXPECT_NE(line.find("dictionary has duplicated key /x"), std::string::npos) << line;
-        }
-    }
-    if (check.status == 0) {
-        EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos)
-            << check.output;
-    }
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+    EXPECT_NE(check.output.find("No syntax or stream encoding errors"), std::string::npos) << check.output;
 
     const testsupport::ProgramRun info = testsupport::RunProgram({"pdfinfo", pdf});
     ASSERT_EQ(info.status, 0) << info.output;

@@ -342,4 +342,49 @@ TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
     EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", folder / "refuse.pdf"}).status, 0);
 }
 
+
+// Each drawing of an image on a page has a resource name of its own: a
+// reader that keeps one entry per name keeps every picture.
+TEST(PPDF, EveryImageDrawnOnAPageHasItsOwnName)
+{
+    testsupport::ScratchFolder folder("ppdf-images-");
+    const std::string pdf = folder / "images.pdf";
+    std::vector<uint32_t> red(16 * 16, 0xFFFF0000u), blue(16 * 16, 0xFF0000FFu);
+    PImage* a = PImageCreateWithPixels(16, 16, red.data(), 16 * 4);
+    PImage* b = PImageCreateWithPixels(16, 16, blue.data(), 16 * 4);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 200, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    for (int page = 0; page < 2; ++page) {
+        PGCBeginPage(gc, nullptr);
+        PGCDrawImage(gc, PRectMake(10, 10, 20, 20), a);
+        PGCDrawImage(gc, PRectMake(50, 10, 20, 20), b);
+        PGCDrawImage(gc, PRectMake(90, 10, 20, 20), a);
+        PGCDrawImage(gc, PRectMake(130, 10, 20, 20), a);
+        PGCEndPage(gc);
+    }
+    ASSERT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+    PImageRelease(a);
+    PImageRelease(b);
+
+    const testsupport::ProgramRun check = testsupport::RunProgram({"qpdf", "--check", pdf});
+    EXPECT_EQ(check.status, 0) << check.output;
+    EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
+    // The copies are made once: the second page draws what the first did.
+    const std::string flat = folder / "flat.pdf";
+    ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, flat}).status, 0);
+    EXPECT_EQ(PPDFTestCount(PPDFTestRead(flat), "/Subtype /Image"), 4u);
+    for (int page = 1; page <= 2; ++page) {
+        PImage* shown = testsupport::RasterPdfPage(pdf, page, 72, 200, 100);
+        ASSERT_NE(shown, nullptr);
+        for (const auto& [x, colour] : {std::pair{20, 0xFFFF0000u}, {60, 0xFF0000FFu}, {100, 0xFFFF0000u},
+                                        {140, 0xFFFF0000u}, {170, 0xFFFFFFFFu}})
+            EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(shown, x, 80), colour))
+                << "page " << page << " x " << x << ": " << std::hex << PImageGetPixel(shown, x, 80);
+        PImageRelease(shown);
+    }
+}
+
 }  // namespace

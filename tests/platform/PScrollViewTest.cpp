@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -181,8 +183,10 @@ TEST_F(PScrollViewTest, AutohidingScrollersShowOnlyForALargerDocument)
     // The wheel scrolls, and shrinking the document pulls the position back.
     scroll->ScrollWheel(WheelEvent(-150, true).Get());
     EXPECT_EQ(scroll->GetContentView()->GetBounds().origin.y, 150);
-    scroll->ScrollWheel(WheelEvent(2, false).Get()); // two lines up
-    EXPECT_EQ(scroll->GetContentView()->GetBounds().origin.y, 150 - 2 * PScrollViewLineScroll);
+    // Two notches up: a notch is pow(page, 2/3) points, as on the desktop.
+    const double page = scroll->GetContentView()->GetBounds().size.height;
+    scroll->ScrollWheel(WheelEvent(2, false).Get());
+    EXPECT_NEAR(scroll->GetContentView()->GetBounds().origin.y, 150 - 2 * std::pow(page, 2.0 / 3.0), 0.5);
     scroll->ScrollWheel(WheelEvent(-150, true).Get());
     PViewScrollPoint(document, PPointMake(0, 40));
     EXPECT_EQ(scroll->GetContentView()->GetBounds().origin.y, 40);

@@ -4,7 +4,8 @@
 // the unsaved mark in the title, the recent files newest first, the wheel
 // and smooth scrolling, the zoom steps and "Fit to View", saving an
 // imported score, export names, the no-extension question, the key names
-// of hints, the status bar after a drag, and the 2x pictures at scale 2.
+// of hints, the status bar after a drag, the 2x pictures at scale 2, and
+// the tooltips under a window manager.
 // Screenshots go to the build tree under MVMainDialogDesktopGui/scale<n>/.
 
 #include <gtest/gtest.h>
@@ -32,11 +33,14 @@
 #include "platform/gtk/PGtkTestSupport.h"
 #include "platform/drawing/PImage.h"
 #include "platform/menus/PMenu.h"
+#include "platform/windows/PToolTip.h"
 #include "tests/support/MVMainDialogFixture.h"
 #include "tests/support/MVMainWindowGui.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 #include "tests/support/MVNoteList.h"
 #include "tests/support/MVScoreDump.h"
+#include "tests/support/ProcessGroup.h"
+#include "tests/support/RasterCompare.h"
 
 namespace desktopgui {
 
@@ -190,6 +194,76 @@ protected:
         MVEditorView& view = *main->pFocusedView;
         const float physical = float(int(view.GetBackingScaleFactor() * 72)) / 25.4f;
         return int(std::lround(view.GetScale() / physical * 100));
+    }
+
+    // A program's output, or "" when it failed.
+    static std::string Output(const std::string& command)
+    {
+        std::string out;
+        if (FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r")) {
+            char buffer[512];
+            while (std::fgets(buffer, sizeof buffer, pipe))
+                out += buffer;
+            if (pclose(pipe) != 0)
+                out.clear();
+        }
+        return out;
+    }
+    // The first shown view of the window with the tooltip.
+    static PView* ViewWithTip(PView* view, const char* tip)
+    {
+        if (!view || view->IsHidden() || !(view->GetFrame().size.width > 0))
+            return nullptr;
+        if (std::strcmp(view->GetToolTip(), tip) == 0)
+            return view;
+        for (PView* child : view->GetSubviews())
+            if (PView* found = ViewWithTip(child, tip))
+                return found;
+        return nullptr;
+    }
+    // Rests the pointer at the screen pixel: a move there and one pixel on.
+    void Rest(int x, int y)
+    {
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y)), 0);
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y)), 0);
+    }
+    // The pointer's action with the key held down around it.
+    void Held(const std::string& key, const std::string& action)
+    {
+        ASSERT_EQ(this->Xdotool("keydown " + key), 0);
+        this->Settle();
+        ASSERT_EQ(this->Xdotool(action), 0);
+        this->Settle();
+        ASSERT_EQ(this->Xdotool("keyup " + key), 0);
+    }
+    // The tooltip's box on the screen once it shows the text, seen on a
+    // screenshot: a window of its own that no window manager frames, just
+    // below the pointer, in the box's pale yellow.
+    void ExpectTip(const std::string& text, int x, int y, const std::string& step)
+    {
+        const bool shown = this->Until([&] { return PToolTipGetShownText() == text; });
+        if (!shown)
+            this->Shot(step);
+        ASSERT_TRUE(shown) << step << " at " << x << ", " << y << ": \"" << PToolTipGetShownText() << "\"";
+        this->Settle();
+        PWindow* box = PToolTipGetShownWindow();
+        ASSERT_NE(box, nullptr);
+        PGtkTestWindowState state;
+        ASSERT_TRUE(PGtkTestGetWindowState(box, &state));
+        EXPECT_TRUE(state.mapped) << step;
+        const std::string info = Output("xwininfo -id " + this->XId(box));
+        EXPECT_NE(info.find("Map State: IsViewable"), std::string::npos) << step << info;
+        EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << step << info;
+        const int left = state.x * Scale, top = state.y * Scale;
+        EXPECT_NEAR(left, x, 8 * Scale) << step;
+        EXPECT_GT(top, y) << step;
+        EXPECT_LT(top, y + 40 * Scale) << step;
+        this->Shot(step);
+        PImage* shot = PImageCreateFromPNGFile((this->m_shots + "/" + step + ".png").c_str());
+        ASSERT_NE(shot, nullptr);
+        const uint32_t inside = PImageGetPixel(shot, left + 2 * Scale, top + 2 * Scale);
+        EXPECT_LE(testsupport::ChannelDifference(inside, 0xFFFFFFE0u), 3) << step << std::hex << " " << inside;
+        PImageRelease(shot);
     }
 
     std::string m_docs;
@@ -483,6 +557,146 @@ protected:
         ASSERT_NE(picture, nullptr);
         EXPECT_EQ(PImageGetWidth(button.normalImage.GetImage()), PImageGetWidth(picture));
         PImageRelease(picture);
+    }
+
+    // Tooltips of a button of the bottom bar, the ribbon, the tool
+    // palette and a symbol panel show after the rest, at the pointer, over
+    // everything, under a window manager as on a desktop; leaving the
+    // window, a click and a key take them away.
+    void TooltipsShowAtThePointer()
+    {
+        testsupport::ProcessGroup manager;
+        if (HasProgram("openbox")) {
+            ASSERT_TRUE(manager.Start({"openbox", "--sm-disable"}, {}, this->m_shots + "/openbox.log"));
+            ASSERT_TRUE(this->Until([] { return !Output("xprop -root _NET_SUPPORTING_WM_CHECK").empty(); }))
+                << manager.Log();
+            this->Settle();
+        }
+        main->CmNew(false, MVStaffTypeStandard, nullptr);
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        PView* content = main->GetCocoaWindow()->GetContentView();
+        struct Spot {
+            std::string step;
+            int x, y;
+            std::string text;
+        };
+        std::vector<Spot> spots;
+        int x = 0, y = 0;
+        this->ControlCentre(*main, main->GetControlHandle(kMainDialogTempoScaleId), x, y);
+        spots.push_back({"tip-bottom-bar", x, y, "Tempo scale"});
+        int w = 0, h = 0;
+        ASSERT_TRUE(main->GetTabbedToolBarControlBounds(1002, x, y, w, h));
+        LPoint p;
+        p.x = x + w / 2;
+        p.y = y + h / 2;
+        main->ClientToScreen(main->GetRootView(), &p);
+        spots.push_back({"tip-ribbon", int(p.x), int(p.y), "Open Score (Ctrl+O)"});
+        for (const char* tip : {"Zoom tool", "Mezzo-forte"}) {
+            PView* view = ViewWithTip(content, tip);
+            ASSERT_NE(view, nullptr) << tip;
+            this->ControlCentre(*main, view, x, y);
+            spots.push_back({std::string("tip-") + (tip[0] == 'Z' ? "palette" : "panel"), x, y, tip});
+        }
+        for (const Spot& spot : spots) {
+            Rest(spot.x, spot.y);
+            ExpectTip(spot.text, spot.x, spot.y, spot.step);
+            if (this->HasFatalFailure())
+                return;
+        }
+        // Leaving the window.
+        const PRect frame = main->GetCocoaWindow()->GetFrame();
+        ASSERT_EQ(this->Xdotool("mousemove --sync " + std::to_string(int(frame.size.width * Scale) + 20) + " " +
+                                std::to_string(int(frame.size.height * Scale) + 20)),
+                  0);
+        EXPECT_TRUE(this->Until([] { return PToolTipGetShownWindow() == nullptr; }));
+        // A click: the pointer stays on the button.
+        const Spot& tempo = spots[0];
+        Rest(tempo.x, tempo.y);
+        ExpectTip(tempo.text, tempo.x, tempo.y, "tip-again");
+        ASSERT_EQ(this->Xdotool("mousedown 1"), 0);
+        EXPECT_TRUE(this->Until([] { return PToolTipGetShownWindow() == nullptr; }));
+        ASSERT_EQ(this->Xdotool("mouseup 1"), 0);
+        this->Settle();
+        Key("Escape");
+        this->Settle();
+        // A key.
+        const Spot& panel = spots[3];
+        Rest(panel.x, panel.y);
+        ExpectTip(panel.text, panel.x, panel.y, "tip-before-key");
+        ASSERT_TRUE(this->GiveFocus(main->GetCocoaWindow()));
+        Key("Escape");
+        EXPECT_TRUE(this->Until([] { return PToolTipGetShownWindow() == nullptr; }));
+        this->Shot("tip-gone");
+    }
+
+    // Ctrl with the wheel zooms by the zoom steps about the pointer; the
+    // horizontal wheel, Shift with the wheel and a touchpad's sideways
+    // swipe scroll sideways.
+    void TheWheelScrollsSidewaysAndZoomsWithCtrl()
+    {
+        main->CmNew(false, MVStaffTypeStandard, nullptr);
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        MVEditorView& view = *main->pFocusedView;
+        int x = 0, y = 0;
+        this->ControlCentre(*main, view.GetView(), x, y);
+        x -= view.GetWidth() / 4;
+        Rest(x, y);
+        this->Settle();
+        int vx = 0, vy = 0;
+        main->_GetControlAbsoluteScreenPositionPixels(view.GetView(), vx, vy);
+        // The score point under the pointer, before and after.
+        LMatrix<float> inverse = view.mTransform;
+        ASSERT_TRUE(inverse.Invert());
+        const LPointTemplate<float> under = inverse.TransformPoint(float(x - vx), float(y - vy));
+        for (int step = 0; step < 2; ++step) {
+            const float before = PageWidthOnScreen();
+            // Held as a hand holds it, from before the notch to after it.
+            Held("ctrl", "click 4");
+            ASSERT_TRUE(this->Until([&] { return PageWidthOnScreen() != before; }));
+            this->Settle();
+            EXPECT_NEAR(PageWidthOnScreen() / before, 1.25f, 0.01f) << "step " << step;
+            const LPointTemplate<float> at = view.mTransform.TransformPoint(under.x, under.y);
+            EXPECT_NEAR(at.x, float(x - vx), 2.0f * Scale) << "step " << step;
+            EXPECT_NEAR(at.y, float(y - vy), 2.0f * Scale) << "step " << step;
+            EXPECT_NEAR(ZoomReadOut(), ViewPercent(), 1) << "step " << step;
+        }
+        ASSERT_GT(PageWidthOnScreen(), float(view.GetWidth())) << "the page must be wider than the view";
+        this->Shot("wheel-ctrl-zoomed");
+        // A notch sideways moves by pow(width, 2/3) points, left or right.
+        const double notch = std::pow(double(view.GetWidth()) / Scale, 2.0 / 3.0) * Scale;
+        auto left = [&] { return view.mTransform.TransformPoint(0, 0).x; };
+        auto top = [&] { return view.mTransform.TransformPoint(0, 0).y; };
+        struct Turn {
+            const char* keys;
+            float sign;
+            bool shift;
+        } turns[] = {{"click 7", -1, false}, {"click 6", 1, false}, {"click 5", -1, true}, {"click 4", 1, true}};
+        for (const Turn& turn : turns) {
+            const float x0 = left(), y0 = top();
+            if (turn.shift)
+                Held("shift", turn.keys);
+            else
+                ASSERT_EQ(this->Xdotool(turn.keys), 0);
+            ASSERT_TRUE(this->Until([&] { return left() != x0; })) << turn.keys;
+            this->Settle();
+            EXPECT_NEAR(left() - x0, turn.sign * notch, 2.0 * Scale) << turn.keys;
+            EXPECT_EQ(top(), y0) << turn.keys;
+        }
+        ASSERT_EQ(this->Xdotool("click 7"), 0);
+        ASSERT_TRUE(this->Until([&] { return left() != 0; }));
+        this->Settle();
+        this->Shot("wheel-sideways");
+        // A touchpad's swipe of half a notch to the right.
+        const float x0 = left();
+        PGtkTestEvent swipe{PGtkTestEventKind::Scroll};
+        swipe.scrollDeltaX = 0.5;
+        swipe.x = x / Scale;
+        swipe.y = y / Scale;
+        PGtkTestPutWindowEvent(main->GetCocoaWindow(), swipe);
+        ASSERT_TRUE(this->Until([&] { return left() != x0; }));
+        EXPECT_NEAR(left() - x0, -notch / 2, 2.0 * Scale);
     }
 
     void ZoomStepsByAFixedFactorAndFitsThePage()

@@ -28,4 +28,8 @@ TEST_F(MVMainDialogDesktopScaleOne, TheLyricHintGoesWithItsTool) { TheLyricHintG
 
 TEST_F(MVMainDialogDesktopScaleOne, PicturesAtTheScreensScale) { PicturesAtTheScreensScale(); }
 
+TEST_F(MVMainDialogDesktopScaleOne, TooltipsShowAtThePointer) { TooltipsShowAtThePointer(); }
+
+TEST_F(MVMainDialogDesktopScaleOne, TheWheelScrollsSidewaysAndZoomsWithCtrl) { TheWheelScrollsSidewaysAndZoomsWithCtrl(); }
+
 } // namespace

@@ -33,4 +33,8 @@ TEST_F(MVMainDialogDesktopScaleTwo, TheLyricHintGoesWithItsTool) { TheLyricHintG
 
 TEST_F(MVMainDialogDesktopScaleTwo, PicturesAtTheScreensScale) { PicturesAtTheScreensScale(); }
 
+TEST_F(MVMainDialogDesktopScaleTwo, TooltipsShowAtThePointer) { TooltipsShowAtThePointer(); }
+
+TEST_F(MVMainDialogDesktopScaleTwo, TheWheelScrollsSidewaysAndZoomsWithCtrl) { TheWheelScrollsSidewaysAndZoomsWithCtrl(); }
+
 } // namespace

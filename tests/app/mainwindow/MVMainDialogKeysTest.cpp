@@ -3,6 +3,8 @@
 // user's macros and their file "keys.dat".
 
 #include <gtest/gtest.h>
+#include "platform/menus/PMenu.h"
+#include "mac/menus/LMainMenu.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -218,9 +220,19 @@ TEST_F(MVMainDialogKeysTest, TheFirstMatchingRowOfTheKeyMapSendsItsCommand)
 
 TEST_F(MVMainDialogKeysTest, CtrlMAndCtrlCommaReachTheKeyMapBeforeTheMenus)
 {
+    // Ctrl+M shows at its own item, the File menu's new numbered score, and
+    // at no Minimize.
+    auto keyOf = [](const char* menu, int tag) -> std::string {
+        PMenu* m = LMainMenu::GetMenuByCaption(menu);
+        for (unsigned long i = 0; m && i < m->GetItemCount(); ++i)
+            if (m->GetItemTag(i) == tag)
+                return m->GetItemKeyEquivalent(i);
+        return "(none)";
+    };
+    EXPECT_EQ(keyOf("File", 2171), "m");
+    EXPECT_EQ(keyOf("Window", LFourCharCode('m', 'i', 'n', 'i')), "");
     // Through the funnel the toolkit's events take, key equivalents first:
-    // the Window menu's "Minimize" and the application menu's "Settings..."
-    // show these keys but send nothing.
+    // the application menu's "Settings..." shows its key but sends nothing.
     const struct {
         unsigned code;
         const char* characters;

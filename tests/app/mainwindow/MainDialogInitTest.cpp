@@ -31,6 +31,7 @@ const char* const kExpectedMenu = R"(File
   1156 New Blank Grand Staff Score
   1151 New Blank Tablature Score
   1155 New Blank Drum Kit Score
+  2171 New Blank Numbered Score
   1002 Open...
   1003 Close
   -
@@ -569,13 +570,13 @@ protected:
     LStringListTemplate<char> m_log;
 };
 
-TEST_F(MainDialogInitTest, TheMenuTableHas390RowsAsWrittenDown)
+TEST_F(MainDialogInitTest, TheMenuTableHas391RowsAsWrittenDown)
 {
     int count = 0;
     const LMenuItem* rows = MVMainDialogMenuRows(count);
-    ASSERT_EQ(count, 390);
+    ASSERT_EQ(count, 391);
     const std::vector<std::string> expected = ExpectedRows();
-    ASSERT_EQ(expected.size(), 390u);
+    ASSERT_EQ(expected.size(), 391u);
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(RowText(rows[i]), expected[size_t(i)]) << "row " << i;
     // Both Score Settings rows show a check mark; only the cloud rows
