@@ -61,36 +61,36 @@ struct MVMusicXMLBarPlaces {
     {
         x.SetCount(0);
         time.SetCount(0);
+        m_all.SetCount(0);
         float end = static_cast<float>(MVBarLength(bar));
         for (uint32_t c = 0; c < bar.cellCount; ++c)
             if (const MVCell* cell = bar.cells[c])
                 for (const MVVoice& voice : cell->voices) {
                     float onset = 0;
                     for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
-                        if (n->position < bar.bodyWidth && (!x.Add(n->position) || !time.Add(onset)))
+                        if (n->position < bar.bodyWidth && !m_all.Add(Place{n->position, onset}))
                             return false;
                         onset += MVComputeActualNoteTimeFloat(n);
                     }
                     end = std::max(end, onset);
                 }
-        // Sorted by place, two arrays at once: bars hold few notes.
-        for (uint64_t i = 1; i < x.GetCount(); ++i)
-            for (uint64_t k = i; k > 0 && x[k - 1] > x[k]; --k) {
-                std::swap(x[k - 1], x[k]);
-                std::swap(time[k - 1], time[k]);
-            }
-        uint64_t count = 0;
-        for (uint64_t k = 0; k < x.GetCount(); ++k) {
-            if (count > 0 && x[k] - x[count - 1] <= 1e-3f) {
-                time[count - 1] = std::max(time[count - 1], time[k]);
+        // Sorted by place: a bar of a thousand parts holds thousands of
+        // notes. Places are never NaN (the test above), and the merge
+        // below takes the largest time of equal places, so the order among
+        // equal places does not matter.
+        std::sort(m_all.begin(), m_all.end(), [](const Place& a, const Place& b) { return a.x < b.x; });
+        for (const Place& place : m_all) {
+            const uint64_t count = x.GetCount();
+            if (count > 0 && place.x - x[count - 1] <= 1e-3f) {
+                time[count - 1] = std::max(time[count - 1], place.time);
                 continue;
             }
-            x[count] = x[k];
-            time[count] = count > 0 ? std::max(time[count - 1], time[k]) : time[k];
-            ++count;
+            // A copy: the vector may move as it grows.
+            const float at = count > 0 ? std::max(time[count - 1], place.time) : place.time;
+            if (!x.Add(place.x) || !time.Add(at))
+                return false;
         }
-        x.SetCount(count);
-        time.SetCount(count);
+        const uint64_t count = x.GetCount();
         return x.Add(bar.bodyWidth) && time.Add(std::max(end, count ? time[count - 1] : 0.0f));
     }
 
@@ -109,20 +109,56 @@ struct MVMusicXMLBarPlaces {
         return sum;
     }
 
-    // Where a place goes when every stretch grows by share times its weight.
-    float Stretched(float share, bool byLength, float at) const
+    // Readies Stretched for stretches that grow by share times their
+    // weight: the shift before each stretch, summed in order.
+    bool Spread(float share, bool byLength)
     {
+        m_share = share;
+        m_byLength = byLength;
+        m_shift.SetCount(0);
         float shift = 0;
         for (uint64_t k = 0; k + 1 < x.GetCount(); ++k) {
-            if (at <= x[k] + 1e-3f)
-                return at + shift;
-            const float grow = share * Weight(k, byLength);
-            if (at < x[k + 1] - 1e-3f)
-                return at + shift + grow * (at - x[k]) / (x[k + 1] - x[k]);
-            shift += grow;
+            if (!m_shift.Add(shift))
+                return false;
+            shift += share * Weight(k, byLength);
         }
-        return at + shift;
+        m_total = shift;
+        return true;
     }
+
+    // Where a place goes once spread. The stretch it falls in is found by
+    // halving: the places ascend, so "the place is at or before the
+    // stretch's start, or before its end" holds from some stretch on (a
+    // bar of a thousand parts has many places and many notes).
+    float Stretched(float at) const
+    {
+        const uint64_t stretches = x.GetCount() > 0 ? x.GetCount() - 1 : 0;
+        uint64_t low = 0, high = stretches;
+        while (low < high) {
+            const uint64_t k = low + (high - low) / 2;
+            if (at <= x[k] + 1e-3f || at < x[k + 1] - 1e-3f)
+                high = k;
+            else
+                low = k + 1;
+        }
+        if (low == stretches)
+            return at + m_total;
+        if (at <= x[low] + 1e-3f)
+            return at + m_shift[low];
+        const float grow = m_share * Weight(low, m_byLength);
+        return at + m_shift[low] + grow * (at - x[low]) / (x[low + 1] - x[low]);
+    }
+
+private:
+    struct Place {
+        float x;
+        float time;
+    };
+    LVector<Place> m_all;
+    LVector<float> m_shift;
+    float m_share = 0;
+    float m_total = 0;
+    bool m_byLength = false;
 };
 
 // The least spacing: the gap after every note, and the body's margins
@@ -578,7 +614,7 @@ void MVMusicXMLToScore::SpreadSystems(MVScore& s)
         const float share = room / total;
         for (uint32_t b = system->firstBar; b < end; ++b) {
             MVBar* bar = s.bars[b];
-            if (!places.Read(*bar))
+            if (!places.Read(*bar) || !places.Spread(share, byLength))
                 return;
             const float grown = bar->bodyWidth + share * places.Total(byLength);
             for (uint32_t c = 0; c < bar->cellCount; ++c) {
@@ -591,7 +627,7 @@ void MVMusicXMLToScore::SpreadSystems(MVScore& s)
                     const bool middle = head && !head->next && head->IsRest() && head->noteType == MVNoteTypeWhole;
                     for (MVNote* n = head; n; n = static_cast<MVNote*>(n->next)) {
                         const float x = middle ? n->position + 0.5f * (grown - bar->bodyWidth)
-                                               : places.Stretched(share, byLength, n->position);
+                                               : places.Stretched(n->position);
                         if (!notes.Add(n) || !positions.Add(x))
                             return;
                     }

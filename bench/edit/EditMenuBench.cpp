@@ -1,9 +1,11 @@
 // The bar commands of the context menus on a score of 1,000 bars on 10
 // staves: "Insert Measure After" and "Delete Measure" chosen on the cell of
-// bar 10 and of bar 990, each from the chosen id to the repainted view
-// (the command, the layout, the scene update and the paint of the area the
-// view asked for, Prepaint into a 1920 x 1080 image), each undone untimed;
-// beside them the plain pitch edit of the same run. Goal: p95 under 50 ms.
+// bar 10 and of bar 990, and on 10,000 bars on 10 staves at bars 10 and
+// 5,000, each from the chosen id to the repainted view (the command, the
+// layout, the scene update and the paint of the area the view asked for,
+// Prepaint into a 1920 x 1080 image), each undone untimed; beside them the
+// plain pitch edit of the same run. Goals: p95 under 16 ms at 1,000 bars,
+// under 25 ms at 10,000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -48,17 +50,18 @@ struct MenuBenchSetup : editbench::Setup<> {
     }
 };
 
-void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar)
+void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar, unsigned bars = kMenuBenchBars,
+                              unsigned rounds = kMenuBenchRounds)
 {
     MenuBenchSetup setup;
-    if (!setup.Make(state, kMenuBenchBars, kMenuBenchStaves))
+    if (!setup.Make(state, bars, kMenuBenchStaves))
         return;
     setup.view->ScrollShowBar(*setup.view->pScore->GetBar(bar));
     setup.view->UpdateScene();
     setup.view->PaintAsked();
     std::vector<double> insert, remove, pitch;
     for (auto _ : state) {
-        for (unsigned i = 0; i < kMenuBenchRounds; ++i) {
+        for (unsigned i = 0; i < rounds; ++i) {
             insert.push_back(setup.Choose(bar, 109));
             setup.view->Undo();
             setup.view->PaintAsked();
@@ -79,8 +82,12 @@ void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar)
 
 void EditMenuBenchBar10(benchmark::State& state) { EditMenuBenchBarCommands(state, 10); }
 void EditMenuBenchBar990(benchmark::State& state) { EditMenuBenchBarCommands(state, 990); }
+void EditMenuBench10000Bar10(benchmark::State& state) { EditMenuBenchBarCommands(state, 10, 10000, 20); }
+void EditMenuBench10000Bar5000(benchmark::State& state) { EditMenuBenchBarCommands(state, 5000, 10000, 20); }
 
 } // namespace
 
 BENCHMARK(EditMenuBenchBar10)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(EditMenuBenchBar990)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EditMenuBench10000Bar10)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(EditMenuBench10000Bar5000)->Unit(benchmark::kMillisecond)->Iterations(1);

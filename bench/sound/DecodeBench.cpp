@@ -1,6 +1,10 @@
 // Ten minutes of stereo decoded by our MP3 and FLAC readers beside
 // `mpg123 -w` and `flac -d` writing the same to a file, in CPU time (the
-// command lines' as their children's), goal 1.3x; and sound-convert on a
+// command lines' as their children's), goal 1.3x; what a user runs, a
+// five-minute music render (render-score --wav of a generated score) in
+// FLAC and MP3 converted to a WAV file by `sound-convert IN OUT.wav`
+// beside `flac -d` and `mpg123 -w`, the two run in turn and each at its
+// best, goal 1.3x in CPU; and sound-convert on a
 // 0.1 s file beside sox, with its peak memory: its time from the start to
 // its first sample read, goal 20 ms (the copy job's first progress report
 // on stderr, written just before its first block is read), and to its exit
@@ -41,7 +45,14 @@ const std::string& Dir()
         std::system(("ffmpeg -v error -y -i " + wav + " -c:a libmp3lame -b:a 192k " + gDir + "/ten.mp3").c_str()) !=
             0 ||
         std::system(("flac -s -f -5 -o " + gDir + "/ten.flac " + wav).c_str()) != 0 ||
-        std::system(("sox -R -D -n -r 44100 -b 16 -c 2 " + gDir + "/short.wav synth 0.1 sine 440").c_str()) != 0)
+        std::system(("sox -R -D -n -r 44100 -b 16 -c 2 " + gDir + "/short.wav synth 0.1 sine 440").c_str()) != 0 ||
+        // 155 bars of the generated score play for 5 minutes 3 seconds.
+        std::system((std::string(DUVEZIZ_RENDER_SCORE) + " --fixture generated --bars 155 --staves 4 --wav " + gDir +
+                     "/music.wav > /dev/null")
+                        .c_str()) != 0 ||
+        std::system(("flac -s -f -5 -o " + gDir + "/music.flac " + gDir + "/music.wav").c_str()) != 0 ||
+        std::system(("ffmpeg -v error -y -i " + gDir + "/music.wav -c:a libmp3lame -b:a 192k " + gDir + "/music.mp3")
+                        .c_str()) != 0)
         std::abort();
     std::atexit([] { std::system(("rm -rf " + gDir).c_str()); });
     return gDir;
@@ -130,6 +141,35 @@ void BM_FLACDecodeOurs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FLACDecodeOurs)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A file converted to WAV by sound-convert and by the reference command,
+// in turn, each at its best of the iterations.
+void MusicToWav(benchmark::State& state, const std::string& reference, const std::string& input)
+{
+    const std::string ours = std::string(DUVEZIZ_SOUND_CONVERT) + " " + Dir() + "/" + input + " " + Dir() +
+                             "/music-ours.wav --rate 44100 --channels 2 2>/dev/null";
+    double best = 0, bestReference = 0;
+    for (auto _ : state) {
+        const double theirs = CommandCpu(reference);
+        const double cpu = CommandCpu(ours);
+        state.SetIterationTime(cpu);
+        best = best == 0 || cpu < best ? cpu : best;
+        bestReference = bestReference == 0 || theirs < bestReference ? theirs : bestReference;
+    }
+    state.counters["ours_cpu_ms"] = best * 1e3;
+    state.counters["command_cpu_ms"] = bestReference * 1e3;
+    state.counters["x_command"] = best / bestReference;
+}
+void BM_MusicFLACToWav(benchmark::State& state)
+{
+    MusicToWav(state, "flac -d -s -f -o " + Dir() + "/music-flac.wav " + Dir() + "/music.flac", "music.flac");
+}
+void BM_MusicMP3ToWav(benchmark::State& state)
+{
+    MusicToWav(state, "mpg123 -q -w " + Dir() + "/music-mpg123.wav " + Dir() + "/music.mp3", "music.mp3");
+}
+BENCHMARK(BM_MusicFLACToWav)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MusicMP3ToWav)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // Wall time of a whole run and the child's peak memory in MB; with
 // firstOutput, also the time to the first byte the child writes to stderr

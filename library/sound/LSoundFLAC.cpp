@@ -2,7 +2,11 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "library/sound/LSoundDecoders.h"
 #include "library/sound/LSoundFilePCM.h"
@@ -573,32 +577,73 @@ void LFLACSubFrame::RestoreFixed(uint32_t blockSize)
     }
 }
 
+namespace {
+
+// The prediction of one order, its coefficients held in registers: the
+// compiler unrolls the sum for each order. Sums wrap in 32 bits, as the
+// caller has checked that they fit.
+template <int Order>
+void FLACRestoreLPC32(int32_t* s, const int32_t* r, const int32_t* coefficients, int shift, uint32_t blockSize)
+{
+    uint32_t c[Order];
+    for (int j = 0; j < Order; ++j)
+        c[j] = static_cast<uint32_t>(coefficients[j]);
+    for (uint32_t i = Order; i < blockSize; ++i) {
+        uint32_t sum = 0;
+        for (int j = 0; j < Order; ++j)
+            sum += c[j] * static_cast<uint32_t>(s[i - 1 - j]);
+        s[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(sum) >> shift) +
+                                    static_cast<uint32_t>(r[i - Order]));
+    }
+}
+
+template <int Order>
+void FLACRestoreLPC64(int32_t* s, const int32_t* r, const int32_t* coefficients, int shift, uint32_t blockSize)
+{
+    int64_t c[Order];
+    for (int j = 0; j < Order; ++j)
+        c[j] = coefficients[j];
+    for (uint32_t i = Order; i < blockSize; ++i) {
+        int64_t sum = 0;
+        for (int j = 0; j < Order; ++j)
+            sum += c[j] * s[i - 1 - j];
+        s[i] = static_cast<int32_t>(static_cast<uint64_t>((sum >> shift) + r[i - Order]));
+    }
+}
+
+using FLACRestoreFunction = void (*)(int32_t*, const int32_t*, const int32_t*, int, uint32_t);
+
+template <int... Orders>
+struct FLACRestoreFunctions {
+    FLACRestoreFunction narrow[sizeof...(Orders)] = {&FLACRestoreLPC32<Orders + 1>...};
+    FLACRestoreFunction wide[sizeof...(Orders)] = {&FLACRestoreLPC64<Orders + 1>...};
+};
+
+template <int... Orders>
+constexpr FLACRestoreFunctions<Orders...> FLACMakeRestoreFunctions(std::integer_sequence<int, Orders...>)
+{
+    return {};
+}
+
+// Every order a stream may use (1 to 32).
+constexpr auto kFLACRestore = FLACMakeRestoreFunctions(std::make_integer_sequence<int, 32>());
+
+} // namespace
+
 void LFLACSubFrame::RestoreLPC(uint32_t blockSize)
 {
     const int32_t* r = residual.decoded;
     int32_t* s = samples;
+    if (order < 1 || order > 32 || static_cast<uint32_t>(order) > blockSize)
+        return;
     int orderBits = 0;
     while ((1 << orderBits) < order)
         ++orderBits;
     // 32 bits hold every sum when sample, coefficient and term count fit.
-    if (sampleSize + precision + orderBits <= 32) {
-        for (uint32_t i = static_cast<uint32_t>(order); i < blockSize; ++i) {
-            uint32_t sum = 0;
-            const int32_t* past = s + i - 1;
-            for (int j = 0; j < order; ++j)
-                sum += static_cast<uint32_t>(coefficients[j]) * static_cast<uint32_t>(past[-j]);
-            s[i] = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int32_t>(sum) >> shift) +
-                                        static_cast<uint32_t>(r[i - order]));
-        }
-        return;
-    }
-    for (uint32_t i = static_cast<uint32_t>(order); i < blockSize; ++i) {
-        int64_t sum = 0;
-        const int32_t* past = s + i - 1;
-        for (int j = 0; j < order; ++j)
-            sum += int64_t(coefficients[j]) * past[-j];
-        s[i] = static_cast<int32_t>(static_cast<uint64_t>((sum >> shift) + r[i - order]));
-    }
+    if (sampleSize + precision + orderBits <= 32)
+        kFLACRestore.narrow[order - 1](s, r, coefficients, shift, blockSize);
+    else
+        kFLACRestore.wide[order - 1](s, r, coefficients, shift, blockSize);
 }
 
 // --- Linear prediction state ---
@@ -863,7 +908,15 @@ void LFLACFrame::AssembleFrame(float divisor)
     for (int c = 0; c < m_channels; ++c) {
         const int32_t* s = m_subFrames[c].samples;
         float* out = m_subFrames[c].output;
-        for (uint32_t i = 0; i < m_header.blockSize; ++i)
+        uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four at a time; the division rounds as the single one does.
+        const __m128 d = _mm_set1_ps(divisor);
+        for (; i + 4 <= m_header.blockSize; i += 4)
+            _mm_storeu_ps(out + i,
+                          _mm_div_ps(_mm_cvtepi32_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i))), d));
+#endif
+        for (; i < m_header.blockSize; ++i)
             out[i] = static_cast<float>(s[i]) / divisor;
     }
 }

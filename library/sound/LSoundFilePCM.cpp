@@ -8,6 +8,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "library/core/LStream.h"
 #include "library/sound/LSoundGSM.h"
@@ -204,7 +207,29 @@ void ConvertSamplesIn<LSFULAW>(float* out, const LSFULAW* in, long long count)
 template <>
 void ConvertSamplesOut<LSF16>(LSF16* out, const float* in, long long count)
 {
-    for (long long i = 0; i < count; ++i) {
+    long long i = 0;
+#if defined(__SSE2__)
+    // Four at a time, the same values as one at a time: clipped as floats
+    // first (the integer conversion of an out-of-range value is
+    // undefined), rounded half away from zero, NaN to 0.
+    const __m128 scale = _mm_set1_ps(32767.0f);
+    const __m128 high = _mm_set1_ps(32767.0f);
+    const __m128 low = _mm_set1_ps(-32768.0f);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 minusHalf = _mm_set1_ps(-0.5f);
+    const __m128 zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(in + i);
+        const __m128 number = _mm_cmpord_ps(x, x);
+        const __m128 scaled = _mm_mul_ps(x, scale);
+        const __m128 clipped = _mm_min_ps(_mm_max_ps(scaled, low), high);
+        const __m128 negative = _mm_cmplt_ps(clipped, zero);
+        const __m128 offset = _mm_or_ps(_mm_and_ps(negative, minusHalf), _mm_andnot_ps(negative, half));
+        const __m128i v = _mm_cvttps_epi32(_mm_and_ps(_mm_add_ps(clipped, offset), number));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(v, v));
+    }
+#endif
+    for (; i < count; ++i) {
         const float x = in[i];
         int v;
         if (x != x) {

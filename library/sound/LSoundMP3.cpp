@@ -6,6 +6,9 @@
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "library/sound/LSoundDecoders.h"
 
@@ -493,6 +496,42 @@ MP3_FILTERBANK void LMP3PolyphaseSynth::Synthesize(const float (*slot)[32], int3
     }
     // VectorWindowSum: 16 taps for four outputs at a time, both channels in
     // one pass.
+#if defined(__SSE2__)
+    // The same sums in the same order, four lanes in one register; the
+    // samples held as ToSample holds them.
+    const __m128 lowest = _mm_set1_ps(-2147483520.0f);
+    const __m128 highest = _mm_set1_ps(2147483520.0f);
+    const __m128i largest = _mm_set1_epi32(INT32_MAX);
+    const __m128i smallest = _mm_set1_epi32(INT32_MIN);
+    for (int j = 0; j < 32; j += 4) {
+        __m128i samples[2];
+        for (int ch = 0; ch < channels; ++ch) {
+            const float* v = m_history + ch * 2048 + m_position;
+            __m128 sum = _mm_setzero_ps();
+            for (int i = 0; i < 8; ++i) {
+                const __m128 a = _mm_loadu_ps(v + 128 * i + j);
+                const __m128 b = _mm_loadu_ps(v + 128 * i + 96 + j);
+                const __m128 da = _mm_loadu_ps(t.D + 64 * i + j);
+                const __m128 db = _mm_loadu_ps(t.D + 64 * i + 32 + j);
+                sum = _mm_add_ps(sum, _mm_add_ps(_mm_mul_ps(a, da), _mm_mul_ps(b, db)));
+            }
+            // Truncated; NaN and values at or below the lowest give the
+            // smallest sample, those at or above the highest the largest.
+            const __m128i inside = _mm_castps_si128(_mm_and_ps(_mm_cmpgt_ps(sum, lowest), _mm_cmplt_ps(sum, highest)));
+            const __m128i high = _mm_castps_si128(_mm_cmpge_ps(sum, highest));
+            const __m128i truncated = _mm_cvttps_epi32(sum);
+            samples[ch] = _mm_or_si128(_mm_and_si128(inside, truncated),
+                                       _mm_andnot_si128(inside, _mm_or_si128(_mm_and_si128(high, largest),
+                                                                             _mm_andnot_si128(high, smallest))));
+        }
+        if (twoChannels) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j), _mm_unpacklo_epi32(samples[0], samples[1]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * j + 4), _mm_unpackhi_epi32(samples[0], samples[1]));
+        } else {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), samples[0]);
+        }
+    }
+#else
     for (int j = 0; j < 32; j += 4) {
         float sum[2][4] = {};
         for (int ch = 0; ch < channels; ++ch) {
@@ -515,6 +554,7 @@ MP3_FILTERBANK void LMP3PolyphaseSynth::Synthesize(const float (*slot)[32], int3
             }
         }
     }
+#endif
 }
 
 // --- The source ---

@@ -119,19 +119,26 @@ void LKeyConvertCase(char* text, bool upper)
 
 LKey::LKey(unsigned int value, bool capsLock) : m_key(value), m_capsLock(capsLock)
 {
-    if (!capsLock && ((value >= 65 && value <= 90) || (value >= 192 && value <= 222 && value != 215))) {
-        m_shiftedChar = true;
-        return;
+    if (!capsLock && ((value >= 65 && value <= 90) || (value >= 192 && value <= 222 && value != 215)))
+        m_shiftedChar = kShiftedYes;
+    else if (value != 0 && value <= 0xFFFF)
+        m_shiftedChar = kShiftedUnknown;
+}
+
+bool LKey::IsShiftedChar() const
+{
+    if (m_shiftedChar == kShiftedUnknown) {
+        m_shiftedChar = kShiftedNo;
+        const PKeyboardLayout* layout = GetUCKeyboardLayout();
+        unsigned code = 0;
+        if (layout && layout->KeyCodeForCharacter(m_key, code)) {
+            unsigned short without = KeyCodeToChar(code, 0);
+            unsigned short with = KeyCodeToChar(code, kLKeyClassicShift);
+            if (LKeyUpperUnit(without) != LKeyUpperUnit(with) && with == m_key)
+                m_shiftedChar = kShiftedYes;
+        }
     }
-    if (value == 0 || value > 0xFFFF)
-        return;
-    const PKeyboardLayout* layout = GetUCKeyboardLayout();
-    unsigned code = 0;
-    if (!layout || !layout->KeyCodeForCharacter(value, code))
-        return;
-    unsigned short without = KeyCodeToChar(code, 0);
-    unsigned short with = KeyCodeToChar(code, kLKeyClassicShift);
-    m_shiftedChar = LKeyUpperUnit(without) != LKeyUpperUnit(with) && with == value;
+    return m_shiftedChar == kShiftedYes;
 }
 
 bool LKey::FindKeyCode(unsigned& keyCode) const
@@ -150,14 +157,14 @@ unsigned short LKey::GetCharUCS2() const
     unsigned code = 0;
     if (!FindKeyCode(code)) {
         unsigned short c = m_key & 0xFFFF;
-        if (m_shiftedChar || m_capsLock || c >= 0x80)
+        if (IsShiftedChar() || m_capsLock || c >= 0x80)
             return c;
         return static_cast<unsigned short>(std::tolower(c));
     }
     unsigned modifiers = 0;
     if (m_capsLock)
         modifiers |= kLKeyClassicCapsLock;
-    if (m_shiftedChar || (m_key & kLKeyShift))
+    if (IsShiftedChar() || (m_key & kLKeyShift))
         modifiers |= kLKeyClassicShift;
     return KeyCodeToChar(code, modifiers);
 }
@@ -373,7 +380,7 @@ LKey LKeyFromRawKeyEvent(PEvent* event)
         // The letter is upper case by convention only: Shift is in the
         // value when it was held, so the key produces its own character.
         LKey key(modifiers | c, capsLock);
-        key.m_shiftedChar = false;
+        key.m_shiftedChar = LKey::kShiftedNo;
         return key;
     }
     // No layout, or no character there: the event's own characters.

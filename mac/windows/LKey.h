@@ -72,7 +72,9 @@ public:
 
     unsigned int GetValue() const { return m_key; }
     bool IsCapsLock() const { return m_capsLock; }
-    bool IsShiftedChar() const { return m_shiftedChar; }
+    // Looked up on the current layout at the first call: the key tables a
+    // program builds at its start compile no keyboard layout.
+    bool IsShiftedChar() const;
     // Only the value takes part in comparisons.
     bool operator==(const LKey& other) const { return m_key == other.m_key; }
     bool operator!=(const LKey& other) const { return m_key != other.m_key; }
@@ -125,9 +127,11 @@ private:
     void Describe(LStringLongTemplate<char>& out, bool glyphs) const;
     void DescribeSpace(LStringLongTemplate<char>& out, bool glyphs) const;
 
+    enum : uint8_t { kShiftedNo, kShiftedYes, kShiftedUnknown };
+
     unsigned int m_key = 0;
     bool m_capsLock = false;
-    bool m_shiftedChar = false;
+    mutable uint8_t m_shiftedChar = kShiftedNo;
 };
 
 // An entry of a key table: only the key's value is compared.
