@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdio>
+
 // The MIDI import: a loaded song becomes the working tracks that turn into
 // staves (MVMidiImportPreprocess.cpp), bars are made as the notes reach
 // them and tick spans become note values (MVMidiImportBars.cpp), and the
@@ -62,8 +64,9 @@ struct MVMidiImportConfig {
 struct MVMidiToScore {
     char path[260] = {};
     MVScore* score = nullptr;
-    // 0 none, 1 the import failed, 3 the song is longer than
-    // kMVMidiImportMaxBars (error then says how long).
+    // 0 none, 1 the import failed, 2 more tracks than a score takes as
+    // staves, 3 the song is longer than kMVMidiImportMaxBars; error says
+    // what and where.
     int32_t errorCode = 0;
     char error[260] = {};
     MVMidiImportConfig config;
@@ -88,6 +91,9 @@ constexpr uint64_t kMVMidiImportMaxCells = 1000000;
 // and a note tied to it across a hundred thousand bars takes minutes and
 // gigabytes to build.
 constexpr uint64_t kMVMidiImportMaxBars = 20000;
+// Staves an import makes: a file of thousands of note tracks is no score,
+// and every stave costs the layout of each bar.
+constexpr uint64_t kMVMidiImportMaxStaves = 1000;
 
 class MVMidiImport {
 public:
@@ -176,6 +182,18 @@ public:
     MVAccidentalState accidentals;
     // Bars could not be made (too many asked for, or no memory).
     bool bFailed = false;
+    // Why, and where: the first reason given.
+    char failure[200] = {};
+    // Sets bFailed and keeps the first reason.
+    template <class... A>
+    void Fail(const char* format, const A&... args)
+    {
+        bFailed = true;
+        if (!failure[0])
+            std::snprintf(failure, sizeof failure, format, args...);
+    }
+    // The track being converted (from 1), for the reasons.
+    uint64_t trackNumber = 0;
     uint64_t maxCells = kMVMidiImportMaxCells;
     uint64_t maxBars = kMVMidiImportMaxBars;
 

@@ -137,7 +137,10 @@ int MVMidiImport::AdjustBarCount(unsigned& count, int tick, const LMidiTimeSigna
     const uint64_t wanted = base + static_cast<uint64_t>(whole) + (completed && exact ? 0 : 1);
     const uint64_t staves = score.staveCount ? score.staveCount : 1;
     if (whole > static_cast<double>(maxCells) || wanted * staves > maxCells) {
-        bFailed = true;
+        Fail("track %llu: a note at tick %lld reaches bar %.0f, beyond the %llu cells (bars times staves) a score "
+             "takes",
+             static_cast<unsigned long long>(trackNumber), static_cast<long long>(tick),
+             static_cast<double>(base) + whole + 1, static_cast<unsigned long long>(maxCells));
         return -1;
     }
     count = static_cast<unsigned>(wanted);
@@ -147,7 +150,7 @@ int MVMidiImport::AdjustBarCount(unsigned& count, int tick, const LMidiTimeSigna
         const double start = static_cast<double>(signature.tick) + static_cast<double>(into) * g;
         _CreateBars(static_cast<int>(start), count - score.barCount, MVMidiNumericSignature(signature));
         if (score.barCount < count) {
-            bFailed = true;
+            Fail("track %llu: out of memory for bar %u", static_cast<unsigned long long>(trackNumber), count);
             return -1;
         }
     }
@@ -207,7 +210,7 @@ int MVMidiImport::WalkBars(int tick, unsigned& count)
     if (!bFailed && score.barCount == 0) {
         _CreateBars(0, 1, MVMidiNumericSignature(kMVMidiDefaultMeter));
         if (score.barCount == 0)
-            bFailed = true;
+            Fail("track %llu: out of memory for the first bar", static_cast<unsigned long long>(trackNumber));
     }
     if (count == 0)
         count = 1;

@@ -10,6 +10,7 @@
 
 #include "app/interchange/MVMidiImport.h"
 #include "app/model/MVScoreQueries.h"
+#include "library/core/LCharsets.h"
 
 namespace {
 
@@ -242,6 +243,23 @@ LProcessResult MVMidiImport::ConvertSong(LProcessInterface& process, MVMidiToSco
             return LProcessResultFailed;
         }
     }
+    if (n > kMVMidiImportMaxStaves) {
+        job.errorCode = 2;
+        std::snprintf(job.error, sizeof job.error,
+                      "The file holds %llu tracks to import; a score takes at most %llu staves.",
+                      static_cast<unsigned long long>(n), static_cast<unsigned long long>(kMVMidiImportMaxStaves));
+        process.SetError(job.error);
+        return LProcessResultFailed;
+    }
+    // A failure of the converter told with its reason.
+    auto failed = [&]() {
+        job.errorCode = 1;
+        if (importer.failure[0] && !job.error[0]) {
+            utf8strlcpy(job.error, importer.failure, sizeof job.error);
+            process.SetError(job.error);
+        }
+        return LProcessResultFailed;
+    };
     // Every stave before any bar: a bar is made with all its cells at once
     // instead of growing by a cell per track.
     LVector<MVStave*> made;
@@ -259,9 +277,12 @@ LProcessResult MVMidiImport::ConvertSong(LProcessInterface& process, MVMidiToSco
             return LProcessResultStopped;
         process.SetProgress(0.3 + 0.5 * static_cast<double>(k) / static_cast<double>(n));
         const LMidiTrack& track = *tracks[k];
+        importer.trackNumber = k + 1;
         if (static_cast<uint64_t>(s.staveCount) * (s.barCount ? s.barCount : 1) > importer.maxCells) {
-            job.errorCode = 1;
-            return LProcessResultFailed;
+            importer.Fail("track %llu: %u staves of %u bars are more than the %llu cells a score takes",
+                          static_cast<unsigned long long>(k + 1), s.staveCount, s.barCount,
+                          static_cast<unsigned long long>(importer.maxCells));
+            return failed();
         }
         // Every stave is there before the first bar, so a new bar's cells
         // all take its key at once: no stave needs them copied later.
@@ -271,20 +292,16 @@ LProcessResult MVMidiImport::ConvertSong(LProcessInterface& process, MVMidiToSco
                 return LProcessResultStopped;
             closing = true;
         }
-        if (importer.bFailed) {
-            job.errorCode = 1;
-            return LProcessResultFailed;
-        }
+        if (importer.bFailed)
+            return failed();
     }
     process.SetProgress(0.8);
     if (job.config.sustainPedals) {
         process.SetStatus("Processing pedals", 1);
         for (uint64_t k = 0; k < n && k < s.staveCount; ++k)
             importer.AddPedalLines(*tracks[k], static_cast<unsigned>(k));
-        if (importer.bFailed) {
-            job.errorCode = 1;
-            return LProcessResultFailed;
-        }
+        if (importer.bFailed)
+            return failed();
     }
     // A note that ends on a bar line makes the bar after it, which nothing
     // reaches; the final bar line goes to the last bar that holds music,
@@ -308,8 +325,28 @@ LProcessResult MVMidiImport::ConvertSong(LProcessInterface& process, MVMidiToSco
         bar->MarkChanged();
     }
     if (s.barCount == 0) {
-        job.errorCode = 1;
-        return LProcessResultFailed;
+        // Notes were there but none lasted: say which lost their ends.
+        uint64_t unended = 0, firstTrack = 0;
+        int32_t firstTick = 0;
+        for (uint64_t k = 0; k < n; ++k) {
+            LVector<uint64_t> ends;
+            if (!MVMidiFindNoteOffs(*tracks[k], ends))
+                continue;
+            for (uint64_t e = 0; e < tracks[k]->count; ++e)
+                if (tracks[k]->events[e].IsNoteOn() && ends[e] == tracks[k]->count) {
+                    if (!unended++) {
+                        firstTrack = k + 1;
+                        firstTick = tracks[k]->events[e].tick;
+                    }
+                }
+        }
+        if (unended)
+            importer.Fail("No note has a length: %llu note-on%s no note-off (the first in track %llu at tick %d)",
+                          static_cast<unsigned long long>(unended), unended == 1 ? " has" : "s have",
+                          static_cast<unsigned long long>(firstTrack), static_cast<int>(firstTick));
+        else
+            importer.Fail("No note has a length in the tracks imported");
+        return failed();
     }
     s.title.SetText(name ? name : "");
     s.bLayoutDirty = true;

@@ -3,6 +3,7 @@
 // redundant events, with note starts and lengths snapped to a grid.
 
 #include <cstdio>
+#include <new>
 
 #include "app/interchange/MVMidiImport.h"
 #include "library/core/LCharsets.h"
@@ -72,9 +73,12 @@ void MVMidiHalfName(char (&out)[kMidiTextSize], const char* name, const char* su
 void MVMidiImportConfig::SetDefaultTracks(const LMidiSong& song)
 {
     tracks.SetCount(0);
-    const uint64_t n = song.GetNumTracks();
+    // The tracks in number order at once: looking each up walks the list.
+    LSizedArray<const LMidiTrack*> inOrder;
+    MVMidiImport::_ReverseMidiTrackList(song.tracks, inOrder);
+    const uint64_t n = inOrder.GetSize();
     for (uint64_t i = 0; i < n; ++i) {
-        const LMidiTrack* track = song.GetTrack(static_cast<int>(i));
+        const LMidiTrack* track = inOrder[i];
         MVMidiImportTrack entry;
         entry.track = static_cast<int32_t>(i);
         entry.import = track && track->HasMidiNoteEvent();
@@ -96,13 +100,24 @@ LMidiSong MVMidiImport::_PreprocessMidi(const LMidiSong& song, MVMidiImportConfi
     } else {
         // The k-th imported track becomes working track k; appending puts a
         // copy in front of the numbers, so the last one goes first.
+        LSizedArray<const LMidiTrack*> inOrder;
+        _ReverseMidiTrackList(song.tracks, inOrder);
+        const uint64_t have = inOrder.GetSize();
         LVector<MVMidiImportTrack> imported;
         for (const MVMidiImportTrack& entry : config.tracks)
-            if (entry.import && entry.track >= 0 && song.GetTrack(entry.track))
+            if (entry.import && entry.track >= 0 && static_cast<uint64_t>(entry.track) < have)
                 imported.Add(entry);
-        for (uint64_t k = imported.GetCount(); k-- > 0;)
-            working.AppendTrack(*song.GetTrack(imported[k].track));
-        if (imported.IsEmpty() || working.GetNumTracks() != imported.GetCount()) {
+        // Each copy goes in front of the list, so the first imported ends
+        // up last, as track 0.
+        uint64_t copied = 0;
+        for (const MVMidiImportTrack& entry : imported) {
+            LMidiTrack* copy = new (std::nothrow) LMidiTrack(*inOrder[static_cast<uint64_t>(entry.track)]);
+            if (!copy)
+                break;
+            working.tracks.AddHead(copy);
+            ++copied;
+        }
+        if (imported.IsEmpty() || copied != imported.GetCount()) {
             config.tracks.SetCount(0);
             return working;
         }
@@ -138,9 +153,11 @@ LMidiSong MVMidiImport::_RearrangeTracksByChannel(const LMidiSong& song, bool na
 {
     LMidiSong copy = MVMidiEmptyCopy(song);
     LMidiTrack channels[16];
-    const uint64_t n = song.GetNumTracks();
+    LSizedArray<const LMidiTrack*> inOrder;
+    _ReverseMidiTrackList(song.tracks, inOrder);
+    const uint64_t n = inOrder.GetSize();
     for (uint64_t i = 0; i < n; ++i) {
-        const LMidiTrack* track = song.GetTrack(static_cast<int>(i));
+        const LMidiTrack* track = inOrder[i];
         if (!track)
             continue;
         for (uint64_t e = 0; e < track->count; ++e)

@@ -494,6 +494,13 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
             steps |= kMVLoadStepRecent;
         if (!MVLoadPresent(*this, *window, file, steps))
             return false;
+        // What the reader found damaged or missing is told, never lost
+        // unseen.
+        if (song.loadWarning[0]) {
+            char warning[400];
+            std::snprintf(warning, sizeof warning, "The file is damaged: %s.", song.loadWarning);
+            MVLoadAlert(pView, int(kLAlertStyleWarning), "MIDI Import", warning, "OK");
+        }
         // The parts dialog follows the warning, where the user can remove
         // parts at once.
         if (window->GetScore()->staveCount > kMVLoadManyStaves) {
@@ -508,15 +515,18 @@ bool MainDialog::LoadMidi(const char* path, bool addToRecent)
     }
     if (result == LProcessResultFailed) {
         const char* caption = nullptr;
+        // The converter's reason, when it gave one, follows the text.
+        const char* why = job.error[0] ? job.error : "";
+        const char* gap = job.error[0] ? " " : "";
         if (job.errorCode == 0 || job.errorCode == 1) {
-            std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.", kMVLoadAppName,
-                          file);
+            std::snprintf(text, sizeof text, "%s could not open '%s', the file might be corrupt.%s%s", kMVLoadAppName,
+                          file, gap, why);
             caption = "Import Failed";
         } else if (job.errorCode == 2) {
             std::snprintf(text, sizeof text,
                           "%s could not open '%s', the file has too many tracks, and so is unlikely to be a musical "
-                          "score.",
-                          kMVLoadAppName, file);
+                          "score.%s%s",
+                          kMVLoadAppName, file, gap, why);
             caption = "Import Failed: Too Many MIDI Tracks";
         } else if (job.errorCode == 3) {
             std::snprintf(text, sizeof text, "%s could not open '%s'. %s", kMVLoadAppName, file, job.error);

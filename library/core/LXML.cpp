@@ -488,6 +488,18 @@ void LXMLLoaderTemplate<char>::RecordError(const char* message)
     utf8strlcpy(m_error, text.GetString(), 260);
 }
 
+void LXMLLoaderTemplate<char>::RecordErrorAt(const Place& where, const char* message)
+{
+    if (!m_bError)
+        m_errorPosition = where.position;
+    m_bError = true;
+    if (!m_error || m_error[0])
+        return;
+    LStringLongTemplate<char> text;
+    text.sprintf("Ln %d, Col %d: %s", static_cast<int>(where.line), static_cast<int>(where.column), message);
+    utf8strlcpy(m_error, text.GetString(), 260);
+}
+
 void LXMLTextPosition(const char* text, uint64_t offset, uint64_t& line, uint64_t& column)
 {
     LXMLLoaderTemplate<char> counter(text, nullptr, nullptr);
@@ -765,11 +777,12 @@ void LXMLElement::LoadProcessingInstruction(char terminator, LXMLLoaderTemplate<
         AddTextChild("", 0);
         return;
     }
+    const LXMLLoaderTemplate<char>::Place start = loader.GetTagStart();
     LStringLongTemplate<char> text;
     for (;;) {
         const char c = loader.GetChar();
         if (c == 0) {
-            loader.RecordError("(EOF) No end of XML processing instruction");
+            loader.RecordErrorAt(start, "(EOF) No end of XML processing instruction");
             break;
         }
         text.Append(c);
@@ -794,6 +807,7 @@ void LXMLElement::LoadMarkup(LXMLLoaderTemplate<char>& loader)
         return;
     }
     const char* close = comment ? "-->" : "]]>";
+    const LXMLLoaderTemplate<char>::Place start = loader.GetTagStart();
     LStringLongTemplate<char> text;
     bool closed = false;
     bool subset = false;
@@ -820,9 +834,21 @@ void LXMLElement::LoadMarkup(LXMLLoaderTemplate<char>& loader)
             closed = true;
             break;
         }
+        // No comment holds "--", so a second "<!--" inside one means the
+        // first was never closed: read on, it would swallow the markup
+        // up to the next comment's end.
+        if (comment && c == '-' && n >= 4 && std::memcmp(text.GetString() + n - 4, "<!--", 4) == 0) {
+            loader.RecordErrorAt(start, "The comment that opens here is not closed: another \"<!--\" comes before "
+                                        "its \"-->\".");
+            break;
+        }
     }
-    if (!closed)
-        loader.RecordErrorF(kLXMLElementUnterminatedError, name, name);
+    // Told where the section opens, not at the end of the text.
+    if (!closed) {
+        LStringLongTemplate<char> message;
+        message.sprintf(kLXMLElementUnterminatedError, name, name);
+        loader.RecordErrorAt(start, message.GetString());
+    }
     if (doctype)
         loader.DeclareEntities(text.GetString());
     AddTextChild(text.GetString(), text.GetLength());
@@ -927,6 +953,7 @@ bool LXMLElement::LoadData(LXMLLoaderTemplate<char>& loader)
             run.Append(c);
             continue;
         }
+        loader.MarkTagStart();
         const char terminator = XMLLoadTag(loader, tag);
         if (tag[0]) {
             finishRun();

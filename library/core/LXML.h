@@ -45,6 +45,24 @@ public:
 
     // Records "Ln %d, Col %d: message" when no error was recorded before.
     void RecordError(const char* message);
+
+    // Where a piece of the text starts: its byte offset, line and column.
+    struct Place {
+        uint64_t position = 0;
+        uint64_t line = 1;
+        uint64_t column = 1;
+    };
+    // Remembers the '<' just read as the start of the tag being read.
+    void MarkTagStart()
+    {
+        m_tagStart.position = m_position ? m_position - 1 : 0;
+        m_tagStart.line = m_line;
+        m_tagStart.column = m_column > 1 ? m_column - 1 : 1;
+    }
+    const Place& GetTagStart() const { return m_tagStart; }
+    // As RecordError, placed at where instead of the read position: a
+    // section never closed is told where it opens.
+    void RecordErrorAt(const Place& where, const char* message);
     template <class... A>
     void RecordErrorF(const char* format, const A&... args)
     {
@@ -114,6 +132,7 @@ private:
     uint64_t m_line = 1;
     uint64_t m_column = 1;
     uint64_t m_errorPosition = 0;
+    Place m_tagStart;
     LProcessInterface* m_process;
     uint64_t m_lastStopCheck = 0;
     uint32_t m_depth = 0;

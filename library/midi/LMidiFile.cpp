@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "library/core/LCharsets.h"
 #include "platform/files/PReadFile.h"
 
 namespace {
@@ -98,6 +99,10 @@ void LMidiEventData::Reset()
     channelEvent = LMidiEvent();
     complete = false;
     longNumberAt = -1;
+    cutAt = -1;
+    cutWhat = nullptr;
+    cutClaimed = 0;
+    target = nullptr;
 }
 
 // --- output bytes ---
@@ -167,6 +172,15 @@ uint64_t LMidiFile::ReadNextEventInBuffer(uint64_t offset, const uint8_t* buffer
         return length;
     const uint8_t first = buffer[offset];
     state.firstByte = first;
+    // The event runs past its chunk: noted once, nothing of it kept.
+    auto cut = [&](const char* what, uint64_t claimed) {
+        if (state.cutAt < 0) {
+            state.cutAt = static_cast<int64_t>(offset);
+            state.cutWhat = what;
+            state.cutClaimed = claimed;
+        }
+        return length;
+    };
 
     if (first < 0xF0) {
         uint8_t status = first;
@@ -180,7 +194,7 @@ uint64_t LMidiFile::ReadNextEventInBuffer(uint64_t offset, const uint8_t* buffer
         }
         const uint64_t need = MidiIsTwoByteStatus(status) ? 1 : 2;
         if (length - at < need)
-            return length;
+            return cut("channel message", 0);
         LMidiEvent& event = state.channelEvent;
         event.tick = tick;
         event.marker = 0;
@@ -197,23 +211,27 @@ uint64_t LMidiFile::ReadNextEventInBuffer(uint64_t offset, const uint8_t* buffer
     if (first == 0xF0 || first == 0xF7) {
         uint64_t at = offset + 1;
         uint32_t n = 0;
-        if (!MidiReadVariable(buffer, length, at, n, state) || n > length - at)
-            return length;
+        if (!MidiReadVariable(buffer, length, at, n, state))
+            return cut("system-exclusive event", 0);
+        if (n > length - at)
+            return cut("system-exclusive event", n);
         return at + n;
     }
 
     if (first != 0xFF) {
         // Other system messages: this byte and the next.
-        return length - offset < 2 ? length : offset + 2;
+        return length - offset < 2 ? cut("system message", 0) : offset + 2;
     }
 
     if (length - offset < 2)
-        return length;
+        return cut("meta event", 0);
     const uint8_t type = buffer[offset + 1];
     uint64_t at = offset + 2;
     uint32_t n = 0;
-    if (!MidiReadVariable(buffer, length, at, n, state) || n > length - at)
-        return length;
+    if (!MidiReadVariable(buffer, length, at, n, state))
+        return cut("meta event", 0);
+    if (n > length - at)
+        return cut("meta event", n);
     const uint8_t* data = buffer + at;
     state.metaType = type;
     switch (type) {
@@ -225,7 +243,7 @@ uint64_t LMidiFile::ReadNextEventInBuffer(uint64_t offset, const uint8_t* buffer
     case 3:
         state.name = MidiMetaText(data, n);
         if (song) {
-            if (LMidiTrack* track = song->GetTrack(targetTrack))
+            if (LMidiTrack* track = state.target ? state.target : song->GetTrack(targetTrack))
                 MidiCopyText(track->name, state.name);
             if (chunkIndex == 0 && !song->name[0])
                 MidiCopyText(song->name, state.name);
@@ -281,8 +299,15 @@ uint64_t LMidiFile::ReadNextPairInTrack(uint64_t offset, const uint8_t* buffer, 
 {
     state.complete = false;
     uint32_t delta = 0;
-    if (!MidiReadVariable(buffer, length, offset, delta, state))
+    const uint64_t start = offset;
+    if (!MidiReadVariable(buffer, length, offset, delta, state)) {
+        if (state.longNumberAt < 0 && state.cutAt < 0) {
+            state.cutAt = static_cast<int64_t>(start);
+            state.cutWhat = "delta time";
+            state.cutClaimed = 0;
+        }
         return length;
+    }
     const int64_t sum = int64_t(tick) + delta;
     tick = sum > INT32_MAX ? INT32_MAX : static_cast<int32_t>(sum);
     return ReadNextEventInBuffer(offset, buffer, length, state, tick, song, chunkIndex, targetTrack);
@@ -415,6 +440,33 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
     SetTimeDivision(division);
     this->format = format;
     uint64_t offset = 14;
+    loadWarning[0] = 0;
+    // The first damage found: where an event ran past its chunk.
+    auto noteCut = [this](uint64_t chunkNumber, uint64_t chunkStart, const LMidiEventData& state) {
+        if (state.cutAt < 0 || loadWarning[0])
+            return;
+        const unsigned long long at = chunkStart + static_cast<uint64_t>(state.cutAt);
+        if (state.cutClaimed)
+            std::snprintf(loadWarning, sizeof loadWarning,
+                          "track %llu: the %s at byte %llu says %llu bytes, more than its track holds; the rest of "
+                          "the track is lost",
+                          static_cast<unsigned long long>(chunkNumber), state.cutWhat, at,
+                          static_cast<unsigned long long>(state.cutClaimed));
+        else
+            std::snprintf(loadWarning, sizeof loadWarning, "track %llu: the %s at byte %llu is cut off by the end of its track",
+                          static_cast<unsigned long long>(chunkNumber), state.cutWhat, at);
+    };
+    // Damage that leaves no note at all is a refusal, not an empty score.
+    auto finish = [this]() {
+        if (!loadWarning[0])
+            return LProcessResultDone;
+        for (const LMidiTrack* t = tracks.GetHead(); t; t = t->next)
+            if (t->HasMidiNoteEvent())
+                return LProcessResultDone;
+        utf8strlcpy(loadError, loadWarning, sizeof loadError);
+        loadWarning[0] = 0;
+        return LProcessResultFailed;
+    };
 
     if (format == 0) {
         SetNumTracks(1);
@@ -458,7 +510,8 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
             if (process && process->IsToStop())
                 return LProcessResultStopped;
         }
-        return LProcessResultDone;
+        noteCut(1, offset, state);
+        return finish();
     }
 
     // Format 1: track k is filled by the k-th chunk that has channel
@@ -466,10 +519,12 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
     // tracks are made as chunks need them, so that a header announcing
     // many chunks costs nothing before they are there.
     uint64_t k = 0;
+    uint64_t made = 0;
     SetNumTracks(0);
     bTitleChunk = false;
     bFirstTrackNamedByTitle = false;
-    for (uint32_t i = 0; i < announced; ++i) {
+    uint32_t i = 0;
+    for (; i < announced; ++i) {
         if (process)
             process->SetProgress(double(i) / double(announced));
         if (offset == size)
@@ -484,15 +539,21 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
         const uint64_t chunkStart = offset;
         offset += length;
 
-        if (GetNumTracks() <= k)
-            SetNumTracks(k + 1);
-        LMidiTrack* target = GetTrack(static_cast<int>(k));
-        if (!target)
-            return fail("out of memory for track %llu", k + 1);
+        // Track k is the list's head (tracks are numbered from the tail):
+        // no walk of the list per chunk.
+        if (made <= k) {
+            LMidiTrack* added = new (std::nothrow) LMidiTrack;
+            if (!added)
+                return fail("out of memory for track %llu", k + 1);
+            tracks.AddHead(added);
+            ++made;
+        }
+        LMidiTrack* target = tracks.GetHead();
         const uint64_t n = PreparseTrackForNumEvents(chunk, length);
         if (target->capacity < n)
-            SetTrackSize(static_cast<int>(k), n);
+            target->SetEventsCapacity(n);
         LMidiEventData state;
+        state.target = target;
         int32_t tick = 0;
         uint64_t at = 0;
         while (at < length) {
@@ -502,6 +563,7 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
             if (state.complete)
                 target->AppendEvent(state.channelEvent);
         }
+        noteCut(i + 1, chunkStart, state);
         if (i == 0 && name[0] && !target->HasMidiNoteEvent()) {
             bTitleChunk = true;
             bFirstTrackNamedByTitle = target->count == 0 && !std::strcmp(target->name, name);
@@ -516,7 +578,16 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
         }
     }
     SetNumTracks(k);
-    return LProcessResultDone;
+    if (i < announced) {
+        if (i == 0)
+            return fail("the file says %llu tracks and holds none", announced);
+        char missing[120];
+        std::snprintf(missing, sizeof missing, "the file says %u tracks and holds %u", static_cast<unsigned>(announced),
+                      static_cast<unsigned>(i));
+        if (!loadWarning[0])
+            utf8strlcpy(loadWarning, missing, sizeof loadWarning);
+    }
+    return finish();
 }
 
 // --- saving ---

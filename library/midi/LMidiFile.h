@@ -38,6 +38,15 @@ struct LMidiEventData {
     // Where in the chunk a variable-length number ran past four bytes (the
     // chunk is damaged from there), or -1.
     int64_t longNumberAt;
+    // Where in the chunk an event began that runs past the chunk's end
+    // (the rest of the chunk is lost), or -1; what it was and the length
+    // it claimed (0 when it has none).
+    int64_t cutAt;
+    const char* cutWhat;
+    uint64_t cutClaimed;
+    // The track a chunk fills, when the reader knows it: its name goes
+    // there without a search of the song's tracks.
+    LMidiTrack* target;
 };
 
 // The bytes of a file being written, with the first failure remembered.
@@ -77,6 +86,9 @@ public:
     // Why the last load failed, in words for the user; empty after a load
     // that worked.
     char loadError[160] = {};
+    // What a load that worked found damaged or missing (the first case, with
+    // its track and byte), for the user; empty when the file was whole.
+    char loadWarning[200] = {};
 
     LMidiSong& GetMidiSong() { return *this; }
     void SetMidiSong(const LMidiSong& song) { LMidiSong::operator=(song); }

@@ -72,12 +72,9 @@ double LMidiTempoEvent::GetBPM() const
 
 // ---- track
 
-LMidiTrack::LMidiTrack()
-{
-    if (events.SetArrayCapacityLarge(kInitialCapacity))
-        capacity = kInitialCapacity;
-    injected.SetArrayCapacity(kInjectedCapacity);
-}
+// A new track holds no arrays: a file of many tracks costs its events, not
+// its track count. The events grow from a small block as they come.
+LMidiTrack::LMidiTrack() = default;
 
 LMidiTrack::LMidiTrack(const LMidiTrack& other)
 {
@@ -95,18 +92,21 @@ void LMidiTrack::CopyFrom(const LMidiTrack& other)
 {
     CopyText(name, other.name);
     cursor = other.cursor;
-    capacity = other.capacity;
+    // The copy takes what the events need, not the source's spare room.
     count = other.count;
-    if (!events.SetArrayCapacityLarge(capacity)) {
+    capacity = count ? count + 1 : 0;
+    if (capacity && !events.SetArrayCapacityLarge(capacity)) {
         capacity = 0;
         count = 0;
         cursor = 0;
     }
+    if (!capacity)
+        events.Free();
     for (uint64_t i = 0; i < count; ++i)
         events[i] = other.events[i];
-    if (!injected.Get())
-        injected.SetArrayCapacity(kInjectedCapacity);
     injectedCount = 0;
+    if (other.injected.Get() && !injected.Get())
+        injected.SetArrayCapacity(kInjectedCapacity);
     if (injected.Get() && other.injected.Get()) {
         for (uint64_t i = 0; i < kInjectedCapacity; ++i)
             injected[i] = other.injected[i];
@@ -119,7 +119,7 @@ void LMidiTrack::AppendEvent(const LMidiEvent& event)
     if (count + 1 >= capacity) {
         // A track whose first allocation failed starts again at the
         // initial size.
-        const uint64_t grown = capacity ? 2 * capacity : kInitialCapacity;
+        const uint64_t grown = capacity ? 2 * capacity : kFirstCapacity;
         if (grown <= capacity)
             return;
         LMidiEvent* block = LMemoryLargeArrayNew<LMidiEvent>(grown);
@@ -227,6 +227,8 @@ void LMidiTrack::Seek(int32_t t)
                 found[n].tick = t;
                 ++n;
             }
+    if (n && !injected.Get())
+        injected.SetArrayCapacity(kInjectedCapacity);
     for (uint64_t k = 0; k < n && injected.Get() && injectedCount < kInjectedCapacity; ++k) {
         const uint64_t before = count;
         AppendEvent(found[k]);

@@ -140,7 +140,8 @@ struct LMidiPlayerBufferItem {
 
 class LMidiTrack {
 public:
-    static constexpr uint64_t kInitialCapacity = 2048;
+    // The first block of a track that had none.
+    static constexpr uint64_t kFirstCapacity = 16;
     static constexpr uint64_t kInjectedCapacity = 128;
 
     LMidiTrack();

@@ -2,8 +2,9 @@
 
 #include "library/sound/LSoundProcess.h"
 
-// Rates a converter accepts, for its input and its output.
-constexpr int kLSoundRateMin = 1;
+// Rates a converter accepts, for its input and its output. Below 1,000 Hz
+// no sound is meant: a header saying 1 Hz would turn 132 KB into gigabytes.
+constexpr int kLSoundRateMin = 1000;
 constexpr int kLSoundRateMax = 768000;
 constexpr int kLSoundRateTaps = 63;
 
@@ -17,7 +18,7 @@ public:
     LConvertRateBase& operator=(const LConvertRateBase&) = delete;
     ~LConvertRateBase() { delete[] m_coefficients; }
 
-    // The ratio alone; false when a rate lies outside 1 .. 768,000.
+    // The ratio alone; false when a rate lies outside 1,000 .. 768,000.
     static bool ComputeRatio(int inputRate, int outputRate, int& n, int& s);
     // Ratio and table; 3 for a rate out of range, 9 when the table could not
     // be had, else 0.

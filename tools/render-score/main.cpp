@@ -169,6 +169,8 @@ bool ImportMidiFile(const char* path, MVScore& score, int quantization)
                      file.loadError[0] ? file.loadError : "not a standard MIDI file");
         return false;
     }
+    if (file.loadWarning[0])
+        std::fprintf(stderr, "render-score: %s: %s\n", path, file.loadWarning);
     MVMidiToScore job;
     utf8strlcpy(job.path, path, sizeof(job.path));
     job.score = &score;

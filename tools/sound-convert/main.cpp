@@ -24,6 +24,7 @@
 #include "library/sound/LCutList.h"
 #include "library/sound/LGenSourceOpen.h"
 #include "library/sound/LSoundCache.h"
+#include "library/sound/LSoundConvertRate.h"
 #include "library/sound/LSoundEffects.h"
 #include "library/sound/LSoundFilePCM.h"
 #include "library/sound/LSoundJoin.h"
@@ -111,6 +112,38 @@ private:
     LSoundSink m_file;
     std::unique_ptr<PAudioOutput> m_device;
     std::vector<int16_t> m_pcm;
+};
+
+// Passes blocks to its sink up to a frame limit; past it the copy fails, so
+// that a source longer than its input allows never fills the disk.
+class LimitedSink : public LSoundSinkBase {
+public:
+    LimitedSink(LSoundSink& sink, long long limit)
+        : LSoundSinkBase(sink->GetSampleRate(), sink->GetChannels()), m_sink(sink), m_limit(limit)
+    {
+        if (m_sink->HasFailed())
+            SetFailed();
+    }
+    void Write(const float* buffer, long long frames) override
+    {
+        if (HasFailed())
+            return;
+        if (frames > m_limit - m_framesWritten) {
+            m_passed = true;
+            SetFailed();
+            return;
+        }
+        m_sink->Write(buffer, frames);
+        m_framesWritten += frames;
+        if (m_sink->HasFailed())
+            SetFailed();
+    }
+    bool Passed() const { return m_passed; }
+
+private:
+    LSoundSink m_sink;
+    long long m_limit;
+    bool m_passed = false;
 };
 
 bool ParseType(const char* name, LSoundSampleType& type)
@@ -244,7 +277,7 @@ int main(int argc, char** argv)
         if (std::strcmp(a, "--help") == 0) {
             return Usage(stdout, 0);
         } else if (std::strcmp(a, "--rate") == 0) {
-            if (!next(1, 768000, rate))
+            if (!next(kLSoundRateMin, kLSoundRateMax, rate))
                 return Usage();
         } else if (std::strcmp(a, "--channels") == 0) {
             if (!next(1, 255, channels))
@@ -253,7 +286,7 @@ int main(int argc, char** argv)
             if (!next(1, 400, gain))
                 return Usage();
         } else if (std::strcmp(a, "--in-rate") == 0) {
-            if (!next(1, 768000, inRate))
+            if (!next(kLSoundRateMin, kLSoundRateMax, inRate))
                 return Usage();
         } else if (std::strcmp(a, "--in-channels") == 0) {
             if (!next(1, 255, inChannels))
@@ -300,16 +333,33 @@ int main(int argc, char** argv)
         LSPGain process(static_cast<float>(gain) / 100.0f);
         source = process.OpenSource(source);
     }
+    // Refused before the output exists: a rate no sound has, or a length
+    // that does not come from the input.
+    const int inputRate = source->GetSampleRate();
+    if (inputRate < kLSoundRateMin || inputRate > kLSoundRateMax) {
+        std::fprintf(stderr, "sound-convert: %s says %d Hz: only rates of %d to %d Hz are converted\n", paths[0],
+                     inputRate, kLSoundRateMin, kLSoundRateMax);
+        return 1;
+    }
+    const long long inputFrames = source->GetEndSample();
     char transformError[256];
     if (!ApplyTransforms(transforms, source, transformError, sizeof(transformError))) {
         std::fprintf(stderr, "sound-convert: %s\n", transformError);
         return 1;
     }
-    LSoundSink sink = LWaveFile::OpenSinkPCM(paths[1], static_cast<int>(rate), static_cast<unsigned char>(channels), 16);
-    if (sink->HasFailed()) {
+    // The output's length from what the sources say (effects and loops
+    // included), held to the input's own length at the output rate times
+    // the longest stretch or repeat the options allow, plus a second.
+    const long long expected = source->GetEndSample();
+    const double seconds = double(expected > inputFrames ? expected : inputFrames) / double(inputRate);
+    const long long limit = static_cast<long long>(seconds * double(rate) + 0.5) + rate;
+    LSoundSink file = LWaveFile::OpenSinkPCM(paths[1], static_cast<int>(rate), static_cast<unsigned char>(channels), 16);
+    if (file->HasFailed()) {
         std::fprintf(stderr, "sound-convert: cannot write %s\n", paths[1]);
         return 1;
     }
+    LimitedSink* limited = new LimitedSink(file, limit);
+    LSoundSink sink(limited);
     if (device) {
         char error[256];
         std::unique_ptr<PAudioOutput> output(
@@ -329,7 +379,13 @@ int main(int argc, char** argv)
         return 130;
     }
     if (result != LProcessResultDone) {
-        std::fprintf(stderr, "sound-convert: conversion failed\n");
+        if (limited->Passed())
+            std::fprintf(stderr,
+                         "sound-convert: the output passes %lld frames (%.1f s at %ld Hz), more than the input's %.1f s "
+                         "allow\n",
+                         limit, double(limit) / double(rate), rate, seconds);
+        else
+            std::fprintf(stderr, "sound-convert: conversion failed\n");
         return 1;
     }
     return 0;

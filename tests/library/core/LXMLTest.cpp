@@ -523,10 +523,19 @@ TEST(LXMLLoader, MalformedInputKeepsTheTreeAndTheFirstError)
         {"<a>1 < 2</a>", "a['1 '],'2'", "Ln 1, Col 8: Misplaced < without name. Use &lt; instead of < if appropriate."},
         {"<a b=\"1\"", "a{b=1}", "Ln 1, Col 9: Tag <a> does not have a closing '>'"},
         {"<a b=\"1>", "a{b=1>}", "Ln 1, Col 9: Tag <a> does not have a closing '>'"},
-        {"<?pi x", "?pi['x']", "Ln 1, Col 7: (EOF) No end of XML processing instruction"},
+        // A section never closed is told where it opens.
+        {"<?pi x", "?pi['x']", "Ln 1, Col 1: (EOF) No end of XML processing instruction"},
+        {"<r>\n  <?pi x</r>", "r['\n  ',?pi['x</r>']]", "Ln 2, Col 3: (EOF) No end of XML processing instruction"},
         {"<!-- x", "!--[' x']",
-         "Ln 1, Col 7: (EOF) Element <!--> should be terminated with </!-->. Check you have "
+         "Ln 1, Col 1: (EOF) Element <!--> should be terminated with </!-->. Check you have "
          "terminated your element properly."},
+        {"<r>\n<a/> <![CDATA[ x</r>", "r['\n',a,' ',![CDATA[[' x</r>']]",
+         "Ln 2, Col 6: (EOF) Element <![CDATA[> should be terminated with </![CDATA[>. Check you have "
+         "terminated your element properly."},
+        // An unclosed comment before another would swallow what lies
+        // between them.
+        {"<r>\n <!-- x\n<b/> <!-- y --><c/></r>", "r['\n ',!--[' x\n<b/> <!--'],' y -->',c]",
+         "Ln 2, Col 2: The comment that opens here is not closed: another \"<!--\" comes before its \"-->\"."},
         {"<!ELEMENT x><a/>", "!ELEMENT,'x>',a",
          "Ln 1, Col 11: (EOF) Element <!ELEMENT> should be terminated with </!ELEMENT>. Check you "
          "have terminated your element properly."},

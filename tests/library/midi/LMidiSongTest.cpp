@@ -403,7 +403,11 @@ TEST(LMidiSong, SeekMovesTheTempoCursor)
 TEST(LMidiTrack, EventsGrowCopyAndStayInRange)
 {
     LMidiTrack track;
-    EXPECT_EQ(track.capacity, LMidiTrack::kInitialCapacity);
+    // No room is taken before the first event: many empty tracks cost
+    // nothing.
+    EXPECT_EQ(track.capacity, 0u);
+    EXPECT_EQ(track.events.Get(), nullptr);
+    EXPECT_EQ(track.injected.Get(), nullptr);
     for (int i = 0; i < 5000; ++i)
         Append(track, i, 0x90, 60, 1, i);
     ASSERT_EQ(track.GetCount(), 5000u);

@@ -289,7 +289,7 @@ TEST(LSRCConvertRate, RatiosTable)
 
 TEST(LSRCConvertRate, CraftedRatesAreInvalidNotHuge)
 {
-    for (int rate : {0, -5, 768001, 2000000000}) {
+    for (int rate : {0, -5, 1, 999, 768001, 2000000000}) {
         LSoundSource table(new TableSource(48000, 1, Constant(100, 0.5f)));
         LSRCConvertRate converter(table, 48000);
         LSoundSource in(new TableSource(44100, 1, {}));
