@@ -84,6 +84,10 @@ inline int MVMidiEventKey(const LMidiEvent& event)
     return event.data1 > 127 ? 127 : event.data1;
 }
 
+// For each note-on of a track, the index of the note-off that ends it (the
+// track's count where none does); false without memory for the table.
+bool MVMidiFindNoteOffs(const LMidiTrack& track, LVector<uint64_t>& ends);
+
 // Bars times staves that an import may make: far beyond any real piece, so
 // that a hostile tick or meter cannot ask for millions of bars.
 constexpr uint64_t kMVMidiImportMaxCells = 1000000;

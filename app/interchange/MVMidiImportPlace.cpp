@@ -135,27 +135,33 @@ double MVMidiGridCost(const double* starts, uint64_t count, int64_t base, int64_
 
 } // namespace
 
+bool MVMidiFindNoteOffs(const LMidiTrack& track, LVector<uint64_t>& ends)
+{
+    ends.SetSize(track.count);
+    if (ends.GetCount() != track.count)
+        return false;
+    uint64_t next[16][128];
+    for (auto& channel : next)
+        for (uint64_t& k : channel)
+            k = track.count;
+    for (uint64_t i = track.count; i-- > 0;) {
+        const LMidiEvent& e = track.events[i];
+        ends[i] = track.count;
+        if (e.IsNoteOff())
+            next[e.GetChannel()][MVMidiEventKey(e)] = i;
+        else if (e.IsNoteOn())
+            ends[i] = next[e.GetChannel()][MVMidiEventKey(e)];
+    }
+    return true;
+}
+
 bool MVMidiImport::CollectPlacement(LProcessInterface& process, const LMidiTrack& track, Placement& place)
 {
     LVector<uint64_t> ends;
-    ends.SetSize(track.count);
-    if (ends.GetCount() != track.count) {
-        bFailed = true;
+    if (!MVMidiFindNoteOffs(track, ends)) {
+        Fail("track %llu: out of memory for its %llu events", static_cast<unsigned long long>(trackNumber),
+             static_cast<unsigned long long>(track.count));
         return true;
-    }
-    {
-        uint64_t next[16][128];
-        for (auto& channel : next)
-            for (uint64_t& k : channel)
-                k = track.count;
-        for (uint64_t i = track.count; i-- > 0;) {
-            const LMidiEvent& e = track.events[i];
-            ends[i] = track.count;
-            if (e.IsNoteOff())
-                next[e.GetChannel()][MVMidiEventKey(e)] = i;
-            else if (e.IsNoteOn())
-                ends[i] = next[e.GetChannel()][MVMidiEventKey(e)];
-        }
     }
     if (track.count == 0 || division == 0)
         return true;
