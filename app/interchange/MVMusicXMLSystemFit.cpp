@@ -169,6 +169,9 @@ constexpr float kMVMusicXMLLeastMargin = 0.2f;
 // starts, left of it.
 constexpr float kMVMusicXMLLeastSyllableGap = 0.25f;
 constexpr float kMVMusicXMLLeastDynamicsGap = 0.325f;
+// The least body of a bar, and of one that holds a whole-bar rest.
+constexpr float kMVMusicXMLLeastBar = 0.8f;
+constexpr float kMVMusicXMLLeastRestBar = 1.4f;
 // Stave heights kept free in a pressed system, so that it keeps its bars
 // when laid out again.
 constexpr float kMVMusicXMLPressSlack = 0.02f;
@@ -278,6 +281,15 @@ public:
         }
         // The least places, from the first on: each as far left as every
         // step into it allows.
+        // The least body the layout squeezes a bar to, and room for a
+        // centred whole-bar rest.
+        bool middle = false;
+        for (uint32_t c = 0; c < bar.cellCount && !middle; ++c)
+            if (const MVCell* cell = bar.cells[c])
+                for (const MVVoice& voice : cell->voices)
+                    middle = middle || IsMiddleRest(voice);
+        if (!Step(kMVIndexNone, end, middle ? kMVMusicXMLLeastRestBar : kMVMusicXMLLeastBar))
+            return false;
         std::sort(m_steps.begin(), m_steps.end(),
                   [](const MVMusicXMLLeastStep& a, const MVMusicXMLLeastStep& b) { return a.to < b.to; });
         m_least.SetCount(0);
@@ -321,9 +333,13 @@ public:
     }
 
 private:
+    // Only forward: a note placed left of the one before it in its voice
+    // asks for nothing.
     bool Step(uint32_t from, uint32_t to, float distance)
     {
-        return !(distance > 0) || m_steps.Add(MVMusicXMLLeastStep{from, to, distance});
+        if (!(distance > 0) || (from != kMVIndexNone && to <= from))
+            return true;
+        return m_steps.Add(MVMusicXMLLeastStep{from, to, distance});
     }
 
     // The nearest of the note places.
@@ -514,9 +530,11 @@ bool MVMusicXMLToScore::PressFileSystems(MVScore& s)
         }
         s.SetNotePosition(noteArray, positionArray, count);
     }
+    // Never below what the bar's contents need.
     for (uint64_t k = 0; k < bars.GetCount(); ++k) {
         bars[k]->extraWidth = 0;
-        bars[k]->bodyWidth = widths[k];
+        bars[k]->bodyWidth = 0;
+        s.SetBarBodyWidth(bars[k], widths[k]);
         bars[k]->MarkChanged();
     }
     if (pressed)

@@ -382,7 +382,8 @@ TEST(RenderScore, ImportsAMusicXMLFile)
 // Imported MusicXML pieces of the tests' own, each one page as the import
 // engraves it: a piano piece with dynamics, a hairpin and pedal lines, a
 // song with two verses and chord symbols, a string quartet with tuplets,
-// slurs and hairpins. Written again with: render-score
+// slurs and hairpins, a dance tune with a pickup, a hidden part name and
+// four systems of the file's, pressed to fit. Written again with: render-score
 // tests/data/musicxml/pieces/NAME.musicxml --png DIR --dpi 200, then
 // DIR/page-1.png copied to tests/data/NAME-page-1.png.
 TEST(RenderScore, ImportsAStandardMIDIFile)
@@ -431,7 +432,7 @@ TEST(RenderScore, ImportsAStandardMIDIFile)
 
 TEST(RenderScore, ImportedPiecesMatchTheirReferences)
 {
-    for (const char* name : {"piano-piece", "song", "string-quartet"}) {
+    for (const char* name : {"piano-piece", "song", "string-quartet", "round-dance"}) {
         SCOPED_TRACE(name);
         ExpectPageMatchesReference({RenderScoreReference("musicxml/pieces/") + name + ".musicxml"},
                                    (std::string(name) + "-page-1.png").c_str());
