@@ -17,6 +17,8 @@ constexpr int64_t kMVMidiQuarter = 48;
 // A triplet of quarters spans two beats.
 constexpr int64_t kMVMidiTripletQuarterStep = 32;
 
+} // namespace
+
 struct MVMidiHeldNote {
     double rawOn = 0;
     double rawOff = 0;
@@ -41,6 +43,8 @@ struct MVMidiTripletSpan {
     int64_t step = 0;
     uint32_t unit = 0;
 };
+
+namespace {
 
 // A note value in 256ths, from the whole note down to the 64th; dots only
 // where each dot is at least a 64th, at most two.
