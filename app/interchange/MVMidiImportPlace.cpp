@@ -188,8 +188,11 @@ bool MVMidiImport::CollectPlacement(LProcessInterface& process, const LMidiTrack
     }
     if (place.notes.IsEmpty())
         return true;
-    // The bars the notes reach, made as they are found.
-    for (int64_t t = 0; t < maxTick && !bFailed;) {
+    // The bars the notes reach, made as they are found, and the one after
+    // where a note snaps onto the last bar line (an empty last bar is
+    // trimmed after the import).
+    const int64_t reach = maxTick + division;
+    for (int64_t t = 0; t < reach && !bFailed;) {
         const int at = static_cast<int>(std::min<int64_t>(t, INT32_MAX));
         const uint32_t index = _GetBarIndexFromMidiTick(at);
         MVBar* bar = index == kMVIndexNone ? nullptr : score.GetBar(index);
