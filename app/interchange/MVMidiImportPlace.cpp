@@ -17,6 +17,8 @@ constexpr int64_t kMVMidiQuarter = 48;
 // A triplet of quarters spans two beats.
 constexpr int64_t kMVMidiTripletQuarterStep = 32;
 
+} // namespace
+
 struct MVMidiHeldNote {
     double rawOn = 0;
     double rawOff = 0;
@@ -41,6 +43,8 @@ struct MVMidiTripletSpan {
     int64_t step = 0;
     uint32_t unit = 0;
 };
+
+namespace {
 
 // A note value in 256ths, from the whole note down to the 64th; dots only
 // where each dot is at least a 64th, at most two.
@@ -190,8 +194,11 @@ bool MVMidiImport::CollectPlacement(LProcessInterface& process, const LMidiTrack
     }
     if (place.notes.IsEmpty())
         return true;
-    // The bars the notes reach, made as they are found.
-    for (int64_t t = 0; t < maxTick && !bFailed;) {
+    // The bars the notes reach, made as they are found, and the one after
+    // where a note snaps onto the last bar line (an empty last bar is
+    // trimmed after the import).
+    const int64_t reach = maxTick + division;
+    for (int64_t t = 0; t < reach && !bFailed;) {
         const int at = static_cast<int>(std::min<int64_t>(t, INT32_MAX));
         const uint32_t index = _GetBarIndexFromMidiTick(at);
         MVBar* bar = index == kMVIndexNone ? nullptr : score.GetBar(index);

@@ -148,9 +148,19 @@ bool MVMusicXMLToScore::MakePitch(MVScore& s, MVStave& stave, const MVMusicXMLNo
 void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXMLNote& note)
 {
     EnterBarTime(part, bar);
+    auto undeclared = [&]() {
+        ++undeclaredStaffNotes;
+        char what[120];
+        std::snprintf(what, sizeof what, "a note on staff %d, which the part does not declare", note.staff + 1);
+        NoteProblem(what);
+    };
     if (note.kind == MVMusicXMLKindGrace || note.kind == MVMusicXMLKindChord) {
         if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount) {
-            ++undeclaredStaffNotes;
+            undeclared();
+            return;
+        }
+        if (note.badPitch) {
+            ++badPitchNotes;
             return;
         }
         MVCell* cell = bar.GetCell(part.staves[note.staff]->index);
@@ -169,7 +179,12 @@ void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXML
     lastPieces.SetCount(0);
     if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount) {
         if (note.kind == MVMusicXMLKindNote)
-            ++undeclaredStaffNotes;
+            undeclared();
+        return;
+    }
+    // Its time stays: the voice rests where it would have sounded.
+    if (note.badPitch && note.kind == MVMusicXMLKindNote) {
+        ++badPitchNotes;
         return;
     }
     MVCell* cell = bar.GetCell(part.staves[note.staff]->index);
@@ -178,6 +193,7 @@ void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXML
     ResolveValue(bar, note, onset);
     if (note.noteType < MVNoteTypeDoubleWhole || note.noteType > MVNoteTypeSixtyFourth) {
         ++valuelessNotes;
+        NoteProblem("a note or rest whose length no value holds");
         return;
     }
     int slot = ChooseVoice(part, note.staff, note.voiceNumber, onset);
@@ -197,6 +213,7 @@ void MVMusicXMLToScore::AddNote(MVScore& s, MVPart& part, MVBar& bar, MVMusicXML
     MVMusicXMLVoiceTime* time = slot >= 0 ? VoiceTime(note.staff, slot) : nullptr;
     if (!time) {
         ++unplacedNotes;
+        NoteProblem("a fifth voice sounding at once on its staff");
         return;
     }
     MVVoice& voice = cell->voices[slot];
@@ -361,6 +378,9 @@ void MVMusicXMLToScore::AddChord(MVScore& s, MVBaseNote& last, const MVMusicXMLN
     MVPart& part = *cell->stave->part;
     if (note.staff < 0 || static_cast<uint32_t>(note.staff) >= part.staveCount) {
         ++undeclaredStaffNotes;
+        char what[120];
+        std::snprintf(what, sizeof what, "a note on staff %d, which the part does not declare", note.staff + 1);
+        NoteProblem(what);
         return;
     }
     MVStave* stave = part.staves[note.staff];
@@ -395,6 +415,7 @@ void MVMusicXMLToScore::AddChord(MVScore& s, MVBaseNote& last, const MVMusicXMLN
     MVMusicXMLVoiceTime* time = slot >= 0 ? VoiceTime(note.staff, slot) : nullptr;
     if (!time) {
         ++unplacedNotes;
+        NoteProblem("a fifth voice sounding at once on its staff");
         return;
     }
     MVVoice& voice = other->voices[slot];
@@ -962,27 +983,38 @@ void MVMusicXMLToScore::SetTablaturePitchPosition(MVScore& s, MVStave& stave, MV
         voice->MarkChanged();
 }
 
+void MVMusicXMLToScore::NoteProblem(const char* what) const
+{
+    if (firstProblem[0])
+        return;
+    std::snprintf(firstProblem, sizeof firstProblem, "bar %.20s of part \"%.40s\": %s", measureNumber,
+                  measurePart, what);
+}
+
 bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
 {
     if (!text || !size)
         return false;
     text[0] = 0;
-    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes)
+    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes && !badPitchNotes)
         return false;
-    char staff[160] = {}, voice[200] = {}, value[160] = {};
-    if (undeclaredStaffNotes)
-        std::snprintf(staff, sizeof staff, "%llu %s on a staff that the part does not declare",
-                      static_cast<unsigned long long>(undeclaredStaffNotes),
-                      undeclaredStaffNotes == 1 ? "note stands" : "notes stand");
-    if (unplacedNotes)
-        std::snprintf(voice, sizeof voice, "%llu %s no place (a staff holds four voices at a time)",
-                      static_cast<unsigned long long>(unplacedNotes),
-                      unplacedNotes == 1 ? "note or rest found" : "notes or rests found");
-    if (valuelessNotes)
-        std::snprintf(value, sizeof value, "%llu %s no usable length",
-                      static_cast<unsigned long long>(valuelessNotes),
-                      valuelessNotes == 1 ? "note or rest has" : "notes or rests have");
-    std::snprintf(text, size, "Some notes were left out: %s%s%s%s%s.", staff, staff[0] && voice[0] ? "; " : "", voice,
-                  (staff[0] || voice[0]) && value[0] ? "; " : "", value);
+    char parts[4][160] = {};
+    int n = 0;
+    auto count = [&](uint64_t k, const char* one, const char* many, const char* rest) {
+        if (k)
+            std::snprintf(parts[n++], sizeof parts[0], "%llu %s %s", static_cast<unsigned long long>(k),
+                          k == 1 ? one : many, rest);
+    };
+    count(badPitchNotes, "note has", "notes have", "a pitch that names no note");
+    count(undeclaredStaffNotes, "note stands", "notes stand", "on a staff that the part does not declare");
+    count(unplacedNotes, "note or rest found", "notes or rests found", "no place (a staff holds four voices at a time)");
+    count(valuelessNotes, "note or rest has", "notes or rests have", "no usable length");
+    char list[660] = {};
+    std::snprintf(list, sizeof list, "%s%s%s%s%s%s%s", parts[0], n > 1 ? "; " : "", parts[1], n > 2 ? "; " : "",
+                  parts[2], n > 3 ? "; " : "", parts[3]);
+    if (firstProblem[0])
+        std::snprintf(text, size, "Some notes were left out: %s. The first is in %s.", list, firstProblem);
+    else
+        std::snprintf(text, size, "Some notes were left out: %s.", list);
     return true;
 }

@@ -210,6 +210,17 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
                 note.pitchValue = step + 7 * octave + 7;
             if (step >= 0 && written >= 0 && written <= 9)
                 note.midiKey = 12 * written + 12 + kMVMusicXMLStepSemitone[step];
+            if (step < 0 || written < 0 || written > 9) {
+                note.badPitch = true;
+                char what[120];
+                if (step < 0)
+                    std::snprintf(what, sizeof what, "a note with the step \"%.40s\"",
+                                  MVMusicXMLChildText(*pitch, "step"));
+                else
+                    std::snprintf(what, sizeof what, "a note with the octave \"%.40s\"",
+                                  MVMusicXMLChildText(*pitch, "octave"));
+                NoteProblem(what);
+            }
             // Quarter tones and beyond round to whole semitones.
             const double alter = MVMusicXMLParseDouble(MVMusicXMLChildText(*pitch, "alter"), 0);
             const double rounded = std::floor(alter + 0.5);
@@ -233,6 +244,7 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         // Nothing lasts longer than any bar; such a length is no note.
         if (!(note.units < 1.0e6)) {
             ++valuelessNotes;
+            NoteProblem("a note longer than any bar");
             return false;
         }
         note.voiceUnits = note.units;
@@ -261,6 +273,7 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
             // that value in a tuplet that makes up its time.
             if (!(note.units > 0)) {
                 ++valuelessNotes;
+                NoteProblem("a note with neither a duration nor a type");
                 return false;
             }
             t = MVNoteTypeSixtyFourth;

@@ -878,6 +878,8 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
             if (!measure->name || std::strcmp(measure->name, "measure") != 0)
                 continue;
             ++measuresRead;
+            measureNumber = MVMusicXMLAttribute(*measure, "number", "");
+            measurePart = id;
             MVBar* bar = nullptr;
             if (i < barsAtStart) {
                 bar = s.GetBar(i);

@@ -114,6 +114,9 @@ struct MVMusicXMLNote {
 
     int kind = MVMusicXMLKindNone;
     bool tieStart = false;
+    // A "pitch" whose step or octave names no note: the note cannot be
+    // placed.
+    bool badPitch = false;
     // Diatonic step (middle C 35); -1 unknown.
     int pitchValue = -1;
     // The written key from step and octave (C4 60) before any alteration;
@@ -522,6 +525,15 @@ public:
     // Notes and rests without a usable length (neither a duration nor a
     // type, or longer than any bar); the note reader counts its refusals.
     mutable uint64_t valuelessNotes = 0;
+    // Notes whose pitch names no note (a step "Q", an octave of 12).
+    uint64_t badPitchNotes = 0;
+    // The first note left out: its bar and part and why, for the warning.
+    mutable char firstProblem[200] = {};
+    // The number and part of the measure being read.
+    const char* measureNumber = "";
+    const char* measurePart = "";
+    // Keeps what as the first problem when none is kept yet.
+    void NoteProblem(const char* what) const;
     // What an ".mxl" archive may unpack to, and the cells a document may
     // make.
     PZipLimits zipLimits;

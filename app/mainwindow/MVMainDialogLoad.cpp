@@ -562,7 +562,7 @@ void MainDialog::LoadMusicXML(const char* path, bool document)
         if (!MVLoadPresent(*this, *window, file, steps))
             return;
         // Notes the model could not take are told, never lost unseen.
-        char warning[400];
+        char warning[800];
         if (importer.GetWarningText(warning, sizeof warning))
             MVLoadAlert(pView, int(kLAlertStyleWarning), "MusicXML Import", warning, "OK");
         return;

@@ -360,6 +360,30 @@ TEST(RenderScore, ImportsAMusicXMLFile)
               std::string::npos)
         << told.output;
 
+    // A pitch that names no note: the file opens, the note is told with its
+    // bar, the notes after it keep their time.
+    const std::string badStep = folder / "step.musicxml";
+    std::ofstream(badStep) << "<score-partwise><part-list><score-part id=\"P1\"/></part-list><part id=\"P1\">"
+                              "<measure number=\"1\"><attributes><divisions>1</divisions></attributes><note><pitch>"
+                              "<step>Q</step><octave>5</octave></pitch><duration>1</duration><type>quarter</type>"
+                              "</note><note><pitch><step>E</step><octave>5</octave></pitch><duration>1</duration>"
+                              "<type>quarter</type></note></measure></part></score-partwise>";
+    const testsupport::ProgramRun named = testsupport::RunProgram({tool, badStep, "--note-list"});
+    EXPECT_EQ(named.status, 0) << named.output;
+    EXPECT_NE(named.output.find("0 0 1.0000 76 1.0000\n"), std::string::npos) << named.output;
+    EXPECT_NE(named.output.find("step.musicxml: Some notes were left out: 1 note has a pitch that names no note. The "
+                                "first is in bar 1 of part \"P1\": a note with the step \"Q\"."),
+              std::string::npos)
+        << named.output;
+    // A document that is not well-formed is refused, with where it breaks.
+    const std::string broken = folder / "broken.musicxml";
+    std::ofstream(broken) << "<score-partwise><part id=\"P1\"><measure><note></nte></measure></part>"
+                             "</score-partwise>";
+    const testsupport::ProgramRun unread = testsupport::RunProgram({tool, broken, "--note-list"});
+    EXPECT_EQ(unread.status, 1);
+    EXPECT_NE(unread.output.find("broken.musicxml: Failed to load file: line 1, column"), std::string::npos)
+        << unread.output;
+
     const std::string timewise = folder / "timewise.xml";
     std::ofstream(timewise) << "<score-timewise/>";
     const testsupport::ProgramRun refused = testsupport::RunProgram({tool, timewise, "--note-list"});

@@ -506,7 +506,7 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "render-score: %s: %s\n", file, importer.GetErrorText());
                 return 1;
             }
-            char warning[400];
+            char warning[800];
             if (importer.GetWarningText(warning, sizeof warning))
                 std::fprintf(stderr, "render-score: %s: %s\n", file, warning);
         }

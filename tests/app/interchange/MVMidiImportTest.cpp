@@ -247,6 +247,19 @@ TEST(MVMidiImport, EveryNoteKeepsItsOwnStart)
     }
 }
 
+// A note in a bar's last tick snaps onto the bar line: it starts the next
+// bar, and the bar before it stays within its meter.
+TEST(MVMidiImport, ANoteSnappedOntoTheLastBarLineStartsABarOfItsOwn)
+{
+    LMidiSong song = Song();
+    Note(*song.GetTrack(0), 0, 1440, 60);
+    Note(*song.GetTrack(0), 1919, 1920, 62);
+    Imported imported = Import(song);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    EXPECT_EQ(Voice(*imported.score), " 2.:60 r4 | 64:62");
+    EXPECT_EQ(mvtest::NoteListText(*imported.score), "0 0 0.0000 60 3.0000\n0 0 4.0000 62 0.0625\n");
+}
+
 TEST(MVMidiImport, ChannelTenIsPercussion)
 {
     LMidiSong song = Song(2);

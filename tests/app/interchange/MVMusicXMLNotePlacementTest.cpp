@@ -436,22 +436,37 @@ TEST(MVMusicXMLNotePlacement, LeftOutNotesAreTold)
         {"every note placed", {kTwoStaves + note(1, 1) + back + note(2, 2)}, ""},
         {"a note, its chord and a grace on staff 3 of two",
          {kTwoStaves + note(1, 1) + back + grace + note(2, 3) + note(2, 3, "<chord/>")},
-         "Some notes were left out: 3 notes stand on a staff that the part does not declare."},
+         "Some notes were left out: 3 notes stand on a staff that the part does not declare. The first is in bar 1 of "
+         "part \"P1\": a note on staff 3, which the part does not declare."},
         {"five voices at once on a single stave, the fifth with a chord",
          {kDivisions + fiveVoices + note(5, 1, "<chord/>")},
-         "Some notes were left out: 2 notes or rests found no place (a staff holds four voices at a time)."},
+         "Some notes were left out: 2 notes or rests found no place (a staff holds four voices at a time). The first is "
+         "in bar 1 of part \"P1\": a fifth voice sounding at once on its staff."},
+        {"a step Q and an octave 12 among placed notes",
+         {kDivisions + MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("Q", 4, "quarter", 1) +
+          MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 12, "quarter", 1)},
+         "Some notes were left out: 2 notes have a pitch that names no note. The first is in bar 1 of part \"P1\": "
+         "a note with the step \"Q\"."},
         {"all three, the last a note without duration or type and a note longer than any bar",
          {kDivisions + fiveVoices, kDivisions + note(1, 2),
           kDivisions + "<note><pitch><step>C</step><octave>4</octave></pitch></note><note><pitch><step>C</step>"
                        "<octave>4</octave></pitch><duration>2000000000</duration><type>whole</type></note>"},
          "Some notes were left out: 1 note stands on a staff that the part does not declare; 1 note or rest found "
-         "no place (a staff holds four voices at a time); 2 notes or rests have no usable length."},
+         "no place (a staff holds four voices at a time); 2 notes or rests have no usable length. The first is in bar 1 "
+         "of part \"P1\": a fifth voice sounding at once on its staff."},
     };
     for (const auto& c : cases) {
         mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(c.measures)));
         ASSERT_EQ(imported.result, LProcessResultDone) << c.what << ": " << imported.errorText;
         EXPECT_EQ(imported.warningText, c.warning) << c.what;
     }
+    // The left-out notes keep their time: the notes after them stand where
+    // the file puts them.
+    auto s = Import({kDivisions + MusicXMLNote("C", 4, "quarter", 1) + MusicXMLNote("Q", 4, "quarter", 1) +
+                     MusicXMLNote("E", 4, "half", 2),
+                     kDivisions + MusicXMLNote("G", 4, "quarter", 1, "<staff>2</staff>") +
+                         MusicXMLNote("A", 4, "half", 3, "<dot/>")});
+    EXPECT_EQ(mvtest::NoteListText(*s), "0 0 0.0000 60 1.0000\n0 0 2.0000 64 2.0000\n0 0 5.0000 69 3.0000\n");
 }
 
 // Values the model has no one value for, and durations that disagree with

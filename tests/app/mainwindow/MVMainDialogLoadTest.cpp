@@ -365,7 +365,9 @@ TEST_F(MVMainDialogLoad, AMusicXMLFileWithNotesLeftOutSaysSo)
     main->Load(Doc("stray.musicxml").c_str());
     ASSERT_EQ(Shown().size(), 1u);
     EXPECT_EQ(Shown()[0].caption, "MusicXML Import");
-    EXPECT_EQ(Shown()[0].text, "Some notes were left out: 1 note stands on a staff that the part does not declare.");
+    EXPECT_EQ(Shown()[0].text, "Some notes were left out: 1 note stands on a staff that the part does not declare. "
+                               "The first is in bar 1 of part \"P1\": a note on staff 2, which the part does not "
+                               "declare.");
     EXPECT_EQ(Tabs(), std::vector<std::string>{"stray"}) << "the score opens all the same";
 }
 
