@@ -23,6 +23,8 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
+#include "app/model/MVRangeMark.h"
+#include "app/scene/MVRangeMarkNodes.h"
 #include "app/tools/MVInsertPitchOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVMainWindowGui.h"
@@ -298,6 +300,65 @@ TEST_F(MVScoreEntryGui, ANoteGoesOverAHiddenRestAndInsideItsTime)
     Key("ctrl+z");
     Key("ctrl+z");
     EXPECT_EQ(VoiceText(voice), before);
+}
+
+
+// A crescendo drawn with its tool from the first note of a bar to its last
+// (clicks on heads at different heights): level at the stave's dynamic
+// line, under the stave and the heads it spans, the wedge's ends at one
+// height, in the window and in the saved file.
+TEST_F(MVScoreEntryGui, AHairpinDrawnFromNoteToNoteIsLevel)
+{
+    MVEditorView* view = Import("01a-Pitches-Pitches.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    MVCell& cell = *s.GetCell(1, 0);
+    const MVNote* first = cell.voices[0].notes.GetHead();
+    const MVNote* last = first;
+    while (last && last->next)
+        last = static_cast<const MVNote*>(last->next);
+    ASSERT_TRUE(first && last && first != last);
+    ASSERT_NE(first->pitches[0]->step, last->pitches[0]->step);
+    main->SetTool(static_cast<MVToolID>(50), 0);
+    Settle();
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    HeadPoint(*view, *first->pitches[0], ax, ay);
+    HeadPoint(*view, *last->pitches[0], bx, by);
+    Click(ax, ay);
+    MoveTo((ax + bx) / 2, (ay + by) / 2);
+    Click(bx, by);
+    Shot("hairpin");
+    ASSERT_EQ(s.hairpins.GetCount(), 1u);
+    const MVHairpin& hairpin = *s.hairpins[0];
+    ASSERT_GE(hairpin.points.GetCount(), 2u);
+    const float y0 = hairpin.GetStart()->binding.y;
+    const float y1 = hairpin.GetEnd()->binding.y;
+    std::printf("ends at %g and %g stave heights below the top line\n", y0, y1);
+    EXPECT_NEAR(y0, y1, 1e-4);
+    ASSERT_FALSE(hairpin.links.IsEmpty());
+    ASSERT_NE(hairpin.links[0], nullptr);
+    const MVNodeLink::Item* item = hairpin.links[0]->Find(view->pRootNode);
+    const auto* node = item ? dynamic_cast<const MVHairpinNode*>(item->GetNode()) : nullptr;
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetPointCount(), 3u);
+    const LPointTemplate<float>* p = node->GetPoints();
+    // An opening wedge: the point, and both lines' open ends one above the
+    // other.
+    EXPECT_NEAR(p[0].x, p[2].x, 1e-3);
+    EXPECT_NEAR((p[0].y + p[2].y) / 2, p[1].y, 1e-3) << "the wedge tilts";
+    // Under the stave and clear of every head it spans, not at the height
+    // of the heads clicked.
+    EXPECT_GT(y0, 1.0f);
+    for (const MVNote* n = first; n; n = static_cast<const MVNote*>(n->next))
+        EXPECT_GT(y0, MVPitchStaveHeightFromPosition(n->pitches[0]) + 0.25f);
+    // The same height in the printed page's scene.
+    const std::string path = m_scratch.Root() + "/hairpin.mvd";
+    ASSERT_TRUE(view->Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    ASSERT_EQ(saved->hairpins.GetCount(), 1u);
+    EXPECT_NEAR(saved->hairpins[0]->GetStart()->binding.y, saved->hairpins[0]->GetEnd()->binding.y, 1e-4);
+    EXPECT_NEAR(saved->hairpins[0]->GetStart()->binding.y, y0, 1e-4);
 }
 
 } // namespace
