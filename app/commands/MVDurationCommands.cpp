@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+#include "app/commands/MVBarCommands.h"
+#include "app/commands/MVConnectionCommands.h"
 #include "app/commands/MVNoteCommands.h"
 #include "app/layout/MVCellMarkPositions.h"
 #include "app/model/MVBar.h"
@@ -760,4 +762,185 @@ void MVBarRestsGiveWayCommand::Undo()
 {
     if (m_done)
         m_done->Undo();
+}
+
+MVCommand* MVDeletePitchKeepingTimeExecution(MVScore* score, MVPitch* pitch)
+{
+    if (!score || !pitch || !pitch->note)
+        return nullptr;
+    const MVBaseNote& note = *pitch->note;
+    if (score->bStrictMode && note.GetNoteClassType() == MVNoteClassNote && !note.IsRest() &&
+        note.pitches.GetCount() == 1 && note.GetVoice())
+        return new (std::nothrow) MVSetRestCommand(score, pitch, true, true);
+    return MVDeletePitchExecution(score, pitch);
+}
+
+namespace {
+
+// Runs the command and keeps it in the group; false when it could not be
+// kept (then it is taken back).
+bool MVStrictRun(MVGroupCommand& group, MVCommand* command)
+{
+    if (!command)
+        return false;
+    command->Execute();
+    if (group.Add(command) == MVGroupCommand::kNotAdded) {
+        command->Undo();
+        delete command;
+        return false;
+    }
+    return true;
+}
+
+// Group members that were made done (rests giving way): kept as they are.
+bool MVStrictKeep(MVGroupCommand& group, MVCommand* done)
+{
+    if (!done)
+        return false;
+    if (group.Add(done) == MVGroupCommand::kNotAdded) {
+        done->Undo();
+        delete done;
+        return false;
+    }
+    return true;
+}
+
+int64_t MVStrictVoiceTime(const MVVoice& voice)
+{
+    int64_t total = 0;
+    for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+        total += MVGiveWayTime(*n);
+    return total;
+}
+
+// The continuation of source at the start of the voice: time units as tied
+// notes with the source's pitches; the last one made, or null.
+MVNote* MVStrictContinue(MVScore& score, MVGroupCommand& group, const MVNote& source, MVVoice& voice, uint32_t time,
+                         bool tied)
+{
+    LVector<MVNoteType> types;
+    LVector<uint32_t> dots;
+    MVGetNoteType(time, types, dots, false);
+    MVNote* last = nullptr;
+    const MVNote* from = tied ? &source : nullptr;
+    for (uint64_t i = 0; i < types.GetCount(); ++i) {
+        // The piece before ties into this one.
+        if (from)
+            for (MVPitch* p : from->pitches)
+                if (p && !p->Marks().tie)
+                    MVStrictRun(group, MVAddTieExecution(&score, p));
+        MVNote* note = MVScore::CreateNote();
+        if (!note)
+            return last;
+        note->noteType = types[i];
+        note->dots = i < dots.GetCount() ? dots[i] : 0;
+        note->beamBreak = source.beamBreak;
+        score.SetNotePosition(note, 0.3f + 0.1f * static_cast<float>(i));
+        score.AttachNote(note, &voice);
+        bool any = false;
+        for (const MVPitch* p : source.pitches) {
+            if (!p)
+                continue;
+            MVPitch* copy = MVScore::CreatePitch(p->step, p->accidental, p->velocity);
+            if (!copy)
+                continue;
+            copy->tabPosition = p->tabPosition;
+            score.AttachPitch(copy, note);
+            any = MVStrictKeep(group, MVInsertPitchUndo(&score, copy)) || any;
+        }
+        if (!any) {
+            if (note->voice)
+                score._DetachNote(note);
+            score.DestroyNote(note);
+            return last;
+        }
+        voice.MarkChanged();
+        last = note;
+        from = note;
+    }
+    return last;
+}
+
+} // namespace
+
+MVCommand* MVStrictEntryExecution(MVScore& score, MVNote& note)
+{
+    MVVoice* voice = note.voice;
+    MVBar* bar = voice && voice->cell ? voice->cell->bar : nullptr;
+    if (!bar || !voice->cell->stave || note.GetNoteClassType() != MVNoteClassNote || note.IsRest())
+        return nullptr;
+    auto* group = new (std::nothrow) MVGroupCommand("Insert Pitch");
+    if (!group)
+        return nullptr;
+    const uint32_t stave = voice->cell->stave->index;
+    const uint64_t voiceNumber = uint64_t(voice - &voice->cell->voices[0]);
+    MVNote* current = &note;
+    // Each pass ends a bar; a note can reach over only so many.
+    for (uint32_t pass = 0; pass < 64 && current && voice && bar; ++pass) {
+        if (bar->timeSignature.form == MVTimeFree)
+            break;
+        const int64_t length = MVBarLength(*bar);
+        int64_t excess = MVStrictVoiceTime(*voice) - length;
+        if (length <= 0 || excess <= int64_t(kMVFullVoiceSlack))
+            break;
+        // What follows gives up the time, nearest first.
+        for (MVNote* n = static_cast<MVNote*>(current->next); n && excess > int64_t(kMVFullVoiceSlack);) {
+            MVNote* next = static_cast<MVNote*>(n->next);
+            if (n->tuplet || n->GetNoteClassType() != MVNoteClassNote)
+                break;
+            const int64_t t = MVGiveWayTime(*n);
+            if (t <= excess) {
+                if (!MVGiveWayDelete(score, *group, *n))
+                    break;
+                excess -= t;
+            } else {
+                if (!MVStrictRun(*group, MVReduceDurationExecution(score, *n, false, uint32_t(excess), false)))
+                    break;
+                excess = 0;
+            }
+            n = next;
+        }
+        if (excess <= int64_t(kMVFullVoiceSlack))
+            break;
+        // The note itself crosses the bar line, or starts at it.
+        const int64_t own = MVGiveWayTime(*current);
+        if (current->tuplet)
+            break;
+        const bool crosses = own > excess;
+        MVNote* end = nullptr;
+        if (crosses) {
+            if (!MVStrictRun(*group, MVReduceDurationExecution(score, *current, false, uint32_t(excess), false)))
+                break;
+            // The piece at the bar line is the voice's last now.
+            end = voice->notes.GetHead();
+            while (end && end->next)
+                end = static_cast<MVNote*>(end->next);
+        } else {
+            excess = own;
+        }
+        if (bar->index + 1 >= score.barCount &&
+            !MVStrictRun(*group, new (std::nothrow) MVAppendBarCommand(&score, 5.2f, true)))
+            break;
+        MVBar* following = score.GetBar(bar->index + 1);
+        MVCell* cell = following ? following->GetCell(stave) : nullptr;
+        if (!cell || voiceNumber >= MVCell::kVoiceCount || (crosses && !end))
+            break;
+        MVVoice& target = cell->voices[voiceNumber];
+        MVNote* continued = MVStrictContinue(score, *group, crosses ? *end : *current, target, uint32_t(excess), crosses);
+        if (!continued)
+            break;
+        // Entered at the bar line: all of it goes to the next bar.
+        if (!crosses && !MVGiveWayDelete(score, *group, *current))
+            break;
+        // A whole-bar rest or the rests there give way first.
+        MVStrictKeep(*group, MVRestsGiveWayExecution(score, *continued));
+        current = continued;
+        voice = &target;
+        bar = following;
+    }
+    if (group->GetCount() == 0) {
+        delete group;
+        return nullptr;
+    }
+    return group;
 }

@@ -92,6 +92,11 @@ private:
 
 MVCommand* MVReduceDurationExecution(MVScore& score, MVNote& note, bool wholeBarRest, unsigned reduction, bool fill);
 
+// A pitch deleted. In strict auto format a note's last pitch leaves a rest
+// of the note's value in its place, so that the bar keeps its time; a rest,
+// a grace note or a pitch of a chord goes as MVDeletePitchExecution has it.
+MVCommand* MVDeletePitchKeepingTimeExecution(MVScore* score, MVPitch* pitch);
+
 // Turns a note into a rest and back; with handle-attachments, its tie,
 // arpeggio, slide marks and pitch connections go and come back with it.
 class MVSetRestCommand : public MVFlipCommand {
@@ -173,6 +178,15 @@ MVCommand* MVFillWithRestsCommandExecution(MVScore& score, unsigned firstBar, un
 // insertions; null when nothing had to change. A voice whose rests cannot
 // make the room is left as it is.
 MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note);
+
+// Strict auto format, after a note entered its voice (and rests gave way):
+// a voice that still runs past its bar is kept at its meter. The notes after
+// the new note give up its time, nearest first (a note is shortened at its
+// end, so nothing later moves); when the new note itself crosses the bar
+// line it is cut there and continues, tied, at the start of the next bar
+// (a bar is appended after the last), where the same happens. Done at once
+// and returned done (Undo first); null when nothing had to change.
+MVCommand* MVStrictEntryExecution(MVScore& score, MVNote& note);
 
 // The note value of a note or rest as the duration menus change it: a
 // whole-bar rest alone in its bar keeps the bar's time (the new value and

@@ -298,6 +298,20 @@ void MVTextDialog::Command(int id, int extra)
     }
 }
 
+void MVTextDialog::EvActivate()
+{
+    if (!m_selectOnActivate)
+        return;
+    m_selectOnActivate = false;
+    // An input that only has the focus starts editing at its end with the
+    // first key; editing it now selects all of it.
+    auto* input = dynamic_cast<LCocoaTextInputBase*>(GetControlHandle(kTextId));
+    if (input && !input->IsBeingEdited() && input->IsEditable())
+        input->BeginEditing();
+    else
+        SetTextSelectionAll(kTextId);
+}
+
 void MVTextDialog::EvTimer(int id)
 {
     if (id != kSizeTimer)

@@ -48,6 +48,9 @@ public:
     using LKeyHandler::EvKeyDown;
     void EvColorPickerChanged(PView* view) override;
     void EvTimer(int id) override;
+    // The text offered is selected when the dialog first takes the keys,
+    // so that typing replaces it (a new text's "TEXT").
+    void EvActivate() override;
 
     // Inserts at the caret (the end of the text when the field is not
     // being edited), always between whole characters, then gives the
@@ -90,6 +93,7 @@ protected:
     LGuiFont m_styleFonts[3]; // bold, italic, underline
     bool m_musicSymbols;
     int m_pendingCaret = -1;
+    bool m_selectOnActivate = true;
     bool m_ready = false;
     bool m_cleanedUp = false;
     char m_lastTip[128] = {};

@@ -252,7 +252,7 @@ void MVEditorView::DeleteLinkedPitch(MVPitch& pitch)
 {
     MVScore* score = pScore;
     MVLinkedPitchEdit(*this, pitch, "Delete Pitch", true,
-                      [=](MVPitch& p) { return MVDeletePitchExecution(score, &p); });
+                      [=](MVPitch& p) { return MVDeletePitchKeepingTimeExecution(score, &p); });
 }
 
 void MVEditorView::SetLinkedSlur(MVSlur& slur)

@@ -69,7 +69,7 @@ MVOperationState MVRunDelete(MVToolHost* pView, MVPitch* object, MVDeletePitchTa
     if (object->IsLinked())
         pView->DeleteLinkedPitch(*object);
     else
-        pView->DoCommand(MVDeletePitchExecution(pView->GetScore(), object));
+        pView->DoCommand(MVDeletePitchKeepingTimeExecution(pView->GetScore(), object));
     return MVOperationFinished;
 }
 

@@ -483,6 +483,15 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     pView->AddCommand(insert);
     pView->AddCommand(pPreviewRoom);
     pPreviewRoom = nullptr;
+    // Strict auto format keeps the bar at its meter: what follows gives the
+    // note's time, and a note past the bar line goes on, tied, in the next.
+    if (score.bStrictMode && bNewNote && note->GetNoteClassType() == MVNoteClassNote && !note->IsRest()) {
+        if (MVCommand* strict = MVStrictEntryExecution(score, static_cast<MVNote&>(*note))) {
+            score.CommitChange();
+            pView->UpdateScene();
+            pView->AddCommand(strict);
+        }
+    }
     pView->AddCommand(accidentals);
 
     // "Auto Format New Notes": the bar re-spaced around the new note. It
@@ -499,11 +508,15 @@ void MVInsertPitchOperation::PlaceNote(bool& placed)
     pView->AddCommand(layout);
 
     pView->SetTrackFocus(true);
-    pView->OpenRadialMenu(pitch);
-    pView->PlayPitch(*pitch);
     pPreviewPitch = nullptr;
     bNewNote = false;
     placed = true;
+    // A note entered at the bar line in strict auto format went on into the
+    // next bar as a note of its own: this one is out of the score.
+    if (!note->GetVoice())
+        return;
+    pView->OpenRadialMenu(pitch);
+    pView->PlayPitch(*pitch);
     // Step input from a keyboard goes on after the note entered here.
     if (note->GetNoteClassType() == MVNoteClassNote)
         pView->MidiInputUpdateCaret(static_cast<MVNote&>(*note));

@@ -1,6 +1,7 @@
 #include "app/tools/MVRangeMarkOperations.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "app/commands/MVLinkedGroup.h"
 #include "app/commands/MVPageCommands.h"
@@ -8,6 +9,7 @@
 #include "app/model/MVBar.h"
 #include "app/model/MVLinkedStaves.h"
 #include "app/model/MVNote.h"
+#include "app/model/MVPitch.h"
 #include "app/model/MVPart.h"
 #include "app/model/MVRangeMarkSplit.h"
 #include "app/model/MVScore.h"
@@ -80,6 +82,54 @@ constexpr float kMVRMOpMinimumLength = 0.325f;
 
 // Where the bound point of a binding stands along its bar (stave units).
 float MVRMOpBoundX(const MVCellBinding& b) { return MVGetBindingBarPosition(b) + b.xOffset; }
+
+// The stave's own height in stave units (0 its top line).
+float MVRMOpStaveDepth(const MVStave& stave)
+{
+    if (stave.bCollapsed)
+        return 0.1f;
+    if (stave.staffType == MVStaffTypeTablature && stave.lineCount > 1)
+        return static_cast<float>(stave.lineCount - 1) * stave.lineDistance * 0.25f;
+    return 1.0f;
+}
+
+// Lowers y below the heads, and the stems that point down, of the notes of
+// the cell from x0 to x1 (bar positions).
+void MVRMOpClearBelow(const MVCell& cell, float x0, float x1, float& y)
+{
+    for (const MVVoice& voice : cell.voices)
+        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+            const float x = n->GetBarPosition();
+            if (x < x0 || x > x1 || n->IsRest() || n->pitches.IsEmpty())
+                continue;
+            float low = -1e9f;
+            for (const MVPitch* p : n->pitches)
+                if (p)
+                    low = std::max(low, MVPitchStaveHeightFromPosition(p));
+            if (n->GetStemOrientation() == MVOrientationDown)
+                y = std::max(y, low + n->GetStemLength() + 0.125f);
+            else
+                y = std::max(y, low + 0.25f);
+        }
+}
+
+// A hairpin's line under the stave, where its dynamics stand: from the
+// stave's bottom line down, clear of the notes it spans, and 0.35 further,
+// the height the import gives the hairpins it reads.
+float MVRMOpDynamicLine(const MVScore& score, const MVCell& first, float x0, const MVCell& last, float x1)
+{
+    float y = first.stave ? MVRMOpStaveDepth(*first.stave) : 1.0f;
+    if (&first == &last) {
+        MVRMOpClearBelow(first, std::min(x0, x1), std::max(x0, x1), y);
+    } else if (first.bar && last.bar && first.stave) {
+        MVRMOpClearBelow(first, x0, 1e9f, y);
+        for (uint32_t b = first.bar->index + 1; b < last.bar->index && b < score.barCount; ++b)
+            if (const MVCell* cell = score.GetCell(b, first.stave->index))
+                MVRMOpClearBelow(*cell, -1e9f, 1e9f, y);
+        MVRMOpClearBelow(last, -1e9f, x1, y);
+    }
+    return y + 0.35f;
+}
 
 // The page point of the cell's body origin.
 LPointTemplate<float> MVRMOpBodyOrigin(const MVScore& score, const MVCell* cell)
@@ -215,7 +265,15 @@ MVOperationState MVCreateRangeMarkOperation<Type, Mark>::EvMouseMove()
         reversed = MVRMOpBoundX(startBinding) >= MVRMOpBoundX(endBinding);
     else
         reversed = MVCellBarIndex(pEndCell) < MVCellBarIndex(pStartCell);
-    // Range marks run level: the end takes the start's height.
+    // Range marks run level: the end takes the start's height; a hairpin's
+    // is its stave's dynamic line over the notes it spans.
+    if constexpr (std::is_same_v<Mark, MVHairpin>) {
+        const MVCell& from = reversed ? *pEndCell : *pStartCell;
+        const MVCell& to = reversed ? *pStartCell : *pEndCell;
+        const float x0 = MVRMOpBoundX(reversed ? endBinding : startBinding);
+        const float x1 = MVRMOpBoundX(reversed ? startBinding : endBinding);
+        startBinding.y = MVRMOpDynamicLine(score, from, x0, to, x1);
+    }
     endBinding.y = startBinding.y;
     _ComputeLineFromCellBinding(line, endBinding, pView, pEndCell);
     _UpdateBinding(line, pView, false, 0);
@@ -302,6 +360,10 @@ MVOperationState MVCreateRangeMarkOperation<Type, Mark>::EvLButtonUp()
         pMark = score.CreateRangeMark(nType);
         if (!pMark)
             return MVOperationContinue;
+        if constexpr (std::is_same_v<Mark, MVHairpin>) {
+            const float x = MVRMOpBoundX(startBinding);
+            startBinding.y = MVRMOpDynamicLine(score, *pStartCell, x, *pStartCell, x);
+        }
         score.AttachRangeMark(pMark, pStartCell, pStartCell);
         pMark->GetStart()->binding = startBinding;
         pMark->GetEnd()->binding = startBinding;

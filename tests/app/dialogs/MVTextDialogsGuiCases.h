@@ -91,6 +91,7 @@ protected:
         int turns = 0;
         bool previewed = false;
         std::string shownText;
+        std::string typedCell;
         Base::Answer(
             "text-cell", [&] { ASSERT_EQ(DoubleClick(onText), 0); },
             [&](LDialog& d) {
@@ -99,6 +100,7 @@ protected:
                     char shown[260] = {};
                     t.GetText(MVTextDialog::kTextId, shown, sizeof shown);
                     shownText = shown;
+                    EXPECT_TRUE(Base::GiveFocus(d.GetCocoaWindow()));
                     t.PDLSetCurSel(MVTextDialog::kFontId, t.PDLFindString(MVTextDialog::kFontId, "DejaVu Serif"));
                     t.Command(MVTextDialog::kCmFont, 0);
                     t.PickColor(LGuiColor{0xC000, 0, 0});
@@ -106,14 +108,21 @@ protected:
                     t.Command(MVTextDialog::kCmSize, 0);
                     // Off the text, so that the preview behind it shows.
                     t.MoveWindowPixels(20, 560);
+                } else if (turns == 5) {
+                    // The text offered is selected: what is typed replaces it.
+                    EXPECT_EQ(Base::Xdotool("type --delay 30 dolce"), 0);
                 }
                 if (turns < 40)
                     return false;
+                char typed[260] = {};
+                t.GetText(MVTextDialog::kTextId, typed, sizeof typed);
+                typedCell = typed;
                 previewed = text->colour.red == 0xC000 && t.HasPreviewed();
                 return ShootWindow(main()->GetCocoaWindow(), "text-cell-preview") && Base::Shoot(d, "text-cell-dialog") &&
                        Base::ClickControl(d, kCmCancel);
             });
         EXPECT_EQ(shownText, "Allegro");
+        EXPECT_EQ(typedCell, "dolce");
         EXPECT_TRUE(previewed);
         EXPECT_EQ(text->colour.red, 0);
         EXPECT_EQ(view.commandStack.count, 0u);

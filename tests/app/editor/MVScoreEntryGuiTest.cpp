@@ -23,6 +23,8 @@
 #include "app/model/MVPitch.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
+#include "app/model/MVRangeMark.h"
+#include "app/scene/MVRangeMarkNodes.h"
 #include "app/tools/MVInsertPitchOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVMainWindowGui.h"
@@ -298,6 +300,136 @@ TEST_F(MVScoreEntryGui, ANoteGoesOverAHiddenRestAndInsideItsTime)
     Key("ctrl+z");
     Key("ctrl+z");
     EXPECT_EQ(VoiceText(voice), before);
+}
+
+
+// A crescendo drawn with its tool from the first note of a bar to its last
+// (clicks on heads at different heights): level at the stave's dynamic
+// line, under the stave and the heads it spans, the wedge's ends at one
+// height, in the window and in the saved file.
+TEST_F(MVScoreEntryGui, AHairpinDrawnFromNoteToNoteIsLevel)
+{
+    MVEditorView* view = Import("01a-Pitches-Pitches.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    MVCell& cell = *s.GetCell(1, 0);
+    const MVNote* first = cell.voices[0].notes.GetHead();
+    const MVNote* last = first;
+    while (last && last->next)
+        last = static_cast<const MVNote*>(last->next);
+    ASSERT_TRUE(first && last && first != last);
+    ASSERT_NE(first->pitches[0]->step, last->pitches[0]->step);
+    main->SetTool(static_cast<MVToolID>(50), 0);
+    Settle();
+    int ax = 0, ay = 0, bx = 0, by = 0;
+    HeadPoint(*view, *first->pitches[0], ax, ay);
+    HeadPoint(*view, *last->pitches[0], bx, by);
+    Click(ax, ay);
+    MoveTo((ax + bx) / 2, (ay + by) / 2);
+    Click(bx, by);
+    Shot("hairpin");
+    ASSERT_EQ(s.hairpins.GetCount(), 1u);
+    const MVHairpin& hairpin = *s.hairpins[0];
+    ASSERT_GE(hairpin.points.GetCount(), 2u);
+    const float y0 = hairpin.GetStart()->binding.y;
+    const float y1 = hairpin.GetEnd()->binding.y;
+    std::printf("ends at %g and %g stave heights below the top line\n", y0, y1);
+    EXPECT_NEAR(y0, y1, 1e-4);
+    ASSERT_FALSE(hairpin.links.IsEmpty());
+    ASSERT_NE(hairpin.links[0], nullptr);
+    const MVNodeLink::Item* item = hairpin.links[0]->Find(view->pRootNode);
+    const auto* node = item ? dynamic_cast<const MVHairpinNode*>(item->GetNode()) : nullptr;
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->GetPointCount(), 3u);
+    const LPointTemplate<float>* p = node->GetPoints();
+    // An opening wedge: the point, and both lines' open ends one above the
+    // other.
+    EXPECT_NEAR(p[0].x, p[2].x, 1e-3);
+    EXPECT_NEAR((p[0].y + p[2].y) / 2, p[1].y, 1e-3) << "the wedge tilts";
+    // Under the stave and clear of every head it spans, not at the height
+    // of the heads clicked.
+    EXPECT_GT(y0, 1.0f);
+    for (const MVNote* n = first; n; n = static_cast<const MVNote*>(n->next))
+        EXPECT_GT(y0, MVPitchStaveHeightFromPosition(n->pitches[0]) + 0.25f);
+    // The same height in the printed page's scene.
+    const std::string path = m_scratch.Root() + "/hairpin.mvd";
+    ASSERT_TRUE(view->Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    ASSERT_EQ(saved->hairpins.GetCount(), 1u);
+    EXPECT_NEAR(saved->hairpins[0]->GetStart()->binding.y, saved->hairpins[0]->GetEnd()->binding.y, 1e-4);
+    EXPECT_NEAR(saved->hairpins[0]->GetStart()->binding.y, y0, 1e-4);
+}
+
+
+// Strict Auto Format (Edit > Auto Format) on 01a, bars of four quarters: a
+// half note clicked between the third and fourth quarter of bar 2 takes the
+// fourth's time and goes on, tied, over the first beat of bar 3; every bar
+// keeps its meter and every later onset stays (read back from the saved
+// file), and one undo step takes it all back. Delete then leaves a rest.
+TEST_F(MVScoreEntryGui, StrictEntryIntoAFullBarTiesTheOverflowIntoTheNextBar)
+{
+    MVEditorView* view = Import("01a-Pitches-Pitches.xml");
+    if (!view)
+        GTEST_SKIP() << "the MusicXML test suite is not there";
+    MVScore& s = *view->pScore;
+    ASSERT_GE(s.barCount, 4u);
+    main->Command(1383, 0);
+    Settle();
+    ASSERT_TRUE(s.bStrictMode);
+    std::vector<std::string> before;
+    for (uint32_t b = 0; b < s.barCount; ++b)
+        before.push_back(VoiceText(s.GetCell(b, 0)->voices[0]));
+    ASSERT_EQ(before[1], "0:1 1:1 2:1 3:1 ");
+    MVCell& cell = *s.GetCell(1, 0);
+    const MVNote* third = cell.voices[0].notes.GetHead();
+    third = static_cast<const MVNote*>(third->next->next);
+    const MVNote* fourth = static_cast<const MVNote*>(third->next);
+    const int32_t steps = view->commandStack.currentIndex;
+    main->SetTool(static_cast<MVToolID>(12), 0);
+    Settle();
+    int sx = 0, sy = 0;
+    CellPoint(*view, cell, (third->GetBarPosition() + fourth->GetBarPosition()) / 2, 0.0f, sx, sy);
+    MoveTo(sx, sy);
+    Click(sx, sy);
+    Shot("entered");
+    EXPECT_EQ(view->commandStack.currentIndex, steps + 1) << "not one undo step";
+    auto check = [&](const MVScore& score, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(VoiceText(score.GetCell(1, 0)->voices[0]), "0:1 1:1 2:1 3:1 ");
+        EXPECT_EQ(VoiceText(score.GetCell(2, 0)->voices[0]), "0:1 1:1 2:1 3:1 ");
+        for (uint32_t b = 3; b < score.barCount && b < before.size(); ++b)
+            EXPECT_EQ(VoiceText(score.GetCell(b, 0)->voices[0]), before[b]) << "bar " << b;
+        EXPECT_EQ(score.barCount, uint32_t(before.size()));
+        // Beat 4 of bar 2 tied to beat 1 of bar 3, one pitch, the top line.
+        const MVNote* a = score.GetCell(1, 0)->voices[0].notes.GetHead();
+        while (a && a->next)
+            a = static_cast<const MVNote*>(a->next);
+        const MVNote* b = score.GetCell(2, 0)->voices[0].notes.GetHead();
+        ASSERT_TRUE(a && b && a->pitches.GetCount() == 1 && b->pitches.GetCount() == 1);
+        EXPECT_EQ(a->pitches[0]->step, b->pitches[0]->step);
+        ASSERT_NE(a->pitches[0]->Marks().tie, nullptr) << "no tie over the bar line";
+    };
+    check(s, "in the view");
+    const std::string path = m_scratch.Root() + "/strict.mvd";
+    ASSERT_TRUE(view->Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    check(*saved, "in the file");
+    Key("ctrl+z");
+    for (uint32_t b = 0; b < s.barCount && b < before.size(); ++b)
+        EXPECT_EQ(VoiceText(s.GetCell(b, 0)->voices[0]), before[b]) << "bar " << b << " after undo";
+
+    // Delete on a selected note leaves a rest of its value.
+    main->SetTool(kMVToolSelection, 0);
+    Settle();
+    MVNote* second = static_cast<MVNote*>(cell.voices[0].notes.GetHead()->next);
+    HeadPoint(*view, *second->pitches[0], sx, sy);
+    Click(sx, sy);
+    ASSERT_EQ(view->nSelectionCount, 1u);
+    Key("Delete");
+    EXPECT_EQ(VoiceText(cell.voices[0]), "0:1 r1:1 2:1 3:1 ");
+    Key("ctrl+z");
+    EXPECT_EQ(VoiceText(cell.voices[0]), "0:1 1:1 2:1 3:1 ");
 }
 
 } // namespace

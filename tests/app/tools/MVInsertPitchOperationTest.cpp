@@ -383,4 +383,50 @@ TEST_F(MVInsertPitch, ANewNoteGoesOnTheLinkedStaveInTheSameStep)
     EXPECT_EQ(Notes(1, 1), 0u);
 }
 
+
+// Strict auto format: a whole note clicked into an empty 3/4 bar becomes a
+// dotted half tied to a quarter at the start of the next bar, in one step.
+TEST_F(MVInsertPitch, StrictWholeNoteInThreeFourIsADottedHalfTiedToAQuarter)
+{
+    UseScore(mvtest::ScoreBuilder()
+                 .Part("Piano", {mvtest::Standard()})
+                 .Bars(2)
+                 .Systems(1)
+                 .Time(0, MVTimeNumbers, 3, 4)
+                 .Build());
+    Score().bStrictMode = true;
+    m_main.SetTool(10 + 2 * MVNoteTypeWhole, 0);
+    const int32_t steps = view->commandStack.currentIndex;
+    Move(Over(0, 0, 1.0f, 0.5f));
+    Click(Over(0, 0, 1.0f, 0.5f));
+    EXPECT_EQ(view->commandStack.currentIndex, steps + 1);
+    ASSERT_EQ(Score().barCount, 2u);
+    const MVNote* a = Cell(0, 0).voices[0].notes.GetHead();
+    const MVNote* b = Cell(1, 0).voices[0].notes.GetHead();
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->noteType, MVNoteTypeHalf);
+    EXPECT_EQ(a->dots, 1u);
+    EXPECT_EQ(a->next, nullptr);
+    EXPECT_EQ(b->noteType, MVNoteTypeQuarter);
+    EXPECT_EQ(b->dots, 0u);
+    ASSERT_EQ(a->pitches.GetCount(), 1u);
+    ASSERT_EQ(b->pitches.GetCount(), 1u);
+    EXPECT_EQ(a->pitches[0]->step, b->pitches[0]->step);
+    EXPECT_NE(a->pitches[0]->Marks().tie, nullptr);
+    view->Undo();
+    EXPECT_EQ(Cell(0, 0).voices[0].notes.GetCount(), 0u);
+    EXPECT_EQ(Cell(1, 0).voices[0].notes.GetCount(), 0u);
+    view->Redo();
+    EXPECT_EQ(Cell(0, 0).voices[0].notes.GetCount(), 1u);
+    EXPECT_EQ(Cell(1, 0).voices[0].notes.GetCount(), 1u);
+    // Free mode, the default: the bar takes the whole note as it is.
+    view->Undo();
+    Score().bStrictMode = false;
+    Move(Over(0, 0, 1.0f, 0.5f));
+    Click(Over(0, 0, 1.0f, 0.5f));
+    ASSERT_NE(Cell(0, 0).voices[0].notes.GetHead(), nullptr);
+    EXPECT_EQ(Cell(0, 0).voices[0].notes.GetHead()->noteType, MVNoteTypeWhole);
+    EXPECT_EQ(Cell(1, 0).voices[0].notes.GetCount(), 0u);
+}
+
 } // namespace

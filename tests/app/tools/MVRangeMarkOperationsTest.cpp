@@ -160,6 +160,11 @@ TEST_F(MVRangeMarkTools, TheEndPointStopsShortOfTheStartAndMovesTheWholeMarkUpAn
     view->SetTool(kMVToolSelection, 0);
     ASSERT_EQ(view->pScore->hairpins.GetCount(), 1u);
     MVHairpin* h = view->pScore->hairpins[0];
+    // Drawn at the stave's dynamic line, under the notes, wherever the
+    // clicks were.
+    const float line = h->GetStart()->binding.y;
+    EXPECT_GT(line, 1.35f - 1e-4f);
+    EXPECT_FLOAT_EQ(h->GetEnd()->binding.y, line);
 
     MVHairpinNode* node = dynamic_cast<MVHairpinNode*>(Node(h->links[0]));
     ASSERT_NE(node, nullptr);
@@ -197,7 +202,7 @@ TEST_F(MVRangeMarkTools, TheEndPointStopsShortOfTheStartAndMovesTheWholeMarkUpAn
 
     view->Undo();
     EXPECT_NEAR(BoundX(*h, true), 2.4f, 0.05f);
-    EXPECT_FLOAT_EQ(h->GetStart()->binding.y, 1.5f);
+    EXPECT_FLOAT_EQ(h->GetStart()->binding.y, line);
 }
 
 TEST_F(MVRangeMarkTools, AnOctaveAnchorSnapsToANoteAHairpinKeepsItsOffset)
@@ -283,7 +288,7 @@ TEST_F(MVRangeMarkTools, OnLinkedStavesOneUndoTakesEveryCopyAndAHiddenStaveIsSho
     ASSERT_EQ(Cell(0, 1)->Marks().hairpins.GetCount(), 1u) << "the copy";
     const MVHairpin* copy = Cell(0, 1)->Marks().hairpins[0];
     EXPECT_NEAR(BoundX(*copy, false), 0.5f, 0.05f);
-    EXPECT_FLOAT_EQ(copy->GetStart()->binding.y, 1.5f);
+    EXPECT_FLOAT_EQ(copy->GetStart()->binding.y, Cell(0, 0)->Marks().hairpins[0]->GetStart()->binding.y);
     EXPECT_NE(dynamic_cast<MVGroupCommand*>(view->commandStack.GetCurrent()), nullptr);
 
     view->Undo();
