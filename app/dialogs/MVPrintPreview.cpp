@@ -113,8 +113,14 @@ LBoundingBox2T<float> MVPrintPreviewView::PaperRect(int width, int height) const
 {
     if (m_paperWidth <= 0 || m_paperHeight <= 0)
         return LBoundingBox2T<float>{0, 0, 0, 0};
-    const float across = (static_cast<float>(width) - 30) / m_paperWidth;
-    const float down = (static_cast<float>(height) - 30) / m_paperHeight;
+    // The page at the output scale fits too where it is larger than the
+    // paper (a portrait page on landscape paper at actual size): it is
+    // shown whole, not only the part the paper takes.
+    const float pageWidth = m_score.pageWidth * m_scale, pageHeight = m_score.pageHeight * m_scale;
+    const float spanAcross = pageWidth > m_paperWidth ? pageWidth : m_paperWidth;
+    const float spanDown = pageHeight > m_paperHeight ? pageHeight : m_paperHeight;
+    const float across = (static_cast<float>(width) - 30) / spanAcross;
+    const float down = (static_cast<float>(height) - 30) / spanDown;
     float k = across < down ? across : down;
     if (k < 0)
         k = 0;
@@ -146,13 +152,16 @@ void MVPrintPreviewView::PaintInto(LPaintContext& context, int width, int height
     const LBoundingBox2T<float> paper = PaperRect(width, height);
     const float pw = paper.right - paper.left, ph = paper.bottom - paper.top;
     if (pw > 0 && ph > 0) {
+        const float k = pw / m_paperWidth * m_scale;
+        const float left = (static_cast<float>(width) - m_score.pageWidth * k) / 2;
+        const float top = (static_cast<float>(height) - m_score.pageHeight * k) / 2;
+        // The page whole, also where it lies beyond the paper (which a
+        // printout cuts off there).
         LPaintSurface::FillRect(context, LGuiSolidBrush(LGuiColorAlpha{0xFF00, 0xFF00, 0xFF00, 255}), paper.left,
                                 paper.top, pw, ph);
-        PGCClipToRect(gc, PRectMake(paper.left, paper.top, pw, ph));
-        const float k = pw / m_paperWidth * m_scale;
+        PGCClipToRect(gc, PRectMake(left, top, m_score.pageWidth * k, m_score.pageHeight * k));
         LMatrix<float> matrix;
-        matrix.Translate((static_cast<float>(width) - m_score.pageWidth * k) / 2,
-                         (static_cast<float>(height) - m_score.pageHeight * k) / 2);
+        matrix.Translate(left, top);
         matrix.Scale(k, k);
         // The score as it is; redrawing is no edit.
         const bool unmodified = m_score.bUnmodified;

@@ -25,18 +25,92 @@ constexpr float kMVExtentTolerance = 1e-4f;
 
 bool MVEmptyBox(const LBoundingBox2T<int>& box) { return box.right <= box.left || box.bottom <= box.top; }
 
+// The score's file as the native writer makes it.
+bool MVScoreFileBytes(MVScore* score, LSizedArray<unsigned char>& bytes)
+{
+    bool serialised = false;
+    LOutputStreamByteArray stream(bytes);
+    LSDFWriter<LOutputStreamByteArray> writer;
+    if (writer.Open(stream, 5, 3)) {
+        MVSaveScore(score, writer);
+        serialised = writer.Close();
+    }
+    stream.Close();
+    return serialised;
+}
+
+// FNV-1a over the bytes, with their count beside it.
+uint64_t MVBytesHash(const LSizedArray<unsigned char>& bytes)
+{
+    uint64_t hash = 0xcbf29ce484222325ull ^ bytes.GetSize();
+    const unsigned char* data = bytes.Get();
+    for (uint64_t i = 0; data && i < bytes.GetSize(); ++i)
+        hash = (hash ^ data[i]) * 0x100000001b3ull;
+    return hash;
+}
+
 } // namespace
+
+// The saved state: the history position it lies at and the file it made,
+// so that undo and redo that come back to it take the unsaved mark away;
+// the file made anew must be the same, whatever changed outside the
+// history meanwhile. History the position no longer reaches forgets it.
+void MVEditorView::RememberSavedState(const LSizedArray<unsigned char>* bytes)
+{
+    LSizedArray<unsigned char> made;
+    if (!bytes) {
+        MVScorePreview preview(pScore);
+        if (!MVScoreFileBytes(pScore, made)) {
+            bSavedStateKnown = false;
+            return;
+        }
+        bytes = &made;
+    }
+    bSavedStateKnown = true;
+    nSavedIndex = commandStack.currentIndex;
+    nSavedHash = MVBytesHash(*bytes);
+}
+
+void MVEditorView::RememberUnmodifiedState()
+{
+    if (pScore && pScore->bUnmodified && !bSavedStateKnown)
+        RememberSavedState(nullptr);
+}
+
+void MVEditorView::NoteHistoryAdded(int32_t before)
+{
+    if (!bSavedStateKnown)
+        return;
+    // Joined an open group: the saved entry itself changed; a new entry
+    // dropped the redo entries the saved state may lie among.
+    if ((commandStack.currentIndex == before && nSavedIndex == before) || nSavedIndex > before ||
+        (commandStack.currentIndex != before && commandStack.currentIndex != before + 1))
+        bSavedStateKnown = false;
+}
+
+void MVEditorView::CheckSavedState()
+{
+    if (!bSavedStateKnown || commandStack.currentIndex != nSavedIndex)
+        return;
+    MVScorePreview preview(pScore);
+    LSizedArray<unsigned char> bytes;
+    if (MVScoreFileBytes(pScore, bytes) && MVBytesHash(bytes) == nSavedHash)
+        pScore->bUnmodified = true;
+}
 
 void MVEditorView::DoCommand(MVCommand* command)
 {
     if (!command)
         return;
+    const int32_t before = commandStack.currentIndex;
+    RememberUnmodifiedState();
     // A command the stack could not take is not run: it would be an edit
     // that no undo reaches.
     if (!commandStack.Add(command)) {
         delete command;
         return;
     }
+    NoteHistoryAdded(before);
     command->Execute();
     // An edit even where its commit is a preview's (a tool's click).
     pScore->bUnmodified = false;
@@ -58,6 +132,7 @@ void MVEditorView::AddCommand(MVCommand* command)
 {
     if (!command)
         return;
+    const int32_t before = commandStack.currentIndex;
     if (!commandStack.Add(command)) {
         // Its change is already in the score; without room in the history
         // it can only be taken back at once.
@@ -67,6 +142,7 @@ void MVEditorView::AddCommand(MVCommand* command)
         UpdateScene();
         return;
     }
+    NoteHistoryAdded(before);
     // The change was made as a preview, which left the saved mark.
     pScore->bUnmodified = false;
     RefreshFocusInfo();
@@ -95,6 +171,7 @@ void MVEditorView::FinishHistoryStep(MVCommand* command)
 {
     pScore->CommitChange();
     pScore->bUnmodified = false;
+    CheckSavedState();
     UpdateScene();
     command->NotifyEditor(this);
     pMainDialog->UpdateControlsFromScore(this);
@@ -142,6 +219,7 @@ void MVEditorView::Undo(unsigned count)
     }
     pScore->CommitChange();
     pScore->bUnmodified = false;
+    CheckSavedState();
     UpdateScene();
     pMainDialog->UpdateControlsFromScore(this);
     ScheduleAutoSave();
@@ -260,18 +338,9 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
     }
 
     LSizedArray<unsigned char> bytes;
-    bool serialised = false;
-    {
-        LOutputStreamByteArray stream(bytes);
-        LSDFWriter<LOutputStreamByteArray> writer;
-        if (writer.Open(stream, 5, 3)) {
-            if (pRadialMenu)
-                pRadialMenu->SuspendChanges();
-            MVSaveScore(pScore, writer);
-            serialised = writer.Close();
-        }
-        stream.Close();
-    }
+    if (pRadialMenu)
+        pRadialMenu->SuspendChanges();
+    const bool serialised = MVScoreFileBytes(pScore, bytes);
 
     char target[260];
     std::strncpy(target, path, sizeof target - 1);
@@ -300,6 +369,7 @@ bool MVEditorView::Save(const char* path, bool remember, bool autoSave)
         ok = LWriteFileAtomic(target, bytes.Get(), bytes.GetSize(), autoSave ? 0600 : 0666);
     if (ok && remember) {
         pScore->bUnmodified = true;
+        RememberSavedState(&bytes);
         LUserSettingSetString("Settings", "LastSavedFile", pScore->szFilePath);
     }
 

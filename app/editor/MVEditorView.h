@@ -595,6 +595,11 @@ public:
     void EvMButtonUp(int x, int y) override;
     void EvMouseWheel(int x, int y, int delta) override;
     void EvMouseHWheel(int x, int y, int delta) override;
+    void RememberSavedState(const LSizedArray<unsigned char>* bytes);
+    // An unchanged score (just loaded or made) becomes the saved state.
+    void RememberUnmodifiedState();
+    void NoteHistoryAdded(int32_t before);
+    void CheckSavedState();
     void EvDoubleClick(int x, int y) override;
     // The operation a left click on the node starts, or null.
     MVOperation* CreateClickOperation(MVPickable& node);
@@ -894,6 +899,11 @@ public:
     LBoundingBox2T<int> rcUpdateUnion;
     MVRepaintArea<int> updateArea;
     MVCommandStack commandStack;
+    // Where the history stood when the score was last saved (or first
+    // edited after loading), and a hash of the file it made then.
+    bool bSavedStateKnown = false;
+    int32_t nSavedIndex = -1;
+    uint64_t nSavedHash = 0;
     void* pContextItem = nullptr;
     int nContextItemKind = 0;
     int nToolAfterMenu = -1;

@@ -360,6 +360,8 @@ void MainDialog::UpdateControlsFromScore(MVEditorView* view)
     bKeySingleStaffOnlyChecked = view->bKeySingleStaffOnly;
     if (!pFocusedScoreWindow || !view->pScore)
         return;
+    // Undo back to the score as it was loaded or made takes the mark away.
+    view->RememberUnmodifiedState();
     MVScore& score = *view->pScore;
     // A range past the bars (a stale one after an undo) counts as none.
     const bool b = view->nBarSelectionStart >= 0 && uint32_t(view->nBarSelectionStart) < score.barCount;

@@ -25,7 +25,8 @@
 
 namespace {
 
-constexpr const char* kMVFilesCloseQuestion = "Save score before closing?";
+// With the score's tab name: a window of several scores asks of each.
+constexpr const char* kMVFilesCloseQuestion = "Save score \"%s\" before closing?";
 constexpr const char* kMVFilesCloseCaption = "Duveziz Music Notation Editor";
 // What Export answers for an extension it does not write.
 constexpr int kMVFilesExportUnknownFormat = int(0x80010001u);
@@ -115,7 +116,16 @@ bool MVFilesMayClose(MainDialog& main, MVScoreWindow& window)
     MVScore* score = window.GetScore();
     if (!score || score->bUnmodified)
         return true;
-    LAlert alert(main.pView, kMVFilesCloseQuestion, kMVFilesCloseCaption);
+    const char* name = "";
+    for (LTab* tab = main.tabBar.GetTabs().GetHead(); tab; tab = tab->next)
+        if (tab->dataTag == reinterpret_cast<unsigned long>(&window))
+            name = tab->caption;
+    char question[400];
+    if (*name)
+        std::snprintf(question, sizeof question, kMVFilesCloseQuestion, name);
+    else
+        std::snprintf(question, sizeof question, "Save score before closing?");
+    LAlert alert(main.pView, question, kMVFilesCloseCaption);
     alert.SetKind(kLAlertInformation);
     alert.SetButtonText(0, "Save");
     alert.SetButtonText(1, "Cancel");

@@ -24,6 +24,7 @@
 #include "platform/gtk/PGtkTestSupport.h"
 #include "platform/windows/PWindow.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
+#include "tests/app/dialogs/MVPrintPreviewWholePage.h"
 #include "tests/support/MVMainWindowGui.h"
 #include "tests/support/MVToolFixtures.h"
 #include "tests/support/ScratchHome.h"
@@ -104,6 +105,13 @@ TEST_F(MVPrintPreviewGui, CtrlShiftPPagesFitsAndPrintsKeepingTheChanges)
                 return true;
             },
             [&] { return click(D::kLandscapeId); },
+            [&] {
+                // At actual size the portrait page stands out of the
+                // landscape paper, whole.
+                previewgui::ExpectWholePage(*ShownPreview());
+                Shot("landscape-actual-size");
+                return true;
+            },
             [&] { return click(D::kFitId); },
             [&] {
                 D* d = ShownPreview();

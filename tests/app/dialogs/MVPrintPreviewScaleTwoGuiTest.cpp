@@ -18,6 +18,7 @@
 #include "platform/gtk/PGtkTestSupport.h"
 #include "platform/windows/PWindow.h"
 #include "tests/app/dialogs/DialogGuiScript.h"
+#include "tests/app/dialogs/MVPrintPreviewWholePage.h"
 #include "tests/support/LGtkWindowFixture.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVToolFixtures.h"
@@ -101,6 +102,15 @@ TEST_F(MVPrintPreviewScaleTwoGui, OpensWithThePanelAndCancels)
                 D* d = ShownPreview();
                 d->SetCheck(D::kLandscapeId, true);
                 d->Command(D::kLandscapeId, 0);
+                return true;
+            },
+            [&] {
+                previewgui::ExpectWholePage(*ShownPreview());
+                Shot("landscape-actual-size");
+                return true;
+            },
+            [&] {
+                D* d = ShownPreview();
                 d->Command(D::kApplyId, 0);
                 d->GetButton(kCmCancel)->PerformClick();
                 return true;

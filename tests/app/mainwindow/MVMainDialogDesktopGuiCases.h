@@ -292,6 +292,57 @@ protected:
         this->Shot("title-saved");
     }
 
+    // Undo and redo that come back to the saved state take the "*" away;
+    // leaving it, either way, brings it back.
+    void TheMarkGoesWhenUndoReturnsToTheSavedState()
+    {
+        const std::string path = Doc("Etude.mvd");
+        ASSERT_TRUE(mvtest::WriteScoreFile(path, 4, "Etude"));
+        main->Load(path.c_str());
+        this->Settle();
+        ASSERT_NE(Focused(), nullptr);
+        auto marked = [&] { return XTitle().find(" - *Etude.mvd") != std::string::npos; };
+        auto clean = [&] { return XTitle().find(" - Etude.mvd") != std::string::npos && XTitle().find('*') == std::string::npos; };
+        EnterNote();
+        if (this->HasFatalFailure())
+            return;
+        EXPECT_TRUE(marked()) << XTitle();
+        // Back to the file as loaded.
+        ASSERT_TRUE(this->GiveFocus(main->GetCocoaWindow()));
+        Key("ctrl+z");
+        EXPECT_TRUE(this->Until(clean)) << XTitle();
+        EXPECT_TRUE(Focused()->bUnmodified);
+        Key("ctrl+shift+z");
+        EXPECT_TRUE(this->Until(marked)) << XTitle();
+        // Saved with the note; a bar appended, then undo to the save.
+        Key("ctrl+s");
+        EXPECT_TRUE(this->Until(clean)) << XTitle();
+        const unsigned bars = Focused()->barCount;
+        main->Command(1016, 0);
+        this->Settle();
+        ASSERT_EQ(Focused()->barCount, bars + 1);
+        EXPECT_TRUE(marked()) << XTitle();
+        ASSERT_TRUE(this->GiveFocus(main->GetCocoaWindow()));
+        Key("ctrl+z");
+        EXPECT_TRUE(this->Until(clean)) << XTitle();
+        this->Shot("undo-to-saved");
+        // One step more: the note goes, which the file keeps.
+        Key("ctrl+z");
+        EXPECT_TRUE(this->Until(marked)) << XTitle();
+        this->Shot("undo-past-saved");
+        Key("ctrl+shift+z");
+        EXPECT_TRUE(this->Until(clean)) << XTitle();
+        // A new edit after undoing leaves the saved state out of reach.
+        Key("ctrl+z");
+        EXPECT_TRUE(this->Until(marked)) << XTitle();
+        main->Command(1016, 0);
+        this->Settle();
+        Key("ctrl+z");
+        this->Settle();
+        EXPECT_TRUE(marked()) << XTitle();
+        EXPECT_FALSE(Focused()->bUnmodified);
+    }
+
     void RecentFilesNewestFirst()
     {
         for (const char* name : {"First", "Second", "Third"}) {

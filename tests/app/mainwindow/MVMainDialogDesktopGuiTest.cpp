@@ -32,4 +32,6 @@ TEST_F(MVMainDialogDesktopScaleOne, TooltipsShowAtThePointer) { TooltipsShowAtTh
 
 TEST_F(MVMainDialogDesktopScaleOne, TheWheelScrollsSidewaysAndZoomsWithCtrl) { TheWheelScrollsSidewaysAndZoomsWithCtrl(); }
 
+TEST_F(MVMainDialogDesktopScaleOne, TheMarkGoesWhenUndoReturnsToTheSavedState) { TheMarkGoesWhenUndoReturnsToTheSavedState(); }
+
 } // namespace

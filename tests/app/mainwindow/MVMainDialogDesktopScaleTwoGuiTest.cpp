@@ -37,4 +37,6 @@ TEST_F(MVMainDialogDesktopScaleTwo, TooltipsShowAtThePointer) { TooltipsShowAtTh
 
 TEST_F(MVMainDialogDesktopScaleTwo, TheWheelScrollsSidewaysAndZoomsWithCtrl) { TheWheelScrollsSidewaysAndZoomsWithCtrl(); }
 
+TEST_F(MVMainDialogDesktopScaleTwo, TheMarkGoesWhenUndoReturnsToTheSavedState) { TheMarkGoesWhenUndoReturnsToTheSavedState(); }
+
 } // namespace

@@ -31,7 +31,8 @@ namespace {
 
 using mvtest::FileBytes;
 
-const char* const kQuestion = "Save score before closing?";
+// The question names the score by its tab.
+const char* const kQuestion = "Save score \"a\" before closing?";
 
 std::string Setting(const char* name)
 {
@@ -488,7 +489,7 @@ TEST_F(MVMainDialogFiles, NewScoresOfEachKind)
     Answer({3});
     main->CmClose();
     ASSERT_EQ(Shown().size(), 1u);
-    EXPECT_EQ(Shown()[0].text, "Save score before closing?");
+    EXPECT_EQ(Shown()[0].text, "Save score \"Untitled Score\" before closing?");
     Shown().clear();
     // Untouched blank scores close and quit without a question.
     EXPECT_TRUE(main->CmCancel());

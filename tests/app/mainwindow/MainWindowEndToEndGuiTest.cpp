@@ -479,7 +479,7 @@ TEST_F(MainWindowEndToEndGuiTest, EditUndoRedoSaveAndExportPDF)
     }
 }
 
-// A quit with an unsaved note asks "Save score before closing?": Cancel
+// A quit with an unsaved note asks to save the score before closing: Cancel
 // keeps the program, Don't Save leaves the file as it was.
 TEST_F(MainWindowEndToEndGuiTest, QuitAsksToSaveAndDontSaveKeepsTheFile)
 {
