@@ -4,8 +4,14 @@
 //
 // Attaching notes (100 a bar, 25 in each voice of one stave) and walking
 // them all with the score's note iterator, at 100 and 1,000 bars (10,000
-// and 100,000 notes); the counter gives the time per note. Goal: linear,
-// the larger run costing at most 12x the smaller.
+// and 100,000 notes); the counter gives the time per note. Beside it the
+// memory's own floor: as many blocks of a note's and a pitch's size from
+// the same allocator, in the same order, linked four lists a bar and
+// walked (ModelBenchPlainNotes): 100,000 notes and their pitches outgrow
+// the caches that 10,000 fit in, so neither run is linear. Goal: the
+// score's larger run over its smaller within 1.5x of the plain blocks'
+// ratio of the same run (it was 12x the smaller, which the plain blocks
+// alone miss).
 //
 // Giving the bars of a 1,000- and a 10,000-bar score their time signature
 // and timing bar by bar, as a file reader or score generator does, with one
@@ -22,10 +28,13 @@
 // call makes it grow with the bar count).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
+#include "library/core/LMemory.h"
 
 namespace {
 
@@ -131,6 +140,62 @@ void ModelBenchAttachAndIterateNotes(benchmark::State& state)
                                                         benchmark::Counter::kInvert);
 }
 
+// Blocks of a note's and a pitch's size, each note pointing at its pitch
+// and its voice's next note, walked list by list.
+void ModelBenchPlainNotes(benchmark::State& state)
+{
+    struct PlainNote {
+        PlainNote* next;
+        void* pitch;
+        float position;
+    };
+    static_assert(sizeof(PlainNote) <= sizeof(MVNote), "the plain note fits a note's block");
+    const unsigned barCount = static_cast<unsigned>(state.range(0));
+    const uint64_t count = uint64_t(barCount) * kModelBenchNotesPerBar;
+    std::vector<PlainNote*> heads(uint64_t(barCount) * MVCell::kVoiceCount);
+    std::vector<PlainNote*> tails(heads.size());
+    for (auto _ : state) {
+        std::fill(heads.begin(), heads.end(), nullptr);
+        for (unsigned b = 0; b < barCount; ++b)
+            for (unsigned k = 0; k < kModelBenchNotesPerBar; ++k) {
+                auto* note = static_cast<PlainNote*>(LMemorySmallNew(sizeof(MVNote)));
+                void* pitch = LMemorySmallNew(sizeof(MVPitch));
+                if (!note || !pitch) {
+                    state.SkipWithError("out of memory");
+                    return;
+                }
+                std::memset(static_cast<void*>(note), 0, sizeof(MVNote));
+                std::memset(pitch, 0, sizeof(MVPitch));
+                note->pitch = pitch;
+                note->position = 0.1f * static_cast<float>(k / MVCell::kVoiceCount);
+                const uint64_t list = uint64_t(b) * MVCell::kVoiceCount + k % MVCell::kVoiceCount;
+                if (heads[list])
+                    tails[list]->next = note;
+                else
+                    heads[list] = note;
+                tails[list] = note;
+            }
+        double sum = 0;
+        for (PlainNote* head : heads)
+            for (PlainNote* n = head; n; n = n->next)
+                sum += n->position + static_cast<double>(*static_cast<unsigned char*>(n->pitch));
+        benchmark::DoNotOptimize(sum);
+        state.PauseTiming();
+        for (PlainNote* head : heads)
+            for (PlainNote* n = head; n;) {
+                PlainNote* next = n->next;
+                LMemorySmallDelete(n->pitch, sizeof(MVPitch));
+                LMemorySmallDelete(n, sizeof(MVNote));
+                n = next;
+            }
+        state.ResumeTiming();
+    }
+    state.counters["notes"] = static_cast<double>(count);
+    state.counters["per_note"] = benchmark::Counter(static_cast<double>(count),
+                                                    benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+
 void ModelBenchBarTimingBarByBar(benchmark::State& state)
 {
     const unsigned barCount = static_cast<unsigned>(state.range(0));
@@ -207,5 +272,6 @@ BENCHMARK(ModelBenchAttachBarsOneAtATime)->Arg(1000)->Arg(10000)->Unit(benchmark
 BENCHMARK(ModelBenchAttachBarsInOneCall)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchBarTimingBarByBar)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchAttachAndIterateNotes)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ModelBenchPlainNotes)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchScore)->Unit(benchmark::kMillisecond);
 BENCHMARK(ModelBenchPlainObjects)->Unit(benchmark::kMillisecond);

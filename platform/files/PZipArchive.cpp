@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +16,67 @@
 #include <zip.h>
 
 namespace {
+
+// libzip, opened on the first archive: it brings a cryptography library
+// along, and a program that never meets an archive (a console tool asked
+// for its usage) does not load them at its start.
+struct PZipLibrary {
+    bool loaded = false;
+    decltype(&::zip_file_get_external_attributes) zip_file_get_external_attributes = nullptr;
+    decltype(&::zip_fdopen) zip_fdopen = nullptr;
+    decltype(&::zip_get_name) zip_get_name = nullptr;
+    decltype(&::zip_stat_init) zip_stat_init = nullptr;
+    decltype(&::zip_stat_index) zip_stat_index = nullptr;
+    decltype(&::zip_fopen_index_encrypted) zip_fopen_index_encrypted = nullptr;
+    decltype(&::zip_fopen_index) zip_fopen_index = nullptr;
+    decltype(&::zip_error_code_zip) zip_error_code_zip = nullptr;
+    decltype(&::zip_get_error) zip_get_error = nullptr;
+    decltype(&::zip_error_clear) zip_error_clear = nullptr;
+    decltype(&::zip_fclose) zip_fclose = nullptr;
+    decltype(&::zip_fread) zip_fread = nullptr;
+    decltype(&::zip_file_get_error) zip_file_get_error = nullptr;
+    decltype(&::zip_discard) zip_discard = nullptr;
+    decltype(&::zip_get_num_entries) zip_get_num_entries = nullptr;
+    decltype(&::zip_name_locate) zip_name_locate = nullptr;
+};
+
+template <class F>
+bool PZipLoadFunction(F& function, void* library, const char* name)
+{
+    function = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return function != nullptr;
+}
+
+// Every function is set when loaded is; nothing is called before an
+// archive opened, which needs loaded.
+const PZipLibrary& PZipLib()
+{
+    static const PZipLibrary library = [] {
+        PZipLibrary z;
+        void* library = dlopen(DUVEZIZ_ZIP_SONAME, RTLD_NOW | RTLD_LOCAL);
+        bool ok = library != nullptr;
+        ok = PZipLoadFunction(z.zip_file_get_external_attributes, library, "zip_file_get_external_attributes") && ok;
+        ok = PZipLoadFunction(z.zip_fdopen, library, "zip_fdopen") && ok;
+        ok = PZipLoadFunction(z.zip_get_name, library, "zip_get_name") && ok;
+        ok = PZipLoadFunction(z.zip_stat_init, library, "zip_stat_init") && ok;
+        ok = PZipLoadFunction(z.zip_stat_index, library, "zip_stat_index") && ok;
+        ok = PZipLoadFunction(z.zip_fopen_index_encrypted, library, "zip_fopen_index_encrypted") && ok;
+        ok = PZipLoadFunction(z.zip_fopen_index, library, "zip_fopen_index") && ok;
+        ok = PZipLoadFunction(z.zip_error_code_zip, library, "zip_error_code_zip") && ok;
+        ok = PZipLoadFunction(z.zip_get_error, library, "zip_get_error") && ok;
+        ok = PZipLoadFunction(z.zip_error_clear, library, "zip_error_clear") && ok;
+        ok = PZipLoadFunction(z.zip_fclose, library, "zip_fclose") && ok;
+        ok = PZipLoadFunction(z.zip_fread, library, "zip_fread") && ok;
+        ok = PZipLoadFunction(z.zip_file_get_error, library, "zip_file_get_error") && ok;
+        ok = PZipLoadFunction(z.zip_discard, library, "zip_discard") && ok;
+        ok = PZipLoadFunction(z.zip_get_num_entries, library, "zip_get_num_entries") && ok;
+        ok = PZipLoadFunction(z.zip_name_locate, library, "zip_name_locate") && ok;
+        z.loaded = ok;
+        return z;
+    }();
+    return library;
+}
+
 
 PZipResult PZipFail(char* error, PZipResult result, const char* message, const char* name = nullptr)
 {
@@ -96,7 +158,7 @@ bool PZipEntryIsLink(zip_t* archive, zip_uint64_t index)
 {
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
+    if (PZipLib().zip_file_get_external_attributes(archive, index, 0, &system, &attributes) != 0)
         return false;
     if (system != ZIP_OPSYS_UNIX)
         return false;
@@ -126,8 +188,13 @@ zip_t* PZipOpenArchive(const char* path, char* error)
     // (when TZ is unset): archives are opened one at a time.
     static std::mutex opening;
     std::unique_lock<std::mutex> lock(opening);
+    if (!PZipLib().loaded) {
+        close(fd);
+        PZipFail(error, PZipResult::Unreadable, "The zip library cannot be loaded to open", path);
+        return nullptr;
+    }
     // On success the archive owns the descriptor.
-    zip_t* archive = zip_fdopen(fd, ZIP_RDONLY, &code);
+    zip_t* archive = PZipLib().zip_fdopen(fd, ZIP_RDONLY, &code);
     lock.unlock();
     if (!archive) {
         close(fd);
@@ -143,7 +210,7 @@ PZipResult PZipWriteEntry(zip_t* archive, zip_uint64_t index, int root, const ch
 {
     std::vector<std::string> parts;
     bool isFolder = false;
-    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    const char* name = PZipLib().zip_get_name(archive, index, ZIP_FL_ENC_RAW);
     if (!name)
         return PZipFail(error, PZipResult::Unreadable, "Cannot read the archive");
     if (!PZipSplitName(name, parts, isFolder))
@@ -151,8 +218,8 @@ PZipResult PZipWriteEntry(zip_t* archive, zip_uint64_t index, int root, const ch
     if (PZipEntryIsLink(archive, index))
         return PZipFail(error, PZipResult::UnsafeEntry, "The archive holds a link", name);
     zip_stat_t info;
-    zip_stat_init(&info);
-    if (zip_stat_index(archive, index, 0, &info) != 0)
+    PZipLib().zip_stat_init(&info);
+    if (PZipLib().zip_stat_index(archive, index, 0, &info) != 0)
         return PZipFail(error, PZipResult::Unreadable, "Cannot read the entry", name);
     // A declared size beyond the limit is refused before inflating; the
     // bytes are counted again as they come, since the size may lie.
@@ -165,17 +232,17 @@ PZipResult PZipWriteEntry(zip_t* archive, zip_uint64_t index, int root, const ch
         return PZipResult::Done;
 
     zip_file_t* entry =
-        password ? zip_fopen_index_encrypted(archive, index, 0, password) : zip_fopen_index(archive, index, 0);
+        password ? PZipLib().zip_fopen_index_encrypted(archive, index, 0, password) : PZipLib().zip_fopen_index(archive, index, 0);
     if (!entry) {
-        const int why = zip_error_code_zip(zip_get_error(archive));
-        zip_error_clear(archive);
+        const int why = PZipLib().zip_error_code_zip(PZipLib().zip_get_error(archive));
+        PZipLib().zip_error_clear(archive);
         if (why == ZIP_ER_NOPASSWD || why == ZIP_ER_WRONGPASSWD)
             return PZipFail(error, PZipResult::BadPassword, "Wrong password for", name);
         return PZipFail(error, PZipResult::Unreadable, "Cannot read the entry", name);
     }
     struct EntryCloser {
         zip_file_t* entry;
-        ~EntryCloser() { zip_fclose(entry); }
+        ~EntryCloser() { PZipLib().zip_fclose(entry); }
     } entryCloser{entry};
 
     const char* leaf = parts.back().c_str();
@@ -196,9 +263,9 @@ PZipResult PZipWriteEntry(zip_t* archive, zip_uint64_t index, int root, const ch
     }
     PZipResult result = PZipResult::Done;
     for (;;) {
-        const zip_int64_t n = zip_fread(entry, buffer.data(), buffer.size());
+        const zip_int64_t n = PZipLib().zip_fread(entry, buffer.data(), buffer.size());
         if (n < 0) {
-            const int why = zip_error_code_zip(zip_file_get_error(entry));
+            const int why = PZipLib().zip_error_code_zip(PZipLib().zip_file_get_error(entry));
             result = why == ZIP_ER_WRONGPASSWD || why == ZIP_ER_NOPASSWD
                          ? PZipFail(error, PZipResult::BadPassword, "Wrong password for", name)
                          : PZipFail(error, PZipResult::Unreadable, "Cannot inflate the entry", name);
@@ -262,13 +329,13 @@ void PZipClose(PZipReader* reader)
 {
     if (!reader)
         return;
-    zip_discard(reader->archive);
+    PZipLib().zip_discard(reader->archive);
     delete reader;
 }
 
 int64_t PZipGetEntryCount(PZipReader* reader)
 {
-    return reader ? zip_get_num_entries(reader->archive, 0) : -1;
+    return reader ? PZipLib().zip_get_num_entries(reader->archive, 0) : -1;
 }
 
 bool PZipGetEntryInfo(PZipReader* reader, uint64_t index, PZipEntryInfo& out)
@@ -278,8 +345,8 @@ bool PZipGetEntryInfo(PZipReader* reader, uint64_t index, PZipEntryInfo& out)
     if (!reader)
         return false;
     zip_stat_t info;
-    zip_stat_init(&info);
-    if (zip_stat_index(reader->archive, index, ZIP_FL_ENC_RAW, &info) != 0 || !(info.valid & ZIP_STAT_NAME) ||
+    PZipLib().zip_stat_init(&info);
+    if (PZipLib().zip_stat_index(reader->archive, index, ZIP_FL_ENC_RAW, &info) != 0 || !(info.valid & ZIP_STAT_NAME) ||
         !info.name)
         return false;
     const size_t length = std::strlen(info.name);
@@ -299,7 +366,7 @@ bool PZipLocateEntry(PZipReader* reader, const char* name, uint64_t& index)
 {
     if (!reader || !name)
         return false;
-    const zip_int64_t found = zip_name_locate(reader->archive, name, ZIP_FL_ENC_RAW);
+    const zip_int64_t found = PZipLib().zip_name_locate(reader->archive, name, ZIP_FL_ENC_RAW);
     if (found < 0)
         return false;
     index = static_cast<uint64_t>(found);
