@@ -898,8 +898,21 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
     if (!text || !size)
         return false;
     text[0] = 0;
-    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes)
-        return false;
+    // Time signatures kept as the nearest a bar holds come after the notes.
+    auto addMeters = [&]() {
+        if (!clampedMeters)
+            return;
+        const size_t used = std::strlen(text);
+        if (clampedMeters == 1)
+            std::snprintf(text + used, size - used, "%sThe %s.", used ? " " : "", clampedMeter.GetString());
+        else
+            std::snprintf(text + used, size - used, "%s%llu time signatures are beyond what a bar holds; the first, the %s.",
+                          used ? " " : "", static_cast<unsigned long long>(clampedMeters), clampedMeter.GetString());
+    };
+    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes) {
+        addMeters();
+        return text[0] != 0;
+    }
     char staff[160] = {}, voice[200] = {}, value[160] = {};
     if (undeclaredStaffNotes)
         std::snprintf(staff, sizeof staff, "%llu %s on a staff that the part does not declare",
@@ -915,5 +928,6 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
                       valuelessNotes == 1 ? "note or rest has" : "notes or rests have");
     std::snprintf(text, size, "Some notes were left out: %s%s%s%s%s.", staff, staff[0] && voice[0] ? "; " : "", voice,
                   (staff[0] || voice[0]) && value[0] ? "; " : "", value);
+    addMeters();
     return true;
 }

@@ -503,6 +503,10 @@ public:
     // Notes and rests without a usable length (neither a duration nor a
     // type, or longer than any bar); the note reader counts its refusals.
     mutable uint64_t valuelessNotes = 0;
+    // Time signatures beyond what a bar holds, kept as the nearest it
+    // holds: how many, and the first of them told in words.
+    uint64_t clampedMeters = 0;
+    LStringLongTemplate<char> clampedMeter;
     // What an ".mxl" archive may unpack to, and the cells a document may
     // make.
     PZipLimits zipLimits;
