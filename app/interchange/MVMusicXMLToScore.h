@@ -234,6 +234,12 @@ struct MVMusicXMLStaveRun {
 
 // Staves that one "staves" element may give a part.
 constexpr int kMVMusicXMLMaxStavesPerPart = 32;
+// The folders ".mxl" archives are unpacked into, in the user's cache
+// folder: the prefix, the run's process id, a random tail.
+constexpr const char kMVMusicXMLExtractionPrefix[] = "mxl-";
+// Removes the extraction folders that killed runs left behind (copies of
+// score content); the number removed. Called at start-up.
+int MVMusicXMLRemoveLeftExtractionFolders();
 // Cells (bars times staves) a document may make: far beyond any score, so
 // that a small file of empty parts or measures cannot ask for gigabytes.
 // A document that needs more is refused as invalid.
