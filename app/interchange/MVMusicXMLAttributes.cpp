@@ -4,6 +4,7 @@
 // the jumps (segno, coda, To Coda, Fine, D.S., D.C.) that sound elements and
 // words name.
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -149,12 +150,20 @@ bool MVMusicXMLToScore::SetMeasureAttributes(MVScore& s, MVPart& part, MVBar& ba
             signature.form = MVTimeNumbers;
             const int beats = MVMusicXMLParseInt(MVMusicXMLChildText(*time, "beats"), 4);
             const int unit = MVMusicXMLParseInt(MVMusicXMLChildText(*time, "beat-type"), 4);
-            // Beats and units the model cannot draw or time fall back.
-            signature.beats = beats >= 1 && beats <= 99 ? static_cast<uint32_t>(beats) : 4;
-            signature.beatUnit =
-                unit == 1 || unit == 2 || unit == 4 || unit == 8 || unit == 16 || unit == 32 || unit == 64
-                ? static_cast<uint32_t>(unit)
-                : 4;
+            // A bar holds 1 to 99 beats of a whole to a 64th note: beyond
+            // that the nearest it holds is kept, and the user is told.
+            signature.beats = static_cast<uint32_t>(beats < 1 ? 1 : (beats > 99 ? 99 : beats));
+            uint32_t nearest = 1;
+            for (uint32_t p = 1; p <= 64; p *= 2)
+                if (std::abs(unit - static_cast<int>(p)) <= std::abs(unit - static_cast<int>(nearest)))
+                    nearest = p;
+            signature.beatUnit = nearest;
+            if (static_cast<int>(signature.beats) != beats || static_cast<int>(signature.beatUnit) != unit) {
+                if (!clampedMeters++)
+                    clampedMeter.sprintf("time signature %d/%d of bar %u is beyond what a bar holds (1 to 99 "
+                                         "beats of a whole to a 64th note) and was kept as %u/%u",
+                                         beats, unit, bar.index + 1, signature.beats, signature.beatUnit);
+            }
         }
         s.SetTimeSignature(&bar, signature);
     }

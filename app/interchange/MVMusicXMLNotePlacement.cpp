@@ -996,8 +996,21 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
     if (!text || !size)
         return false;
     text[0] = 0;
-    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes && !badPitchNotes)
-        return false;
+    // Time signatures kept as the nearest a bar holds come after the notes.
+    auto addMeters = [&]() {
+        if (!clampedMeters)
+            return;
+        const size_t used = std::strlen(text);
+        if (clampedMeters == 1)
+            std::snprintf(text + used, size - used, "%sThe %s.", used ? " " : "", clampedMeter.GetString());
+        else
+            std::snprintf(text + used, size - used, "%s%llu time signatures are beyond what a bar holds; the first, the %s.",
+                          used ? " " : "", static_cast<unsigned long long>(clampedMeters), clampedMeter.GetString());
+    };
+    if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes && !badPitchNotes) {
+        addMeters();
+        return text[0] != 0;
+    }
     char parts[4][160] = {};
     int n = 0;
     auto count = [&](uint64_t k, const char* one, const char* many, const char* rest) {
@@ -1016,5 +1029,6 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
         std::snprintf(text, size, "Some notes were left out: %s. The first is in %s.", list, firstProblem);
     else
         std::snprintf(text, size, "Some notes were left out: %s.", list);
+    addMeters();
     return true;
 }

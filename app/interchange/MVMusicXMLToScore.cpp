@@ -60,11 +60,21 @@ public:
     bool Make()
     {
         char temp[260];
-        return LFile::GetTempFolder(temp) && PMakePrivateFolder(temp, "mxl-", path);
+        return LFile::GetTempFolder(temp) && PMakeRunFolder(temp, kMVMusicXMLExtractionPrefix, path);
     }
 
     char path[260] = {};
 };
+
+} // namespace
+
+int MVMusicXMLRemoveLeftExtractionFolders()
+{
+    char temp[260];
+    return LFile::GetTempFolder(temp) ? PRemoveFoldersOfEndedRuns(temp, kMVMusicXMLExtractionPrefix) : 0;
+}
+
+namespace {
 
 
 // The entry of folder named (ignoring case) by one component of a root

@@ -244,6 +244,12 @@ struct MVMusicXMLStaveRun {
 
 // Staves that one "staves" element may give a part.
 constexpr int kMVMusicXMLMaxStavesPerPart = 32;
+// The folders ".mxl" archives are unpacked into, in the user's cache
+// folder: the prefix, the run's process id, a random tail.
+constexpr const char kMVMusicXMLExtractionPrefix[] = "mxl-";
+// Removes the extraction folders that killed runs left behind (copies of
+// score content); the number removed. Called at start-up.
+int MVMusicXMLRemoveLeftExtractionFolders();
 // Cells (bars times staves) a document may make: far beyond any score, so
 // that a small file of empty parts or measures cannot ask for gigabytes.
 // A document that needs more is refused as invalid.
@@ -534,6 +540,10 @@ public:
     const char* measurePart = "";
     // Keeps what as the first problem when none is kept yet.
     void NoteProblem(const char* what) const;
+    // Time signatures beyond what a bar holds, kept as the nearest it
+    // holds: how many, and the first of them told in words.
+    uint64_t clampedMeters = 0;
+    LStringLongTemplate<char> clampedMeter;
     // What an ".mxl" archive may unpack to, and the cells a document may
     // make.
     PZipLimits zipLimits;

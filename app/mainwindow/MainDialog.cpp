@@ -6,6 +6,7 @@
 
 #include "app/dialogs/MVScoreDialogs.h"
 #include "app/editor/MVEditorView.h"
+#include "app/interchange/MVMusicXMLToScore.h"
 #include "app/mainwindow/MVMainDialogTables.h"
 #include "app/model/MVScore.h"
 #include "app/layout/MVPathManager.h"
@@ -112,6 +113,8 @@ void MainDialog::InitDialog()
     char session[260];
     if (LFile::GetUserDataFolderAppSubFolder("Session", session))
         LFile::CreateFolderTree(session, 0700);
+    // What killed runs unpacked from ".mxl" archives goes.
+    MVMusicXMLRemoveLeftExtractionFolders();
 
     // 2. Messages; the button container has no buttons of its own yet.
     HandleInterWinMessage(*this, 1);

@@ -126,6 +126,9 @@ LProcessResult LImageContainerSVGReader<S>::Render(LProcessInterface& pi, LImage
         return result;
     LVectorImageImageBufferSaveData size;
     size.dpi = m_dpi > 0 && m_dpi < 1e5 ? static_cast<int>(m_dpi) : 0;
+    // Bounded as every picture read from a file.
+    size.maxPixels = kLVectorImageMaxFileRenderPixels;
+    size.timeLimitMs = kLVectorImageFileRenderMs;
     return LVectorImageSaveImageBuffer(pi, image, drawing, size);
 }
 

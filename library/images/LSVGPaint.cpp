@@ -1,7 +1,10 @@
 // The SVG reader's references by id: gradients and their stops, the fill
 // and stroke brushes, clip paths and reuse.
 
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "library/core/LEncoders.h"
@@ -19,6 +22,23 @@ constexpr float kSVGPaintEpsilon = 1.1920929e-7f;
 const char* SVGPaintName(const LXMLElement& node)
 {
     return node.name ? node.name : "";
+}
+
+// The link as a path inside folder (both resolved, links followed): false
+// for a folder-less document, a scheme, an absolute path or one that
+// leaves the folder.
+bool SVGLinkInsideFolder(const char* folder, const char* href, char (&out)[PATH_MAX])
+{
+    if (!folder || !folder[0] || !href || !href[0] || href[0] == '/' || std::strchr(href, ':'))
+        return false;
+    char base[PATH_MAX], joined[PATH_MAX];
+    if (!realpath(folder, base))
+        return false;
+    const int n = std::snprintf(joined, sizeof joined, "%s/%s", base, href);
+    if (n <= 0 || n >= static_cast<int>(sizeof joined) || !realpath(joined, out))
+        return false;
+    const size_t length = std::strlen(base);
+    return std::strncmp(out, base, length) == 0 && (out[length] == '/' || (length == 1 && base[0] == '/'));
 }
 
 // The encoding a picture of the codec is decoded with: the formats we read
@@ -416,14 +436,20 @@ void LSVGReaderBase::DecodeSVGElementImage(const LXMLElement& element)
         LImageCodec named;
         if (named.InitFromFilePath(a->href.GetString()))
             codec = named.id;
-        // A relative link is the document's folder's.
-        char linked[260];
+        // A linked picture is read only from the document's folder or
+        // below: a picture must not draw any file of the disk into a score.
+        char linked[PATH_MAX];
         const char* href = a->href.GetString();
-        if (href[0] != '/' && m_documentFolder[0] && LFile::_MakeFilePath(linked, m_documentFolder, href, ""))
-            href = linked;
+        if (!SVGLinkInsideFolder(m_documentFolder, href, linked)) {
+            if (m_warning.IsEmpty())
+                m_warning.sprintf("The picture \"%s\" was left out: only pictures in the document's folder are "
+                                  "read.",
+                                  href);
+            return;
+        }
         // A linked picture: a regular file only, its size bounded.
         LInputStreamFile file;
-        if (file.Open(href, 3000)) {
+        if (file.Open(linked, 3000)) {
             const uint64_t size = file.GetBytesLeft64();
             if (size > 0 && size <= kLSVGMaxDocumentBytes && bytes.SetArrayCapacity(size))
                 bytes.SetSize(file.Read(bytes.Get(), size));

@@ -200,6 +200,10 @@ public:
 
     // The document's XML error, if any (the tree read so far is used).
     const char* GetParseError() const { return m_parseError; }
+    // What was left out of the picture for the user's safety (a linked
+    // picture outside the document's folder), the first case in words;
+    // empty when nothing was.
+    const char* GetWarning() const { return m_warning.GetString(); }
     // The folder of the document's file: relative picture links are found
     // there, not in the working folder. Null or "": links are taken as
     // they are.
@@ -293,6 +297,7 @@ protected:
     LXMLDocument m_root;
     char m_parseError[260] = {};
     char m_documentFolder[260] = {};
+    LStringLongTemplate<char> m_warning;
     LSVGInfo m_info;
     bool m_infoDone = false;
     LSVGAttributeStack m_stack;
@@ -364,7 +369,7 @@ private:
 // first non-zero result of opening and reading, else 0.
 template <class S>
 LProcessResult LVectorImageLoadSVG(LProcessInterface& job, S& stream, LVectorImage& image, int dpi,
-                                   const char* documentPath = nullptr)
+                                   const char* documentPath = nullptr, LStringLongTemplate<char>* warning = nullptr)
 {
     LSVGReader<S> reader(stream, dpi);
     reader.SetDocumentPath(documentPath);
@@ -376,5 +381,8 @@ LProcessResult LVectorImageLoadSVG(LProcessInterface& job, S& stream, LVectorIma
     if (result != LProcessResultDone)
         return result;
     LProcessInterfaceSubProcess nested(job, 0.5, 0.5);
-    return reader.Read(nested, &image);
+    result = reader.Read(nested, &image);
+    if (warning)
+        *warning = reader.GetWarning();
+    return result;
 }

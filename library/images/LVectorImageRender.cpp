@@ -10,6 +10,7 @@
 #include "mac/drawing/LImagePainter.h"
 #include "mac/drawing/LPaintContext.h"
 #include "mac/drawing/LPaintSurface.h"
+#include "platform/core/PClock.h"
 #include "platform/drawing/PGC.h"
 #include "platform/files/PGzip.h"
 #include "platform/drawing/PImage.h"
@@ -81,11 +82,408 @@ void RenderSetStops(B& brush, const LBrushInfo& info, bool reversed)
     brush.ChangeColor(colours, positions, uint64_t(n));
 }
 
+
+// --- Work bounded by the output ---------------------------------------------
+//
+// A hostile picture asks for strokes wider than the sky, arcs of a
+// billion units and dashes finer than a pixel; Cairo would spend minutes
+// and gigabytes on them. What the render box can show is drawn instead:
+// the picture's pixels are the box (0, 0, width, height) in the space the
+// render started in.
+
+// p' = (x a + y c + tx, x b + y d + ty), in double.
+struct RenderAffine {
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+    void Map(double x, double y, double& X, double& Y) const
+    {
+        X = x * a + y * c + tx;
+        Y = x * b + y * d + ty;
+    }
+    double Determinant() const { return a * d - b * c; }
+    bool Inverse(RenderAffine& out) const
+    {
+        const double det = Determinant();
+        if (!std::isfinite(det) || det == 0)
+            return false;
+        out.a = d / det;
+        out.b = -b / det;
+        out.c = -c / det;
+        out.d = a / det;
+        out.tx = -(tx * out.a + ty * out.c);
+        out.ty = -(tx * out.b + ty * out.d);
+        return std::isfinite(out.a) && std::isfinite(out.b) && std::isfinite(out.c) && std::isfinite(out.d) &&
+               std::isfinite(out.tx) && std::isfinite(out.ty);
+    }
+    // The least and the most a unit length is stretched.
+    void Stretch(double& least, double& most) const
+    {
+        const double s = a * a + b * b + c * c + d * d;
+        const double det = Determinant();
+        const double root = std::sqrt(std::fmax(0.0, s * s - 4 * det * det));
+        least = std::sqrt(std::fmax(0.0, (s - root) / 2));
+        most = std::sqrt(std::fmax(0.0, (s + root) / 2));
+    }
+};
+
+RenderAffine RenderAffineOf(const LMatrix<float>& m)
+{
+    RenderAffine t;
+    t.a = m.m[0];
+    t.b = m.m[1];
+    t.c = m.m[4];
+    t.d = m.m[5];
+    t.tx = m.m[12];
+    t.ty = m.m[13];
+    return t;
+}
+
+// first, then second.
+RenderAffine RenderAffineThen(const RenderAffine& first, const RenderAffine& second)
+{
+    RenderAffine r;
+    r.a = first.a * second.a + first.b * second.c;
+    r.b = first.a * second.b + first.b * second.d;
+    r.c = first.c * second.a + first.d * second.c;
+    r.d = first.c * second.b + first.d * second.d;
+    r.tx = first.tx * second.a + first.ty * second.c + second.tx;
+    r.ty = first.tx * second.b + first.ty * second.d + second.ty;
+    return r;
+}
+
+struct RenderPoint {
+    double x = 0, y = 0;
+};
+
+struct RenderBox {
+    double left = 0, top = 0, right = 0, bottom = 0;
+
+    RenderBox Grown(double by) const { return {left - by, top - by, right + by, bottom + by}; }
+    bool Holds(const RenderPoint& p) const { return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom; }
+    double Diagonal() const { return std::hypot(right - left, bottom - top); }
+};
+
+// Points one path gives at most once flattened; beyond them the rest is
+// left out.
+constexpr uint64_t kRenderMaxPoints = 200000;
+// Dashes one stroke draws at most; finer patterns are drawn solid.
+constexpr double kRenderMaxDashes = 100000;
+// Deepest halving of a curve: 2^-60 of a curve of 1e9 units times any
+// scale is below a pixel.
+constexpr int kRenderMaxCurveDepth = 60;
+
+struct RenderContour {
+    LVector<RenderPoint> points;
+    bool closed = false;
+};
+
+// The path's outline in pixels: curves halved only where their hull meets
+// the guard box, down to a quarter pixel.
+class RenderFlattener {
+public:
+    RenderFlattener(const RenderAffine& toPixels, const RenderBox& guard) : m_map(toPixels), m_guard(guard) {}
+
+    bool Flatten(const LGraphicsPath& path, LVector<RenderContour>& out)
+    {
+        m_out = &out;
+        RenderPoint start, current;
+        bool open = false;
+        for (const LGraphicsPathSegment* s = path.GetFirstSegment(); s; s = s->next) {
+            const LPointTemplate<float>* p = s->GetPoints();
+            const uint64_t n = s->GetPointCount();
+            switch (s->GetKind()) {
+            case LGraphicsPathSegment::kMoveTo:
+                if (n >= 1) {
+                    current = start = Map(p[0]);
+                    Begin(current);
+                    open = true;
+                }
+                break;
+            case LGraphicsPathSegment::kLineTo:
+            case LGraphicsPathSegment::kLines:
+                for (uint64_t i = 0; i < n; ++i) {
+                    if (!open) {
+                        start = current;
+                        Begin(current);
+                        open = true;
+                    }
+                    current = Map(p[i]);
+                    Add(current);
+                }
+                break;
+            case LGraphicsPathSegment::kBezier:
+            case LGraphicsPathSegment::kBeziers:
+                for (uint64_t i = 0; i + 2 < n; i += 3) {
+                    if (!open) {
+                        start = current;
+                        Begin(current);
+                        open = true;
+                    }
+                    const RenderPoint c1 = Map(p[i]), c2 = Map(p[i + 1]), end = Map(p[i + 2]);
+                    Curve(current, c1, c2, end, 0);
+                    Add(end);
+                    current = end;
+                }
+                break;
+            case LGraphicsPathSegment::kClose:
+                if (open && !out.IsEmpty())
+                    out[out.GetCount() - 1].closed = true;
+                current = start;
+                open = false;
+                break;
+            default:
+                // Text is never bounded here.
+                return false;
+            }
+        }
+        return m_points <= kRenderMaxPoints;
+    }
+
+private:
+    RenderPoint Map(const LPointTemplate<float>& p) const
+    {
+        RenderPoint r;
+        m_map.Map(p.x, p.y, r.x, r.y);
+        return r;
+    }
+    void Begin(const RenderPoint& p)
+    {
+        if (!m_out->Add(RenderContour()))
+            return;
+        Add(p);
+    }
+    void Add(const RenderPoint& p)
+    {
+        if (m_out->IsEmpty() || m_points > kRenderMaxPoints)
+            return;
+        ++m_points;
+        m_out->operator[](m_out->GetCount() - 1).points.Add(p);
+    }
+    // The inner points of the curve p0 .. p3.
+    void Curve(const RenderPoint& p0, const RenderPoint& c1, const RenderPoint& c2, const RenderPoint& p3, int depth)
+    {
+        if (m_points > kRenderMaxPoints)
+            return;
+        const double left = std::fmin(std::fmin(p0.x, c1.x), std::fmin(c2.x, p3.x));
+        const double right = std::fmax(std::fmax(p0.x, c1.x), std::fmax(c2.x, p3.x));
+        const double top = std::fmin(std::fmin(p0.y, c1.y), std::fmin(c2.y, p3.y));
+        const double bottom = std::fmax(std::fmax(p0.y, c1.y), std::fmax(c2.y, p3.y));
+        // Outside the guard box the chord stands in: the curve and its
+        // chord both lie in the hull, which the box does not meet.
+        if (right < m_guard.left || left > m_guard.right || bottom < m_guard.top || top > m_guard.bottom)
+            return;
+        const double dx = p3.x - p0.x, dy = p3.y - p0.y;
+        const double length = std::hypot(dx, dy);
+        auto away = [&](const RenderPoint& c) {
+            return length > 0 ? std::fabs((c.x - p0.x) * dy - (c.y - p0.y) * dx) / length
+                              : std::hypot(c.x - p0.x, c.y - p0.y);
+        };
+        if (depth >= kRenderMaxCurveDepth || (away(c1) <= 0.25 && away(c2) <= 0.25))
+            return;
+        const RenderPoint a{(p0.x + c1.x) / 2, (p0.y + c1.y) / 2}, b{(c1.x + c2.x) / 2, (c1.y + c2.y) / 2},
+            c{(c2.x + p3.x) / 2, (c2.y + p3.y) / 2};
+        const RenderPoint ab{(a.x + b.x) / 2, (a.y + b.y) / 2}, bc{(b.x + c.x) / 2, (b.y + c.y) / 2};
+        const RenderPoint middle{(ab.x + bc.x) / 2, (ab.y + bc.y) / 2};
+        Curve(p0, a, ab, middle, depth + 1);
+        Add(middle);
+        Curve(middle, bc, c, p3, depth + 1);
+    }
+
+    RenderAffine m_map;
+    RenderBox m_guard;
+    LVector<RenderContour>* m_out = nullptr;
+    uint64_t m_points = 0;
+};
+
+// One closed contour cut to the box, edge by edge (Sutherland-Hodgman):
+// inside the box every point keeps its winding number.
+void RenderClipPolygon(const LVector<RenderPoint>& in, const RenderBox& box, LVector<RenderPoint>& out)
+{
+    LVector<RenderPoint> from, to;
+    for (const RenderPoint& p : in)
+        from.Add(p);
+    for (int edge = 0; edge < 4 && !from.IsEmpty(); ++edge) {
+        auto inside = [&](const RenderPoint& p) {
+            switch (edge) {
+            case 0: return p.x >= box.left;
+            case 1: return p.x <= box.right;
+            case 2: return p.y >= box.top;
+            default: return p.y <= box.bottom;
+            }
+        };
+        auto cross = [&](const RenderPoint& p, const RenderPoint& q) {
+            const double at = edge == 0 ? box.left : edge == 1 ? box.right : edge == 2 ? box.top : box.bottom;
+            const double t = edge < 2 ? (at - p.x) / (q.x - p.x) : (at - p.y) / (q.y - p.y);
+            return RenderPoint{p.x + (q.x - p.x) * t, p.y + (q.y - p.y) * t};
+        };
+        to.SetCount(0);
+        const uint64_t n = from.GetCount();
+        for (uint64_t i = 0; i < n; ++i) {
+            const RenderPoint& p = from[i];
+            const RenderPoint& q = from[(i + 1) % n];
+            const bool pin = inside(p), qin = inside(q);
+            if (pin)
+                to.Add(p);
+            if (pin != qin)
+                to.Add(cross(p, q));
+        }
+        from.SetCount(0);
+        for (const RenderPoint& p : to)
+            from.Add(p);
+    }
+    out.SetCount(0);
+    for (const RenderPoint& p : from)
+        out.Add(p);
+}
+
+// The segment p-q cut to the box (Liang-Barsky); false when none of it is
+// inside.
+bool RenderClipSegment(RenderPoint& p, RenderPoint& q, const RenderBox& box)
+{
+    double t0 = 0, t1 = 1;
+    const double dx = q.x - p.x, dy = q.y - p.y;
+    const double pe[4] = {-dx, dx, -dy, dy};
+    const double qe[4] = {p.x - box.left, box.right - p.x, p.y - box.top, box.bottom - p.y};
+    for (int i = 0; i < 4; ++i) {
+        if (pe[i] == 0) {
+            if (qe[i] < 0)
+                return false;
+            continue;
+        }
+        const double t = qe[i] / pe[i];
+        if (pe[i] < 0)
+            t0 = std::fmax(t0, t);
+        else
+            t1 = std::fmin(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    const RenderPoint a{p.x + dx * t0, p.y + dy * t0}, b{p.x + dx * t1, p.y + dy * t1};
+    p = a;
+    q = b;
+    return true;
+}
+
+// Pixels back to the shape's own units.
+LPointTemplate<float> RenderBack(const RenderAffine& toUser, const RenderPoint& p)
+{
+    double x = 0, y = 0;
+    toUser.Map(p.x, p.y, x, y);
+    return {static_cast<float>(x), static_cast<float>(y)};
+}
+
+// The fill of the contours, cut to the box, in the shape's units.
+void RenderBuildFill(const LVector<RenderContour>& contours, const RenderBox& box, const RenderAffine& toUser,
+                     LGraphicsPath& out)
+{
+    LVector<RenderPoint> cut;
+    for (const RenderContour& contour : contours) {
+        if (contour.points.GetCount() < 3)
+            continue;
+        RenderClipPolygon(contour.points, box, cut);
+        if (cut.GetCount() < 3)
+            continue;
+        out.BeginFigure(RenderBack(toUser, cut[0]));
+        for (uint64_t i = 1; i < cut.GetCount(); ++i)
+            out.LineTo(RenderBack(toUser, cut[i]));
+        out.CloseFigure();
+    }
+}
+
+// The outline of the contours, cut to the box into open runs; a contour
+// wholly inside stays closed.
+void RenderBuildStroke(const LVector<RenderContour>& contours, const RenderBox& box, const RenderAffine& toUser,
+                       LGraphicsPath& out)
+{
+    for (const RenderContour& contour : contours) {
+        const uint64_t n = contour.points.GetCount();
+        if (n == 0)
+            continue;
+        bool whole = true;
+        for (const RenderPoint& p : contour.points)
+            whole = whole && box.Holds(p);
+        if (whole) {
+            out.BeginFigure(RenderBack(toUser, contour.points[0]));
+            for (uint64_t i = 1; i < n; ++i)
+                out.LineTo(RenderBack(toUser, contour.points[i]));
+            if (contour.closed)
+                out.CloseFigure();
+            else
+                out.StartFigure();
+            continue;
+        }
+        const uint64_t edges = contour.closed ? n : n - 1;
+        bool running = false;
+        for (uint64_t i = 0; i < edges; ++i) {
+            RenderPoint p = contour.points[i], q = contour.points[(i + 1) % n];
+            const bool endInside = box.Holds(q);
+            if (!RenderClipSegment(p, q, box)) {
+                running = false;
+                continue;
+            }
+            if (!running)
+                out.BeginFigure(RenderBack(toUser, p));
+            out.LineTo(RenderBack(toUser, q));
+            running = endInside;
+            if (!running)
+                out.StartFigure();
+        }
+        out.StartFigure();
+    }
+}
+
+
+// The length of the path's control polygon in pixels: no curve is longer.
+double RenderPixelLength(const LGraphicsPath& path, const RenderAffine& toPixels)
+{
+    double length = 0;
+    bool have = false;
+    RenderPoint last;
+    for (const LGraphicsPathSegment* s = path.GetFirstSegment(); s; s = s->next) {
+        const LPointTemplate<float>* p = s->GetPoints();
+        for (uint64_t i = 0; i < s->GetPointCount(); ++i) {
+            RenderPoint q;
+            toPixels.Map(p[i].x, p[i].y, q.x, q.y);
+            if (have && s->GetKind() != LGraphicsPathSegment::kMoveTo)
+                length += std::hypot(q.x - last.x, q.y - last.y);
+            last = q;
+            have = true;
+        }
+    }
+    return length;
+}
+
+
+// The job, and a time limit on top: a drawing that takes longer stops.
+class RenderDeadline : public LProcessInterfaceNested {
+public:
+    RenderDeadline(LProcessInterface& parent, unsigned ms) : LProcessInterfaceNested(parent)
+    {
+        if (!ms)
+            return;
+        const PClockTime now = PClockGetMonotonicTime();
+        m_end = double(now.seconds) + double(now.microseconds) / 1e6 + double(ms) / 1000;
+    }
+    bool IsToStop() override
+    {
+        if (m_end > 0 && !m_passed) {
+            const PClockTime now = PClockGetMonotonicTime();
+            m_passed = double(now.seconds) + double(now.microseconds) / 1e6 >= m_end;
+        }
+        return m_passed || LProcessInterfaceNested::IsToStop();
+    }
+    bool Passed() const { return m_passed; }
+
+private:
+    double m_end = 0;
+    bool m_passed = false;
+};
+
 }  // namespace
 
 LVectorImageRender<LPaintContext>::LVectorImageRender(const LVectorImage& image, LPaintContext& context, int width,
                                                       int height, int dpi)
-    : m_image(image), m_context(context)
+    : m_image(image), m_context(context), m_width(width), m_height(height)
 {
     m_originX = image.viewBox[0];
     m_originY = image.viewBox[1];
@@ -174,6 +572,8 @@ bool LVectorImageRender<LPaintContext>::SetClip(const LVectorImageElement& eleme
 
 LProcessResult LVectorImageRender<LPaintContext>::Execute(LProcessInterface& job)
 {
+    // The render box's own space: the pixels every shape is bounded by.
+    LPaintSurface::TransformGet(m_context, m_startTransform);
     if (m_scaleX != 1 || m_scaleY != 1)
         LPaintSurface::TransformScale(m_context, m_scaleX, m_scaleY);
     if (m_originX != 0 || m_originY != 0)
@@ -181,7 +581,7 @@ LProcessResult LVectorImageRender<LPaintContext>::Execute(LProcessInterface& job
     LPaintSurface::Transform(m_context, m_image.transform);
     const uint64_t count = m_image.GetElementCount();
     for (uint64_t i = 0; i < count; ++i) {
-        if ((i & 255) == 255 && job.IsToStop())
+        if ((i & 15) == 15 && job.IsToStop())
             return LProcessResultStopped;
         const LVectorImageElement* e = m_image.GetElement(i);
         switch (e->type) {
@@ -298,39 +698,125 @@ void LVectorImageRender<LPaintContext>::DrawGraphicsPath(LGraphicsPath& path, co
     LPaintSurface::TransformGet(m_context, m_savedTransform);
     LPaintSurface::Transform(m_context, shape.transform);
 
+    // The shape in the render box's pixels.
+    LMatrix<float> current;
+    LPaintSurface::TransformGet(m_context, current);
+    RenderAffine start;
+    const bool mapped = RenderAffineOf(m_startTransform).Inverse(start);
+    const RenderAffine toPixels = RenderAffineThen(RenderAffineOf(current), start);
+    RenderAffine toUser;
+    const bool invertible = mapped && toPixels.Inverse(toUser);
+    const RenderBox box{0, 0, double(m_width > 0 ? m_width : 1), double(m_height > 0 ? m_height : 1)};
+    const double diagonal = box.Diagonal();
+    const LBoundingBox2T<float> bounds = path.GetBoundsFast();
+    RenderBox extent{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int k = 0; k < 4; ++k) {
+        RenderPoint p;
+        toPixels.Map(k & 1 ? bounds.right : bounds.left, k & 2 ? bounds.bottom : bounds.top, p.x, p.y);
+        extent = {std::fmin(extent.left, p.x), std::fmin(extent.top, p.y), std::fmax(extent.right, p.x),
+                  std::fmax(extent.bottom, p.y)};
+    }
+    // Beyond this the shape is cut to the box before it is drawn.
+    const RenderBox sane = box.Grown(4 * diagonal + 4096);
+    const bool far = !(extent.left >= sane.left && extent.right <= sane.right && extent.top >= sane.top &&
+                       extent.bottom <= sane.bottom);
+    const RenderBox reach{std::fmax(std::fmin(extent.left, box.left), sane.left),
+                          std::fmax(std::fmin(extent.top, box.top), sane.top),
+                          std::fmin(std::fmax(extent.right, box.right), sane.right),
+                          std::fmin(std::fmax(extent.bottom, box.bottom), sane.bottom)};
+    // A stroke half as wide as this covers all it can of the box.
+    const double cover = reach.Diagonal() + 2;
+    double least = 0, most = 0;
+    toPixels.Stretch(least, most);
+    LGraphicsPath cutFill, cutStroke;
+    const LGraphicsPath* fillPath = &path;
+    const LGraphicsPath* strokePath = &path;
+    if (far) {
+        if (!invertible)
+            goto done;
+        LVector<RenderContour> contours;
+        RenderFlattener flattener(toPixels, box.Grown(cover + 2));
+        flattener.Flatten(path, contours);
+        RenderBuildFill(contours, box.Grown(2), toUser, cutFill);
+        RenderBuildStroke(contours, box.Grown(cover + 2), toUser, cutStroke);
+        fillPath = &cutFill;
+        strokePath = &cutStroke;
+    }
+
     m_fillBrush = CreateBrush(shape.fill, shape.spreadMethod);
     if (m_fillBrush) {
-        path.SetFillMode(shape.fillRule == 0 ? LGraphicsPath::kFillWinding : LGraphicsPath::kFillEvenOdd);
-        LPaintSurface::FillPath(m_context, *m_fillBrush, path);
+        if (!fillPath->IsEmpty()) {
+            cutFill.SetFillMode(shape.fillRule == 0 ? LGraphicsPath::kFillWinding : LGraphicsPath::kFillEvenOdd);
+            path.SetFillMode(cutFill.GetFillMode());
+            LPaintSurface::FillPath(m_context, *m_fillBrush, *fillPath);
+        }
         delete m_fillBrush;
         m_fillBrush = nullptr;
     }
 
     // A stroke of no width draws nothing (and would divide the dashes by
     // zero).
-    const float width = shape.stroke.width;
-    if (width > 0 && std::isfinite(width)) {
-        LLineStyle style;
-        style.cap = shape.stroke.lineCap;
-        style.cap2 = shape.stroke.lineCap;
-        style.dashCap = 0;
-        style.lineJoin = shape.stroke.lineJoin;
-        style.dashStyle = shape.stroke.dashStyle;
-        style.dashOffset = 0;
-        style.miterLimit = shape.stroke.miterLimit;
-        if (shape.stroke.dashStyle == LLineStyle::kDashCustom) {
-            LVector<float> lengths;
-            for (float v : shape.stroke.dashes)
-                lengths.Add(v / width);
-            style.SetCustomDash(lengths.GetItems(), lengths.GetCount());
-        }
+    if (float width = shape.stroke.width; width > 0 && std::isfinite(width) && least > 0 && !strokePath->IsEmpty()) {
         m_strokeBrush = CreateBrush(shape.stroke.brush, shape.spreadMethod);
-        if (m_strokeBrush) {
-            LPaintSurface::DrawPath(m_context, *m_strokeBrush, path, width, &style);
-            delete m_strokeBrush;
-            m_strokeBrush = nullptr;
+        if (!m_strokeBrush)
+            goto done;
+        // Round or square ends whose half width reaches every corner of
+        // the box from the first point fill the box.
+        const double half = double(width) / 2 * least;
+        RenderPoint first;
+        const LGraphicsPathSegment* head = path.GetFirstSegment();
+        if (head && head->GetPointCount() > 0)
+            toPixels.Map(head->GetPoints()[0].x, head->GetPoints()[0].y, first.x, first.y);
+        double farthest = 0;
+        for (int k = 0; k < 4; ++k)
+            farthest = std::fmax(farthest, std::hypot((k & 1 ? box.right : box.left) - first.x,
+                                                      (k & 2 ? box.bottom : box.top) - first.y));
+        const bool roundEnds = shape.stroke.lineCap != 0 || shape.stroke.lineJoin == 2;
+        if (roundEnds && half >= farthest && invertible && head && head->GetPointCount() > 0) {
+            LGraphicsPath whole;
+            whole.BeginFigure(RenderBack(toUser, {box.left, box.top}));
+            whole.LineTo(RenderBack(toUser, {box.right, box.top}));
+            whole.LineTo(RenderBack(toUser, {box.right, box.bottom}));
+            whole.LineTo(RenderBack(toUser, {box.left, box.bottom}));
+            whole.CloseFigure();
+            whole.SetFillMode(LGraphicsPath::kFillWinding);
+            LPaintSurface::FillPath(m_context, *m_strokeBrush, whole);
+        } else {
+            // No wider than what covers the box, and a pen no larger than
+            // the box's reach however the picture is stretched.
+            if (half > cover)
+                width = float(2 * cover / least);
+            if (double(width) / 2 * most > 64 * cover)
+                width = float(2 * 64 * cover / most);
+            LLineStyle style;
+            style.cap = shape.stroke.lineCap;
+            style.cap2 = shape.stroke.lineCap;
+            style.dashCap = 0;
+            style.lineJoin = shape.stroke.lineJoin;
+            style.dashStyle = shape.stroke.dashStyle;
+            style.dashOffset = 0;
+            style.miterLimit = shape.stroke.miterLimit;
+            if (shape.stroke.dashStyle == LLineStyle::kDashCustom) {
+                // Dashes finer than the box can count are drawn solid.
+                double period = 0;
+                for (float v : shape.stroke.dashes)
+                    period += std::fabs(double(v));
+                const double length = RenderPixelLength(*strokePath, toPixels);
+                if (!(period * least > 0) || length / (period * least) > kRenderMaxDashes) {
+                    style.dashStyle = 0;
+                } else {
+                    LVector<float> lengths;
+                    for (float v : shape.stroke.dashes)
+                        lengths.Add(v / width);
+                    style.SetCustomDash(lengths.GetItems(), lengths.GetCount());
+                }
+            }
+            LPaintSurface::DrawPath(m_context, *m_strokeBrush, *strokePath, width, &style);
         }
+        delete m_strokeBrush;
+        m_strokeBrush = nullptr;
     }
+done:
 
     LPaintSurface::TransformReset(m_context, m_savedTransform);
     if (clipped)
@@ -438,8 +924,9 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
         w = 0;
     if (!(h > 0))
         h = 0;
-    if (w * h > double(kLVectorImageMaxRenderPixels)) {
-        const double k = std::sqrt(double(kLVectorImageMaxRenderPixels) / (w * h));
+    const double maxPixels = double(data.maxPixels > 0 ? data.maxPixels : kLVectorImageMaxRenderPixels);
+    if (w * h > maxPixels) {
+        const double k = std::sqrt(maxPixels / (w * h));
         w = std::trunc(w * k);
         h = std::trunc(h * k);
     }
@@ -468,7 +955,7 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
         rasterHeight = h;
     if (!std::isfinite(rasterWidth) || !std::isfinite(rasterHeight))
         return LProcessResultFailed;
-    const double limit = double(kLVectorImageMaxRenderPixels);
+    const double limit = maxPixels;
     if (rasterWidth < 1)
         rasterWidth = 1;
     if (rasterHeight < 1)
@@ -494,7 +981,10 @@ LProcessResult LVectorImageSaveImageBuffer(LProcessInterface& job, LImageBuffer&
     PGCSetShouldAntialias(context.graphicsContext, true);
     context.antiAliasing = true;
     LVectorImageRender<LPaintContext> render(image, context, width, height, dpi);
-    const LProcessResult result = render.Execute(job);
+    RenderDeadline deadline(job, data.timeLimitMs);
+    const LProcessResult result = render.Execute(deadline);
+    if (deadline.Passed())
+        return LProcessResultFailed;
     if (result != LProcessResultDone)
         return result;
     if (!painter.ConvertContextImagePixelFormat(kLPFB8G8R8A8) || !LImageBufferCopy(target, painter.GetImage()))
@@ -543,6 +1033,8 @@ int LVectorImageLoadSVGFile(LProcessInterface& job, LImageBuffer& buffer, const 
         box.width = width;
         box.height = height;
     }
+    box.maxPixels = kLVectorImageMaxFileRenderPixels;
+    box.timeLimitMs = kLVectorImageFileRenderMs;
     if (LVectorImageSaveImageBuffer(job, rendered, image, box) != LProcessResultDone)
         return 0;
     buffer.Assign(rendered);

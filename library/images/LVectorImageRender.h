@@ -16,6 +16,11 @@ class LPaintContext;
 
 // Renders larger than this many pixels are scaled down to it.
 constexpr uint64_t kLVectorImageMaxRenderPixels = 150000000;
+// Pictures read from files (with or without a box to draw into) are
+// rendered at most this large (64 MB of pixels) and for at most this
+// long: a document of a hundred bytes may ask for any size.
+constexpr uint64_t kLVectorImageMaxFileRenderPixels = 16777216;
+constexpr unsigned kLVectorImageFileRenderMs = 5000;
 
 template <class C>
 class LVectorImageRender;
@@ -73,7 +78,12 @@ private:
     float m_originX = 0;
     float m_originY = 0;
     LMatrix<float> m_savedTransform;
+    // The transform the render started from: shapes are bounded by the
+    // box (0, 0, width, height) of that space.
+    LMatrix<float> m_startTransform;
     LPaintContext& m_context;
+    int m_width = 0;
+    int m_height = 0;
     LImageBuffer m_measuringImage;
     LImageBufferPainter* m_measuringPainter = nullptr;
 };
@@ -84,6 +94,10 @@ struct LVectorImageImageBufferSaveData {
     int width = 0;
     int height = 0;
     int dpi = 0;
+    // The largest raster, and the time the drawing may take (0: no limit;
+    // past it the render stops and fails).
+    uint64_t maxPixels = kLVectorImageMaxRenderPixels;
+    unsigned timeLimitMs = 0;
 };
 
 // Renders the image into a new B8G8R8A8 buffer (straight alpha, the

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <dirent.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -406,6 +410,56 @@ bool PMakePrivateFolder(const char* parent, const char* prefix, char* out)
         return false;
     std::memcpy(out, pattern.c_str(), pattern.size() + 1);
     return true;
+}
+
+bool PMakeRunFolder(const char* parent, const char* prefix, char* out)
+{
+    if (!prefix)
+        return false;
+    const std::string named = std::string(prefix) + std::to_string(static_cast<long long>(getpid())) + "-";
+    return PMakePrivateFolder(parent, named.c_str(), out);
+}
+
+int PRemoveFoldersOfEndedRuns(const char* parent, const char* prefix)
+{
+    if (!parent || !prefix || !prefix[0])
+        return 0;
+    const size_t prefixLength = std::strlen(prefix);
+    DIR* folder = opendir(parent);
+    if (!folder)
+        return 0;
+    std::vector<std::string> ended;
+    while (const dirent* entry = readdir(folder)) {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix, prefixLength) != 0)
+            continue;
+        // prefix, the decimal id, "-", six characters.
+        const char* digits = name + prefixLength;
+        char* end = nullptr;
+        errno = 0;
+        const long long pid = std::strtoll(digits, &end, 10);
+        if (end == digits || errno != 0 || *end != '-' || std::strlen(end + 1) != 6 || pid <= 0 ||
+            pid > static_cast<long long>(INT32_MAX) || pid == static_cast<long long>(getpid()))
+            continue;
+        // Only a process that is gone: one of another user's answers EPERM.
+        if (kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        std::string path = parent;
+        if (path.empty() || path.back() != '/')
+            path += '/';
+        path += name;
+        struct stat info;
+        // A folder of ours, never a link or another user's.
+        if (lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid())
+            continue;
+        ended.push_back(path);
+    }
+    closedir(folder);
+    int removed = 0;
+    for (const std::string& path : ended)
+        if (PRemoveFolderTree(path.c_str()))
+            ++removed;
+    return removed;
 }
 
 bool PRemoveFolderTree(const char* path)

@@ -37,6 +37,16 @@ using PZipStopFunction = bool (*)(void* context, double fraction);
 // parent; out receives its path (260 bytes). False when none could be made.
 bool PMakePrivateFolder(const char* parent, const char* prefix, char* out);
 
+// The same, named prefix + this process's id + "-" + six random
+// characters, so that a later run can tell the folder of a run that ended
+// without removing it.
+bool PMakeRunFolder(const char* parent, const char* prefix, char* out);
+
+// Removes the folders PMakeRunFolder made in parent with this prefix for
+// runs that no longer live (a killed run leaves its folder behind); the
+// folders of live processes stay. The number removed.
+int PRemoveFoldersOfEndedRuns(const char* parent, const char* prefix);
+
 // Removes the folder with everything in it; links are removed, never
 // followed.
 bool PRemoveFolderTree(const char* path);

@@ -115,7 +115,6 @@ TEST(MVMusicXMLAttributes, TimeSignatures)
         {"<time symbol=\"cut\"><beats>4</beats><beat-type>4</beat-type></time>", MVTimeCut, 2, 2},
         {"<time><beats>6</beats><beat-type>8</beat-type></time>", MVTimeNumbers, 6, 8},
         {"<time><beats>3+2</beats><beat-type>8</beat-type></time>", MVTimeNumbers, 3, 8},
-        {"<time><beats>0</beats><beat-type>3</beat-type></time>", MVTimeNumbers, 4, 4},
     };
     for (const auto& row : table) {
         auto s =
@@ -125,6 +124,37 @@ TEST(MVMusicXMLAttributes, TimeSignatures)
         EXPECT_EQ(t.beats, row.beats) << row.time;
         EXPECT_EQ(t.beatUnit, row.unit) << row.time;
     }
+}
+
+// A bar holds 1 to 99 beats of a whole to a 64th note: beyond that the
+// nearest it holds is kept, and the warning names the bar and both
+// signatures.
+TEST(MVMusicXMLAttributes, TimeSignaturesBeyondABarAreKeptAsTheNearestWithAWarning)
+{
+    const struct {
+        int beats, unit;
+        uint32_t keptBeats, keptUnit;
+    } table[] = {{1000, 1, 99, 1}, {1, 1000, 1, 64}, {0, 0, 1, 1}, {4, 0, 4, 1}, {0, 3, 1, 4}, {5, 6, 5, 8}, {-3, 4, 1, 4}};
+    for (const auto& row : table) {
+        const std::string time = "<attributes><time><beats>" + std::to_string(row.beats) + "</beats><beat-type>" +
+                                 std::to_string(row.unit) + "</beat-type></time></attributes>";
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(
+            MusicXMLDocument(MusicXMLPart({kDivisions + kWhole, time + kWhole})));
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        const MVTimeSignature& t = imported.score->bars[1]->timeSignature;
+        EXPECT_EQ(t.beats, row.keptBeats) << row.beats << "/" << row.unit;
+        EXPECT_EQ(t.beatUnit, row.keptUnit) << row.beats << "/" << row.unit;
+        const std::string told = "The time signature " + std::to_string(row.beats) + "/" + std::to_string(row.unit) +
+                                 " of bar 2 is beyond what a bar holds (1 to 99 beats of a whole to a 64th note) and "
+                                 "was kept as " +
+                                 std::to_string(row.keptBeats) + "/" + std::to_string(row.keptUnit) + ".";
+        EXPECT_EQ(imported.warningText, told);
+    }
+    // What a bar holds passes without a word.
+    mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(
+        {"<attributes><divisions>1</divisions><time><beats>99</beats><beat-type>64</beat-type></time></attributes>" +
+         kWhole})));
+    EXPECT_EQ(plain.warningText, "");
 }
 
 TEST(MVMusicXMLAttributes, TablatureTuning)

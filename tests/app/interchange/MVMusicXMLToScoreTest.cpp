@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "library/core/LFile.h"
 #include "tests/support/MVMusicXMLFixtures.h"
@@ -273,6 +276,57 @@ TEST_F(MVMusicXMLToScoreTest, ExtractionFolderIsPrivateAndFresh)
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     EXPECT_TRUE(PRemoveFolderTree(a));
     EXPECT_TRUE(PRemoveFolderTree(b));
+}
+
+// A run killed while an archive is unpacked leaves its folder; the next
+// start removes it, never the folder of a run still going.
+TEST_F(MVMusicXMLToScoreTest, ExtractionFoldersOfKilledRunsGoAtStartUp)
+{
+    char temp[260];
+    ASSERT_TRUE(LFile::GetTempFolder(temp));
+    // Each child makes its run's folder, says so through the pipe, and
+    // waits to be killed.
+    auto startRun = [&](pid_t& pid) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        pid = fork();
+        if (pid == 0) {
+            char folder[260];
+            const char made = PMakeRunFolder(temp, kMVMusicXMLExtractionPrefix, folder) ? 1 : 0;
+            if (write(ready[1], &made, 1) != 1)
+                _exit(1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char made = 0;
+        EXPECT_EQ(read(ready[0], &made, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(made, 1);
+    };
+    pid_t killed = 0, running = 0;
+    startRun(killed);
+    startRun(running);
+    kill(killed, SIGKILL);
+    waitpid(killed, nullptr, 0);
+    const std::string other = std::string(temp) + "/mxl-notarun";
+    std::filesystem::create_directory(other);
+    auto folderOf = [&](pid_t pid) {
+        for (const auto& entry : std::filesystem::directory_iterator(temp))
+            if (entry.path().filename().string().rfind("mxl-" + std::to_string(pid) + "-", 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(folderOf(killed));
+    EXPECT_EQ(MVMusicXMLRemoveLeftExtractionFolders(), 1);
+    EXPECT_FALSE(folderOf(killed));
+    EXPECT_TRUE(folderOf(running));
+    EXPECT_TRUE(std::filesystem::is_directory(other));
+    kill(running, SIGKILL);
+    waitpid(running, nullptr, 0);
+    EXPECT_EQ(MVMusicXMLRemoveLeftExtractionFolders(), 1);
+    EXPECT_FALSE(folderOf(running));
+    std::filesystem::remove(other);
 }
 
 TEST_F(MVMusicXMLToScoreTest, DocumentTypeAndEntitiesAreNeverExpanded)

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -23,11 +25,16 @@ struct StopAfter : LProcessInterfaceVoid {
 };
 
 // Reads a document from memory into image; the load's result.
-int Load(const std::string& text, LVectorImage& image)
+int Load(const std::string& text, LVectorImage& image, const char* documentPath = nullptr,
+         std::string* warning = nullptr)
 {
     LInputStreamBuffer stream(text.data(), text.size());
     LProcessInterfaceVoid job;
-    return LVectorImageLoadSVG(job, stream, image, 96);
+    LStringLongTemplate<char> told;
+    const int result = LVectorImageLoadSVG(job, stream, image, 96, documentPath, &told);
+    if (warning)
+        *warning = told.GetString();
+    return result;
 }
 
 std::string Svg(const std::string& body, const std::string& attributes = "width=\"200\" height=\"100\"")
@@ -998,20 +1005,20 @@ TEST(LSVGReaderPaint, PicturesOfOurOwnFormatsAreKeptAsPngAndDrawn)
         LSizedArray<unsigned char> encoded;
         ASSERT_EQ(LImage::Save(source, encoded, f.encoding, LImageEncodeSettings()), 0);
         const std::string bytes(reinterpret_cast<const char*>(encoded.Get()), size_t(encoded.GetSize()));
-        // Embedded, and linked as a file of its extension.
-        char path[] = "/tmp/svgpictureXXXXXX";
-        const int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        const std::string file = std::string(path) + "." + f.type;
-        ASSERT_EQ(std::rename(path, file.c_str()), 0);
+        // Embedded, and linked as a file of its extension beside the
+        // document.
+        char folder[] = "/tmp/svgpictureXXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        const std::string name = std::string("picture.") + f.type;
+        const std::string file = std::string(folder) + "/" + name;
         std::ofstream(file, std::ios::binary) << bytes;
-        const std::string hrefs[] = {DataUri(bytes, (std::string("image/") + f.type).c_str()), file};
+        const std::string document = std::string(folder) + "/picture.svg";
+        const std::string hrefs[] = {DataUri(bytes, (std::string("image/") + f.type).c_str()), name};
         for (const std::string& href : hrefs) {
             LVectorImage image;
             ASSERT_EQ(Load(Svg("<image width=\"40\" height=\"20\" xlink:href=\"" + href + "\"/>",
                                "width=\"40\" height=\"20\""),
-                           image),
+                           image, document.c_str()),
                       0);
             const auto* picture = ElementAt<LVectorImageImage>(image, 0, kLVectorImageImageType);
             EXPECT_TRUE(picture) << href.substr(0, 30);
@@ -1032,7 +1039,53 @@ TEST(LSVGReaderPaint, PicturesOfOurOwnFormatsAreKeptAsPngAndDrawn)
             EXPECT_EQ(white[0] & white[1] & white[2] & white[3], 255);
         }
         unlink(file.c_str());
+        rmdir(folder);
     }
+}
+
+// A linked picture is read from the document's folder and below only:
+// absolute paths, "..", links out of the folder, URLs and documents
+// without a folder are left out with a warning.
+TEST(LSVGReaderPaint, LinkedPicturesOutsideTheDocumentsFolderAreLeftOut)
+{
+    const std::string png = MakePng(4, 4);
+    ASSERT_FALSE(png.empty());
+    char outer[] = "/tmp/svglinksXXXXXX";
+    ASSERT_NE(mkdtemp(outer), nullptr);
+    const std::string root(outer);
+    const std::string inner = root + "/doc";
+    ASSERT_EQ(mkdir(inner.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((inner + "/pictures").c_str(), 0700), 0);
+    std::ofstream(root + "/secret.png", std::ios::binary) << png;
+    std::ofstream(inner + "/pictures/ok.png", std::ios::binary) << png;
+    ASSERT_EQ(symlink((root + "/secret.png").c_str(), (inner + "/pictures/link.png").c_str()), 0);
+    const std::string document = inner + "/score.svg";
+    const struct {
+        std::string href;
+        const char* documentPath;
+        bool drawn;
+    } table[] = {
+        {"pictures/ok.png", document.c_str(), true},
+        {"./pictures/../pictures/ok.png", document.c_str(), true},
+        {"../secret.png", document.c_str(), false},
+        {root + "/secret.png", document.c_str(), false},
+        {"pictures/link.png", document.c_str(), false},
+        {"file://" + root + "/secret.png", document.c_str(), false},
+        {"pictures/ok.png", nullptr, false},
+    };
+    for (const auto& row : table) {
+        LVectorImage image;
+        std::string warning;
+        ASSERT_EQ(Load(Svg("<image width=\"4\" height=\"4\" xlink:href=\"" + row.href + "\"/>"), image,
+                       row.documentPath, &warning),
+                  0)
+            << row.href;
+        EXPECT_EQ(image.GetElementCount(), row.drawn ? 1u : 0u) << row.href;
+        EXPECT_EQ(warning, row.drawn ? "" : "The picture \"" + row.href +
+                                                "\" was left out: only pictures in the document's folder are read.")
+            << row.href;
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(LSVGReaderPaint, ImagesKeepTheirPictureAndAspect)
