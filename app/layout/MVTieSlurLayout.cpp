@@ -591,6 +591,9 @@ void MVScore::ComputeTiesLayout()
 
 // --- Slurs --------------------------------------------------------------------------------
 
+// How far a slur's end stands past the stem end it passes.
+constexpr float kMVTieSlurStemClearance = 0.2f;
+
 namespace {
 
 // The side of a slur from the notes it spans (start and end included).
@@ -745,10 +748,21 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
     points.SetSize(count);
     if (points.GetCount() != count)
         return;
-    points[0] = {startSystem, ComputeSlurPointOffsetX(slur->start, e, true),
-                 ComputeSlurHeightInSystem(slur->start, e) + away, 0, 0};
-    points[count - 1] = {endSystem, ComputeSlurPointOffsetX(slur->end, e, false),
-                         ComputeSlurHeightInSystem(slur->end, e) + away, 0, 0};
+    // An end on the side of its note's beam or flag stands past the stem's
+    // end: at the head the curve would cut through its own stem and beam.
+    auto endHeight = [&](const MVBaseNote* n) {
+        const float y = ComputeSlurHeightInSystem(n, e) + away;
+        if (MVTieSlurNumbered(*n) || n->IsRest() || n->pitches.IsEmpty() || n->noteType < MVNoteTypeEighth ||
+            n->GetStemOrientation() != e)
+            return y;
+        const MVPitch* head = e == MVOrientationDown ? n->pitches[n->pitches.GetCount() - 1] : n->pitches[0];
+        const float tip = ComputeNoteOffsetVInSystem(n) + head->ComputeNoteheadPositionRelative().y +
+                          (e == MVOrientationDown ? n->GetStemLength() : -n->GetStemLength());
+        return e == MVOrientationDown ? std::fmax(y, tip + kMVTieSlurStemClearance + away)
+                                      : std::fmin(y, tip - kMVTieSlurStemClearance + away);
+    };
+    points[0] = {startSystem, ComputeSlurPointOffsetX(slur->start, e, true), endHeight(slur->start), 0, 0};
+    points[count - 1] = {endSystem, ComputeSlurPointOffsetX(slur->end, e, false), endHeight(slur->end), 0, 0};
     const uint32_t stave = startCell->stave->index;
     MVSystem* system = startSystem;
     for (uint64_t i = 1; i + 1 < count; ++i) {
@@ -807,9 +821,10 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
             p->ComputeAccidentalPositionRelative(&acc);
             if (acc.IsEmpty())
                 continue;
+            // Widened as the heads are, or the curve's ink grazes it.
             const float hy = p->ComputeNoteheadPositionRelative().y;
-            if (!obstacles.Add(MVCurveObstacle{bar->system, {acc.left + dx, acc.top + hy + dy, acc.right + dx,
-                                                      acc.bottom + hy + dy}}))
+            if (!obstacles.Add(MVCurveObstacle{bar->system, {acc.left + dx, acc.top + hy + dy - 0.05f, acc.right + dx,
+                                                      acc.bottom + hy + dy + 0.05f}}))
                 return false;
         }
         return true;
