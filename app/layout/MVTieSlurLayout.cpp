@@ -355,9 +355,11 @@ void MVCurveFitAcrossStaves(LVector<MVSlurPoint>& points, const LVector<MVCurveO
 {
     // Raised (or lowered) over the notes of both staves by its inner
     // control points alone: the ends stay at their notes, however far
-    // apart the staves are.
+    // apart the staves are. The arc stays within a stave height of its
+    // ends' heights: what it cannot clear inside that band it passes, as
+    // engravers do, rather than loop round a stave into the next system.
     constexpr int kSteps = 24;
-    constexpr float kMost = 12.0f;
+    constexpr float kBand = 1.0f;
     for (uint64_t piece = 0; piece < points.GetCount() / 2; ++piece) {
         MVSlurPoint& a = points[2 * piece];
         MVSlurPoint& b = points[2 * piece + 1];
@@ -383,9 +385,16 @@ void MVCurveFitAcrossStaves(LVector<MVSlurPoint>& points, const LVector<MVCurveO
             const float w1 = 3 * u * u * t;
             const float w2 = 3 * u * t * t;
             const float by = lift + (below ? 0.02f : -0.02f);
+            const float old1 = c1.y, old2 = c2.y;
             c1.y += by * w1 / (w1 * w1 + w2 * w2);
             c2.y += by * w2 / (w1 * w1 + w2 * w2);
-            if (std::fabs(c1.y - p0.y) > kMost || std::fabs(c2.y - p3.y) > kMost)
+            // The curve's deepest point lies within 3/4 of its control
+            // points' reach: the band in control points is 4/3 of it.
+            const float lowest = std::fmax(p0.y, p3.y) + kBand * 4 / 3;
+            const float highest = std::fmin(p0.y, p3.y) - kBand * 4 / 3;
+            c1.y = std::fmin(std::fmax(c1.y, highest), lowest);
+            c2.y = std::fmin(std::fmax(c2.y, highest), lowest);
+            if (c1.y == old1 && c2.y == old2)
                 break;
         }
         // Back into the chord's frame, in which the points are kept.
