@@ -355,9 +355,11 @@ void MVCurveFitAcrossStaves(LVector<MVSlurPoint>& points, const LVector<MVCurveO
 {
     // Raised (or lowered) over the notes of both staves by its inner
     // control points alone: the ends stay at their notes, however far
-    // apart the staves are.
+    // apart the staves are. The arc stays within a stave height of its
+    // ends' heights: what it cannot clear inside that band it passes, as
+    // engravers do, rather than loop round a stave into the next system.
     constexpr int kSteps = 24;
-    constexpr float kMost = 12.0f;
+    constexpr float kBand = 1.0f;
     for (uint64_t piece = 0; piece < points.GetCount() / 2; ++piece) {
         MVSlurPoint& a = points[2 * piece];
         MVSlurPoint& b = points[2 * piece + 1];
@@ -383,9 +385,16 @@ void MVCurveFitAcrossStaves(LVector<MVSlurPoint>& points, const LVector<MVCurveO
             const float w1 = 3 * u * u * t;
             const float w2 = 3 * u * t * t;
             const float by = lift + (below ? 0.02f : -0.02f);
+            const float old1 = c1.y, old2 = c2.y;
             c1.y += by * w1 / (w1 * w1 + w2 * w2);
             c2.y += by * w2 / (w1 * w1 + w2 * w2);
-            if (std::fabs(c1.y - p0.y) > kMost || std::fabs(c2.y - p3.y) > kMost)
+            // The curve's deepest point lies within 3/4 of its control
+            // points' reach: the band in control points is 4/3 of it.
+            const float lowest = std::fmax(p0.y, p3.y) + kBand * 4 / 3;
+            const float highest = std::fmin(p0.y, p3.y) - kBand * 4 / 3;
+            c1.y = std::fmin(std::fmax(c1.y, highest), lowest);
+            c2.y = std::fmin(std::fmax(c2.y, highest), lowest);
+            if (c1.y == old1 && c2.y == old2)
                 break;
         }
         // Back into the chord's frame, in which the points are kept.
@@ -591,6 +600,9 @@ void MVScore::ComputeTiesLayout()
 
 // --- Slurs --------------------------------------------------------------------------------
 
+// How far a slur's end stands past the stem end it passes.
+constexpr float kMVTieSlurStemClearance = 0.2f;
+
 namespace {
 
 // The side of a slur from the notes it spans (start and end included).
@@ -745,10 +757,21 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
     points.SetSize(count);
     if (points.GetCount() != count)
         return;
-    points[0] = {startSystem, ComputeSlurPointOffsetX(slur->start, e, true),
-                 ComputeSlurHeightInSystem(slur->start, e) + away, 0, 0};
-    points[count - 1] = {endSystem, ComputeSlurPointOffsetX(slur->end, e, false),
-                         ComputeSlurHeightInSystem(slur->end, e) + away, 0, 0};
+    // An end on the side of its note's beam or flag stands past the stem's
+    // end: at the head the curve would cut through its own stem and beam.
+    auto endHeight = [&](const MVBaseNote* n) {
+        const float y = ComputeSlurHeightInSystem(n, e) + away;
+        if (MVTieSlurNumbered(*n) || n->IsRest() || n->pitches.IsEmpty() || n->noteType < MVNoteTypeEighth ||
+            n->GetStemOrientation() != e)
+            return y;
+        const MVPitch* head = e == MVOrientationDown ? n->pitches[n->pitches.GetCount() - 1] : n->pitches[0];
+        const float tip = ComputeNoteOffsetVInSystem(n) + head->ComputeNoteheadPositionRelative().y +
+                          (e == MVOrientationDown ? n->GetStemLength() : -n->GetStemLength());
+        return e == MVOrientationDown ? std::fmax(y, tip + kMVTieSlurStemClearance + away)
+                                      : std::fmin(y, tip - kMVTieSlurStemClearance + away);
+    };
+    points[0] = {startSystem, ComputeSlurPointOffsetX(slur->start, e, true), endHeight(slur->start), 0, 0};
+    points[count - 1] = {endSystem, ComputeSlurPointOffsetX(slur->end, e, false), endHeight(slur->end), 0, 0};
     const uint32_t stave = startCell->stave->index;
     MVSystem* system = startSystem;
     for (uint64_t i = 1; i + 1 < count; ++i) {
@@ -807,9 +830,10 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
             p->ComputeAccidentalPositionRelative(&acc);
             if (acc.IsEmpty())
                 continue;
+            // Widened as the heads are, or the curve's ink grazes it.
             const float hy = p->ComputeNoteheadPositionRelative().y;
-            if (!obstacles.Add(MVCurveObstacle{bar->system, {acc.left + dx, acc.top + hy + dy, acc.right + dx,
-                                                      acc.bottom + hy + dy}}))
+            if (!obstacles.Add(MVCurveObstacle{bar->system, {acc.left + dx, acc.top + hy + dy - 0.05f, acc.right + dx,
+                                                      acc.bottom + hy + dy + 0.05f}}))
                 return false;
         }
         return true;

@@ -1,27 +1,37 @@
 #pragma once
 
 // The layout audit: what an engraver would mark on the pages of a laid-out
-// score, read from its scene. Three kinds of finding:
+// score, read from its scene. Four kinds of finding:
 //   - overlap: the ink of a mark (text, dynamic, tempo mark, lyric, chord
 //     symbol) meets the ink of an object of another kind (notehead or rest,
 //     stem, accidental, dots, beam, slur or tie sampled along its curve, or
-//     another mark);
+//     another mark); a slur sampled along its curve meets a notehead, rest,
+//     stem, beam, accidental, hairpin, tuplet or line other than those of
+//     its own two end notes; a rest meets another note's head, stem, beam,
+//     accidental or dots; a hairpin, a tuplet's bracket or number, or an
+//     octave, pedal or dash line meets a note's ink or one another. Texts
+//     count from their letters' ink: the width of the letters and the
+//     height of capitals, with descenders only where a letter has one;
+//   - margin: a drawn object that reaches past the page's left or right
+//     margin, or off the page;
 //   - wide bar: a bar whose drawn body is more than twice what its contents
 //     need (from the body's start to the right end of its rightmost content,
 //     plus a stave height after it) and more than four stave heights wider;
 //     A wide bar whose system reaches the margin by rule (the last system,
 //     or one a break ends) says so.
-//   - one-bar system: a system, not the score's last, that holds one bar
+//   - one-bar system: a system (the last one too) that holds one bar
 //     needing less than half its width, or one bar that spilled over
 //     before a break (however far it is spread): the page had room for
-//     more. A bar standing alone between two breaks is left out: it was
-//     set so.
+//     more. A bar standing alone between two breaks (or between a break
+//     and the score's end) is left out: it was set so, as is a score of
+//     one bar.
 // The report is one line per finding and a totals line; pages, bars and
 // staves are counted from 1.
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,14 +43,18 @@
 #include "app/scene/MVBeamNode.h"
 #include "app/scene/MVLyricNodes.h"
 #include "app/scene/MVNoteNodes.h"
+#include "app/scene/MVPitchMarkNodes.h"
+#include "app/model/MVTextMeasure.h"
 #include "app/scene/MVPickable.h"
+#include "app/scene/MVRangeMarkNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/scene/MVTieSlurNodes.h"
+#include "app/scene/MVTupletNode.h"
 
 namespace mvtest {
 
 struct MVLayoutAuditFinding {
-    enum Type { kOverlap, kWideBar, kOneBarSystem };
+    enum Type { kOverlap, kWideBar, kOneBarSystem, kMargin };
     Type type = kOverlap;
     uint32_t page = 0;
     uint32_t bar = 0;
@@ -58,7 +72,7 @@ struct MVLayoutAuditFinding {
     std::string Key() const
     {
         char text[256];
-        if (type == kOverlap)
+        if (type == kOverlap || type == kMargin)
             return Line();
         std::snprintf(text, sizeof text, "page %u bar %u: %s", page, bar,
                       type == kWideBar ? "wide bar" : "one-bar system");
@@ -77,6 +91,10 @@ struct MVLayoutAuditFinding {
             std::snprintf(text, sizeof text, "page %u bar %u: wide bar, body %.1f mm, contents need %.1f mm%s%s%s",
                           page, bar, width, need, filled.empty() ? "" : " (in ", filled.c_str(),
                           filled.empty() ? "" : ")");
+            break;
+        case kMargin:
+            std::snprintf(text, sizeof text, "page %u bar %u stave %u: %s past the margin", page, bar, stave,
+                          kindA.c_str());
             break;
         case kOneBarSystem:
             std::snprintf(text, sizeof text, "page %u bar %u: one-bar system, %.1f mm wide, the bar needs %.1f mm",
@@ -100,10 +118,11 @@ struct MVLayoutAuditReport {
         std::string out;
         for (const MVLayoutAuditFinding& f : findings)
             out += f.Line() + "\n";
-        char totals[160];
-        std::snprintf(totals, sizeof totals, "total: %zu overlaps, %zu wide bars, %zu one-bar systems\n",
+        char totals[200];
+        std::snprintf(totals, sizeof totals,
+                      "total: %zu overlaps, %zu wide bars, %zu one-bar systems, %zu marks past a margin\n",
                       Count(MVLayoutAuditFinding::kOverlap), Count(MVLayoutAuditFinding::kWideBar),
-                      Count(MVLayoutAuditFinding::kOneBarSystem));
+                      Count(MVLayoutAuditFinding::kOneBarSystem), Count(MVLayoutAuditFinding::kMargin));
         return out + totals;
     }
 };
@@ -118,6 +137,10 @@ struct Object {
     bool content = false;
     int bar = -1;
     int stave = -1;
+    // The note a head, rest, stem, dots or accidental belongs to, and a
+    // slur's two end notes.
+    const void* owner = nullptr;
+    const void* ends[2] = {nullptr, nullptr};
     std::vector<LBoundingBox2T<float>> ink;
     LBoundingBox2T<float> bounds{};
 };
@@ -138,6 +161,33 @@ inline bool Meet(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b,
 {
     return std::fmin(a.right, b.right) - std::fmax(a.left, b.left) > hair &&
            std::fmin(a.bottom, b.bottom) - std::fmax(a.top, b.top) > hair;
+}
+
+// A straight line of the given half thickness as boxes along it.
+inline void AddSegment(Object& o, LPointTemplate<float> a, LPointTemplate<float> b, float half, float x, float y)
+{
+    const int slices = 8;
+    for (int i = 0; i < slices; ++i) {
+        const float t0 = static_cast<float>(i) / slices, t1 = static_cast<float>(i + 1) / slices;
+        const float x0 = a.x + (b.x - a.x) * t0, x1 = a.x + (b.x - a.x) * t1;
+        const float y0 = a.y + (b.y - a.y) * t0, y1 = a.y + (b.y - a.y) * t1;
+        o.ink.push_back(Moved({std::fmin(x0, x1) - half, std::fmin(y0, y1) - half, std::fmax(x0, x1) + half,
+                               std::fmax(y0, y1) + half},
+                              x, y));
+    }
+}
+
+// The ink of a line of text set from a box whose top is the line's top:
+// the letters' width, from the cap height above the baseline down to the
+// baseline, or to the descenders where a letter has one.
+inline LBoundingBox2T<float> TextInk(const char* text, const LFontAttributes& font, float left, float top)
+{
+    const float width = MVMeasureStringFloat(text, font, false, false).width;
+    const float baseline = top + font.GetAscent();
+    bool descender = false;
+    for (const char* c = text; c && *c; ++c)
+        descender = descender || std::strchr("gjpqy,;()Q", *c) != nullptr;
+    return {left, baseline - 0.72f * font.size, left + width, baseline + (descender ? 0.22f * font.size : 0.0f)};
 }
 
 inline void SetPlace(Object& o, const MVCell* cell)
@@ -164,6 +214,7 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
     const LBoundingBox2T<float> rect = Moved(node.GetBoundingRect(), x, y);
     if (auto* stem = dynamic_cast<MVStemNode*>(&node)) {
         o.kind = "stem";
+        o.owner = stem->GetNote();
         SetNotePlace(o, stem->GetNote());
         o.ink.push_back(rect);
         return true;
@@ -175,8 +226,13 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
     case kMVPickableTypeNoteHead: {
         auto* head = static_cast<MVNoteHeadNode*>(pickable);
         const MVPitch* pitch = head->GetPitch();
+        // A rest that only fills the voice's time is not printed.
+        if (pitch && pitch->note && pitch->note->GetNoteClassType() == MVNoteClassNote &&
+            static_cast<const MVNote*>(pitch->note)->IsInvisibleRest())
+            return false;
         o.kind = pitch && pitch->velocity == 0 ? "rest" : "notehead";
         o.content = true;
+        o.owner = pitch ? pitch->note : nullptr;
         SetNotePlace(o, pitch ? pitch->note : nullptr);
         o.ink.push_back(rect);
         return true;
@@ -185,6 +241,10 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
     case kMVPickableTypeDots:
         o.kind = pickable->GetPickableType() == kMVPickableTypeDots ? "dots" : "accidental";
         o.content = true;
+        if (pickable->GetPickableType() == kMVPickableTypeDots)
+            o.owner = static_cast<MVDotsNode*>(pickable)->GetNote();
+        else if (const MVPitch* p = static_cast<MVAccidentalNode*>(pickable)->GetPitch())
+            o.owner = p->note;
         SetPlace(o, pickable->GetCell());
         o.ink.push_back(rect);
         return true;
@@ -225,17 +285,21 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
         o.kind = slur ? "slur" : "tie";
         if (slur) {
             auto* curve = static_cast<MVSlurCurveNode*>(pickable);
+            if (const MVSlur* slur = curve->GetSlur()) {
+                o.ends[0] = slur->start;
+                o.ends[1] = slur->end;
+            }
             o.bar = curve->GetBarIndex();
             SetPlace(o, curve->GetCell());
             const LPointTemplate<float>* c = curve->GetCurve();
-            // Sampled along the curve, each sample as thick as the
-            // slur's middle.
-            const float half = 0.06f * unit;
-            const int samples = 24;
+            // Sampled along the curve, each sample as thick as the lens
+            // is there: its outline at the ends, 0.02 more in the middle.
+            const int samples = 64;
             for (int i = 0; i < samples; ++i) {
                 LBoundingBox2T<float> box{1e30f, 1e30f, -1e30f, -1e30f};
                 for (int k = 0; k < 2; ++k) {
                     const float t = static_cast<float>(i + k) / samples, s = 1 - t;
+                    const float half = (0.01f + 0.02f * 4 * t * s) * unit;
                     const float px = s * s * s * c[0].x + 3 * s * s * t * c[1].x + 3 * s * t * t * c[2].x +
                                      t * t * t * c[3].x;
                     const float py = s * s * s * c[0].y + 3 * s * s * t * c[1].y + 3 * s * t * t * c[2].y +
@@ -262,7 +326,16 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
         o.mark = true;
         o.content = true;
         SetPlace(o, lyric->GetCell());
-        o.ink.push_back(Moved(lyric->GetTextBox(), x, y));
+        const LBoundingBox2T<float>& box = lyric->GetTextBox();
+        const MVLyric* model = lyric->GetLyric();
+        const MVScore* score = model && model->GetCell() && model->GetCell()->bar && model->GetCell()->bar->system
+                                   ? model->GetCell()->bar->system->score
+                                   : nullptr;
+        if (score)
+            o.ink.push_back(Moved(TextInk(model->text.GetString(), MVGetLyricFont(*score, model), box.left, box.top),
+                                  x, y));
+        else
+            o.ink.push_back(Moved(box, x, y));
         return true;
     }
     case kMVPickableTypeDynamics:
@@ -292,9 +365,101 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
         o.ink.push_back(rect);
         return true;
     }
+    case kMVPickableTypeHairpin: {
+        auto* hairpin = static_cast<MVHairpinNode*>(pickable);
+        o.kind = "hairpin";
+        SetPlace(o, pickable->GetCell());
+        const LPointTemplate<float>* p = hairpin->GetPoints();
+        const float half = 0.02f * unit;
+        if (hairpin->GetPointCount() == 4) {
+            AddSegment(o, p[0], p[1], half, x, y);
+            AddSegment(o, p[2], p[3], half, x, y);
+        } else if (hairpin->GetPointCount() == 3) {
+            AddSegment(o, p[0], p[1], half, x, y);
+            AddSegment(o, p[1], p[2], half, x, y);
+        }
+        return true;
+    }
+    case kMVPickableTypeTuplet: {
+        auto* tuplet = static_cast<MVTupletNode*>(pickable);
+        const MVTuplet* model = tuplet->GetTuplet();
+        if (!model || !tuplet->GetScore())
+            return false;
+        o.kind = "tuplet";
+        o.bar = pickable->GetBarIndex();
+        SetPlace(o, pickable->GetCell());
+        const float half = 0.02f * unit;
+        if (model->bracketMode != MVTuplet::kBracketNone) {
+            using P = MVTupletNode::Point;
+            AddSegment(o, tuplet->GetPoint(P::kStart), tuplet->GetPoint(P::kGapStart), half, x, y);
+            AddSegment(o, tuplet->GetPoint(P::kGapEnd), tuplet->GetPoint(P::kEnd), half, x, y);
+        }
+        const LBoundingBox2T<float>& number = tuplet->GetNumberRect();
+        if (tuplet->GetText()[0] != '\0' && model->numberMode != MVTuplet::kNumberNone && !number.IsEmpty()) {
+            // The digits' ink: their width and the height of a capital,
+            // about the box's middle.
+            LFontAttributes font = tuplet->GetScore()->tupletNumberFont;
+            font.size *= unit;
+            const float w = MVMeasureStringFloat(tuplet->GetText(), font, false, false).width;
+            const float cx = (number.left + number.right) / 2, cy = (number.top + number.bottom) / 2;
+            const float hh = 0.36f * font.size;
+            o.ink.push_back(Moved({cx - w / 2, cy - hh, cx + w / 2, cy + hh}, x, y));
+        }
+        return true;
+    }
+    case kMVPickableTypeOctaveMark: {
+        // Its label and its line; the hook at its end points at the notes.
+        auto* octave = static_cast<MVOctaveMarkNode*>(pickable);
+        o.kind = "octave line";
+        o.bar = pickable->GetBarIndex();
+        SetPlace(o, pickable->GetCell());
+        // In stave heights, as the node draws them scaled.
+        const float k = octave->GetScale();
+        const LBoundingBox2T<float>& label = octave->GetLabelRect();
+        if (!label.IsEmpty())
+            o.ink.push_back(Moved({label.left * k, label.top * k, label.right * k, label.bottom * k}, x, y));
+        AddSegment(o, octave->GetStartPoint() * k, octave->GetEndPoint() * k, 0.02f * unit, x, y);
+        return true;
+    }
+    case kMVPickableTypePedalLine:
+        o.kind = "pedal line";
+        o.bar = pickable->GetBarIndex();
+        SetPlace(o, pickable->GetCell());
+        o.ink.push_back(rect);
+        return true;
     default:
         return false;
     }
+}
+
+// Whether two objects are looked at together: marks against everything
+// else, and what a slur, a rest, a hairpin, a tuplet and a line must keep
+// clear of.
+inline bool Checked(const Object& a, const Object& b)
+{
+    const std::string ka = a.kind, kb = b.kind;
+    if (ka == kb)
+        return false;
+    if (a.mark || b.mark)
+        return true;
+    auto noteInk = [](const std::string& k) {
+        return k == "notehead" || k == "rest" || k == "stem" || k == "beam" || k == "accidental" || k == "dots";
+    };
+    auto line = [](const std::string& k) {
+        return k == "hairpin" || k == "tuplet" || k == "octave line" || k == "pedal line";
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        const Object& x = turn ? b : a;
+        const Object& y = turn ? a : b;
+        const std::string kx = x.kind, ky = y.kind;
+        if (kx == "slur" && (noteInk(ky) || line(ky)) && ky != "dots")
+            return !y.owner || (y.owner != x.ends[0] && y.owner != x.ends[1]);
+        if (kx == "rest" && noteInk(ky))
+            return y.owner != x.owner;
+        if (line(kx) && (noteInk(ky) || line(ky)))
+            return true;
+    }
+    return false;
 }
 
 inline void Collect(LSceneNode* node, float unit, std::vector<Object>& out)
@@ -366,7 +531,7 @@ inline MVLayoutAuditReport MVLayoutAudit(MVScore& score, MVRootSceneNode& root)
             const Object& b = objects[order[j]];
             if (b.bounds.left >= a.bounds.right)
                 break;
-            if ((!a.mark && !b.mark) || std::string(a.kind) == b.kind || !Meet(a.bounds, b.bounds, hair))
+            if (!Checked(a, b) || !Meet(a.bounds, b.bounds, hair))
                 continue;
             bool meet = false;
             for (const auto& p : a.ink)
@@ -374,8 +539,18 @@ inline MVLayoutAuditReport MVLayoutAudit(MVScore& score, MVRootSceneNode& root)
                     meet = meet || Meet(p, q, hair);
             if (!meet)
                 continue;
-            const Object& m = a.mark ? a : b;
-            const Object& other = a.mark ? b : a;
+            // The mark, or the line, slur or rest, names the finding.
+            auto rank = [](const Object& o) {
+                const std::string k = o.kind;
+                return o.mark ? 0 : k == "slur" ? 1 : k == "rest" ? 3 : k == "notehead" || k == "stem" ||
+                                                                        k == "beam" || k == "accidental" ||
+                                                                        k == "dots"
+                                                                    ? 4
+                                                                    : 2;
+            };
+            const bool first = rank(a) <= rank(b);
+            const Object& m = first ? a : b;
+            const Object& other = first ? b : a;
             MVLayoutAuditFinding f;
             f.type = MVLayoutAuditFinding::kOverlap;
             f.bar = static_cast<uint32_t>(std::max(m.bar, 0)) + 1;
@@ -384,6 +559,36 @@ inline MVLayoutAuditReport MVLayoutAudit(MVScore& score, MVRootSceneNode& root)
             f.kindA = m.kind;
             f.kindB = other.kind;
             report.findings.push_back(f);
+        }
+    }
+
+    // Margins: the page's left and right margins and its edges, with a
+    // little slack for the ink's rounding.
+    const float slack = 0.5f;
+    for (const Object& o : objects) {
+        if (o.bar < 0 || static_cast<uint32_t>(o.bar) >= score.barCount)
+            continue;
+        const uint32_t page = BarPage(score, static_cast<uint32_t>(o.bar));
+        const LPointTemplate<float> origin = score.ComputePagePosition(page);
+        const float left = origin.x + score.systemLeftOffset - slack;
+        const float right = origin.x + score.pageWidth - score.systemRightOffset + slack;
+        if (o.bounds.left < left || o.bounds.right > right || o.bounds.top < origin.y - slack ||
+            o.bounds.bottom > origin.y + score.pageHeight + slack) {
+            MVLayoutAuditFinding f;
+            f.type = MVLayoutAuditFinding::kMargin;
+            f.page = page + 1;
+            f.bar = static_cast<uint32_t>(o.bar) + 1;
+            f.stave = static_cast<uint32_t>(std::max(o.stave, 0)) + 1;
+            const std::string k = o.kind;
+            f.kindA = k == "notehead" || k == "rest" || k == "stem" || k == "beam" || k == "accidental" || k == "dots"
+                          ? "notes"
+                          : k;
+            // One finding per bar, stave and kind.
+            bool seen = false;
+            for (const MVLayoutAuditFinding& g : report.findings)
+                seen = seen || (g.type == f.type && g.Line() == f.Line());
+            if (!seen)
+                report.findings.push_back(f);
         }
     }
 
@@ -419,14 +624,14 @@ inline MVLayoutAuditReport MVLayoutAudit(MVScore& score, MVRootSceneNode& root)
             report.findings.push_back(f);
         }
     }
-    for (uint32_t s = 0; s + 1 < score.systemCount; ++s) {
+    for (uint32_t s = 0; s < score.systemCount && score.barCount > 1; ++s) {
         const MVSystem* system = score.systems[s];
         if (!system || system->barCount != 1 || system->firstBar >= score.barCount || !system->page)
             continue;
         const MVBar* bar = score.bars[system->firstBar];
         // A bar set alone between two breaks was set so on purpose.
         const MVBar* next = system->firstBar + 1 < score.barCount ? score.bars[system->firstBar + 1] : nullptr;
-        if ((system->firstBar == 0 || bar->layoutBreak != 0) && next && next->layoutBreak != 0)
+        if ((system->firstBar == 0 || bar->layoutBreak != 0) && (!next || next->layoutBreak != 0))
             continue;
         const float header = (bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin) * unit;
         const float width = system->ComputeWidth();

@@ -1,6 +1,7 @@
 // The layout audit over every file of the public MusicXML test suite: no
 // bar wider than twice what its contents need, no one-bar system on a page
-// with room, and no marks drawn over notes or each other, but for the
+// with room, no marks, slurs, rests, hairpins, tuplets or lines drawn over
+// notes or each other and nothing past the page's margins, but for the
 // cases the table below knows, each with its reason. A new case fails; a
 // case the table knows that is gone is told, so that the table shrinks.
 
@@ -31,6 +32,23 @@ enum KnownReason {
     kFileBreak,
     // Marks on notes or on each other: their placement, not their widths.
     kCollision,
+    // An octave line stands at the height its range-mark layout gives it,
+    // a fixed distance from the stave: beams and stems that reach past it
+    // meet its line or its label.
+    kOctaveLine,
+    // A slur of one voice meets the other voice's notes: the slur layout
+    // clears the notes of its own voice only.
+    kOtherVoice,
+    // A slur from a grace note meets the stem of its main note.
+    kGraceSlur,
+    // One bar holds more notes than a system has room for: a bar is never
+    // split, so it runs past the right margin.
+    kOverfullBar,
+    // A text is set at its note, however far that runs past the margin.
+    kTextPastMargin,
+    // The last bar spilled into a system of its own: where systems break
+    // is the system fit's, not the marks'.
+    kLoneLastBar,
     kOther,
 };
 
@@ -102,6 +120,33 @@ const KnownCase kKnownCases[] = {
     {"72c-TransposingInstruments-Change", "page 1 bar 1: wide bar", kFileBreak},
     {"72c-TransposingInstruments-Change", "page 1 bar 2: wide bar", kFileBreak},
     {"72c-TransposingInstruments-Change", "page 1 bar 3: wide bar", kLastSystem},
+    {"00b-Basics-Intervals", "page 1 bar 1 stave 1: notes past the margin", kOverfullBar},
+    {"01b-Pitches-Intervals", "page 2 bar 41: one-bar system", kLoneLastBar},
+    {"02b-Articulations-Texts-PJB", "page 1 bar 2 stave 1: text past the margin", kTextPastMargin},
+    {"02b-Articulations-Texts-PJB", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
+    {"04c-Spanners-Noteedit", "page 1 bar 4 stave 1: overlap octave line / stem", kOctaveLine},
+    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
+    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
+    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / notehead", kOctaveLine},
+    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
+    {"31a-Directions", "page 1 bar 10 stave 1: overlap octave line / stem", kOctaveLine},
+    {"32b-Articulations-Texts", "page 1 bar 2 stave 1: text past the margin", kTextPastMargin},
+    {"32b-Articulations-Texts", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
+    {"33a-Spanners", "page 1 bar 9 stave 1: overlap octave line / stem", kOctaveLine},
+    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
+    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
+    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
+    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
+    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
+    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
+    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
+    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
+    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
+    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / stem", kOtherVoice},
+    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
+    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / stem", kOtherVoice},
+    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
+    {"61f-Lyrics-GracedNotes", "page 1 bar 1 stave 1: overlap slur / stem", kGraceSlur},
 };
 
 // The suite beside the source tree, or beside the folder of worktrees it

@@ -11,6 +11,7 @@
 #include "app/scene/MVTieSlurNodes.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVConnectionFixtures.h"
+#include "tests/support/MVLayoutAudit.h"
 #include "tests/support/MVScoreFixture.h"
 #include "tests/support/RecordingPainter.h"
 
@@ -392,6 +393,95 @@ TEST(MVSlurLayout, LiftedOverTheNotesItPasses)
     }
 }
 
+// A slur on the side of its notes' stems starts and ends past their stem
+// ends: drawn, it crosses none of the stems and beams, its own notes'
+// included (what the layout audit looks at along the curve).
+TEST(MVSlurLayout, OnTheStemSideItClearsTheBeamAndTheStems)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    const struct {
+        const char* what;
+        std::vector<unsigned> steps;
+        MVOrientation side;
+    } cases[] = {
+        {"stems up, slur above", {36, 38, 37, 39}, MVOrientationUp},
+        {"stems down, slur below", {46, 44, 45, 43}, MVOrientationDown},
+        {"a wide leap, slur above", {35, 40, 36, 39, 35, 38}, MVOrientationUp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mvtest::ScoreBuilder builder;
+        builder.Part("P", {mvtest::Standard()}).Bars(1);
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            builder.Note(0, 0, 0, 0.5f + 0.6f * static_cast<float>(i), MVNoteTypeEighth, {c.steps[i]});
+        auto score = builder.Build();
+        MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+        MVNote* b = mvtest::NoteAt(*score, 0, 0, 0, static_cast<unsigned>(c.steps.size() - 1));
+        ASSERT_TRUE(a && b);
+        MVSlur* slur = mvtest::AttachTestSlur(*score, a, b);
+        slur->placement = c.side;
+        slur->bPlacementSet = true;
+        score->CommitChange();
+        ASSERT_NE(a->beam, nullptr) << "the eighths are beamed";
+        ASSERT_EQ(a->GetStemOrientation(), c.side);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*score);
+        for (const mvtest::MVLayoutAuditFinding& f : report.findings)
+            EXPECT_NE(f.kindA, "slur") << f.Line();
+    }
+}
+
+// A slur between the staves with the side a file gives it, whatever the
+// notes between: it bends that way from the line joining its ends and
+// never reaches more than a stave height past them, so it never loops
+// round a stave into the next system.
+TEST(MVSlurLayout, AcrossTheStavesKeepsTheFilesSideWithinItsEnds)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    const struct {
+        const char* what;
+        std::vector<std::pair<unsigned, unsigned>> notes; // stave, step
+        MVOrientation side;
+    } cases[] = {
+        {"below, rising over low notes", {{1, 28}, {1, 18}, {1, 16}, {1, 20}, {0, 37}, {0, 39}}, MVOrientationDown},
+        {"above, falling under high notes", {{0, 40}, {0, 50}, {0, 52}, {1, 26}, {1, 24}}, MVOrientationUp},
+        {"below, falling", {{0, 39}, {0, 37}, {1, 30}, {1, 18}, {1, 26}}, MVOrientationDown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mvtest::ScoreBuilder builder;
+        builder.Part("Piano", {mvtest::Standard(), mvtest::Standard()}).Bars(1).Clef(0, 1, MVClefBass);
+        for (size_t i = 0; i < c.notes.size(); ++i)
+            builder.Note(0, c.notes[i].first, 0, 0.5f + 1.2f * static_cast<float>(i), MVNoteTypeQuarter,
+                         {c.notes[i].second});
+        auto score = builder.Build();
+        auto noteAt = [&](size_t i) {
+            unsigned index = 0;
+            for (size_t k = 0; k < i; ++k)
+                index += c.notes[k].first == c.notes[i].first ? 1 : 0;
+            return mvtest::NoteAt(*score, 0, c.notes[i].first, 0, index);
+        };
+        MVSlur* slur = mvtest::AttachTestSlur(*score, noteAt(0), noteAt(c.notes.size() - 1));
+        slur->placement = c.side;
+        slur->bPlacementSet = true;
+        score->CommitChange();
+        ASSERT_EQ(slur->curves.GetCount(), 2u);
+        LPointTemplate<float> curve[4];
+        MVComputeSlurPieceCurve(*slur->curves[0], *slur->curves[1], 1.0f, curve);
+        const float top = std::fmin(curve[0].y, curve[3].y), bottom = std::fmax(curve[0].y, curve[3].y);
+        bool bends = false;
+        for (int k = 1; k < 100; ++k) {
+            const float t = static_cast<float>(k) / 100, u = 1 - t;
+            const float py = u * u * u * curve[0].y + 3 * u * u * t * curve[1].y + 3 * u * t * t * curve[2].y +
+                             t * t * t * curve[3].y;
+            const float chord = curve[0].y + (curve[3].y - curve[0].y) * t;
+            EXPECT_LE(py, bottom + 1.0f + 1e-3f) << t;
+            EXPECT_GE(py, top - 1.0f - 1e-3f) << t;
+            bends = bends || (c.side == MVOrientationDown ? py > chord + 0.05f : py < chord - 0.05f);
+        }
+        EXPECT_TRUE(bends) << "to the file's side of the line between its ends";
+    }
+}
+
 // A slur between the two staves of a piano part, as a file gives it: the
 // voice runs from one stave into the other. Sampled along its curve it
 // passes by every notehead and stem of both staves between its ends, and
@@ -432,8 +522,19 @@ TEST(MVSlurLayout, AcrossTheStavesClearsTheNotesOfBoth)
         score->CommitChange();
         ASSERT_EQ(slur->curves.GetCount(), 2u);
         const MVOrientation side = slur->placement;
-        EXPECT_NEAR(slur->curves[0]->y, score->ComputeSlurHeightInSystem(a, side), 1e-3) << "the start stays";
-        EXPECT_NEAR(slur->curves[1]->y, score->ComputeSlurHeightInSystem(b, side), 1e-3) << "the end stays";
+        // At the head, or 0.2 past the stem's end on the side of the stem.
+        auto endY = [&](const MVNote* n) {
+            const float head = score->ComputeSlurHeightInSystem(n, side);
+            if (n->GetStemOrientation() != side)
+                return head;
+            const bool down = side == MVOrientationDown;
+            const MVPitch* p = down ? n->pitches[n->pitches.GetCount() - 1] : n->pitches[0];
+            const float tip = score->ComputeNoteOffsetVInSystem(n) + p->ComputeNoteheadPositionRelative().y +
+                              (down ? n->GetStemLength() : -n->GetStemLength());
+            return down ? std::fmax(head, tip + 0.2f) : std::fmin(head, tip - 0.2f);
+        };
+        EXPECT_NEAR(slur->curves[0]->y, endY(a), 1e-3) << "the start stays";
+        EXPECT_NEAR(slur->curves[1]->y, endY(b), 1e-3) << "the end stays";
         LPointTemplate<float> curve[4];
         MVComputeSlurPieceCurve(*slur->curves[0], *slur->curves[1], 1.0f, curve);
         for (size_t i = 1; i + 1 < c.notes.size(); ++i) {

@@ -1,0 +1,157 @@
+// The layout audit over the demo scores of MuseScore 3, exported as
+// MusicXML by mscore3 itself: real pieces for several instruments, with
+// slurs, hairpins, dynamics, tuplets and pedal lines. A finding the table
+// below does not know fails; a known one that is gone is told, so that the
+// table shrinks.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVLayoutAudit.h"
+#include "tests/support/MVMusicXMLFixtures.h"
+#include "tests/support/ScratchHome.h"
+#include "tests/support/ToolPath.h"
+
+namespace {
+
+enum KnownReason {
+    // A tempo mark and a text on one beat are not yet stacked clear of
+    // each other.
+    kMarksOfOneBeat,
+    // A rest of one voice stands where the file's rest stands, on the
+    // other voice's notes.
+    kRestOnNotes,
+    // A pedal line stands at the height its range-mark layout gives, over
+    // stems and beams that reach past it.
+    kRangeLine,
+    // The tuplet's bracket stands where its layout puts it.
+    kTupletHeight,
+    // A slur meets a stem or note its layout does not count as an
+    // obstacle: another voice's, a grace note's, or a piece that hangs
+    // past the system's end.
+    kSlurObstacles,
+    // A text is set at its note, however far that runs past the margin.
+    kTextPastMargin,
+    kCollision,
+};
+
+struct KnownCase {
+    const char* demo;
+    const char* key;
+    KnownReason reason;
+};
+
+const KnownCase kKnownCases[] = {
+    {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
+    {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kSlurObstacles},
+    {"Reunion", "page 1 bar 6 stave 1: overlap slur / stem", kSlurObstacles},
+    {"Reunion", "page 1 bar 6 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
+    {"Reunion", "page 1 bar 6 stave 1: overlap slur / stem", kSlurObstacles},
+    {"Reunion", "page 1 bar 8 stave 1: overlap rest / notehead", kRestOnNotes},
+    {"Reunion", "page 1 bar 8 stave 1: overlap rest / notehead", kRestOnNotes},
+    {"Reunion", "page 1 bar 8 stave 2: overlap rest / notehead", kRestOnNotes},
+    {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
+    {"Reunion", "page 1 bar 14 stave 1: overlap slur / stem", kSlurObstacles},
+    {"Reunion", "page 1 bar 14 stave 1: overlap slur / stem", kSlurObstacles},
+    {"Reunion", "page 1 bar 14 stave 1: slur past the margin", kSlurObstacles},
+    {"Reunion", "page 2 bar 16 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
+    {"Reunion", "page 2 bar 16 stave 1: overlap tempo mark / slur", kCollision},
+    {"Reunion", "page 2 bar 19 stave 2: overlap pedal line / accidental", kRangeLine},
+    {"Reunion", "page 2 bar 19 stave 2: overlap pedal line / stem", kRangeLine},
+    {"Reunion", "page 2 bar 19 stave 2: overlap pedal line / beam", kRangeLine},
+    {"Reunion", "page 2 bar 20 stave 2: overlap pedal line / stem", kRangeLine},
+    {"Reunion", "page 2 bar 20 stave 2: overlap pedal line / beam", kRangeLine},
+    {"Reunion", "page 2 bar 20 stave 2: overlap slur / notehead", kSlurObstacles},
+    {"Reunion", "page 2 bar 21 stave 2: overlap pedal line / stem", kRangeLine},
+    {"Reunion", "page 2 bar 21 stave 2: overlap pedal line / beam", kRangeLine},
+    {"Reunion", "page 2 bar 21 stave 2: overlap slur / accidental", kSlurObstacles},
+    {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},
+    {"Unclaimed_Gift", "page 2 bar 36 stave 1: text past the margin", kTextPastMargin},
+};
+
+std::string DemoFolder()
+{
+    for (const char* folder : {"/usr/share/mscore3-3.2/demos", "/usr/share/mscore3/demos"})
+        if (DIR* d = opendir(folder)) {
+            closedir(d);
+            return folder;
+        }
+    return "";
+}
+
+std::vector<std::string> Demos()
+{
+    std::vector<std::string> names;
+    const std::string folder = DemoFolder();
+    if (DIR* d = folder.empty() ? nullptr : opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(d)) {
+            const std::string name = entry->d_name;
+            for (const char* ext : {".mscx", ".mscz"})
+                if (name.size() > 5 && name.compare(name.size() - 5, 5, ext) == 0)
+                    names.push_back(name);
+        }
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string Stem(const std::string& name) { return name.substr(0, name.size() - 5); }
+
+class MVLayoutAuditDemo : public testing::TestWithParam<std::string> {};
+
+TEST_P(MVLayoutAuditDemo, NoNewFindings)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    testsupport::ScratchHome home{"mvauditdemo-"};
+    ASSERT_TRUE(home.Made());
+    home.UseOwnXdgFolders();
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    const std::string stem = Stem(GetParam());
+    testsupport::ScratchFolder folder("mvauditdemo-out-");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::string out = folder.Path() + "/" + stem + ".musicxml";
+    const testsupport::ProgramRun run = testsupport::RunProgram({"mscore3", "-o", out, DemoFolder() + "/" + GetParam()});
+    if (run.status != 0)
+        GTEST_SKIP() << "mscore3 did not export the demo: " << run.output;
+    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLFile(out);
+    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+    const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+    std::multiset<std::string> known;
+    for (const KnownCase& c : kKnownCases)
+        if (stem == c.demo)
+            known.insert(c.key);
+    std::string unknown;
+    for (const mvtest::MVLayoutAuditFinding& f : report.findings) {
+        const auto it = known.find(f.Key());
+        if (it != known.end())
+            known.erase(it);
+        else
+            unknown += f.Line() + "\n";
+    }
+    EXPECT_TRUE(unknown.empty()) << "new findings:\n" << unknown << "\nthe whole audit:\n" << report.Text();
+    for (const std::string& gone : known)
+        std::printf("%s: the known case \"%s\" is gone: take it out of the table\n", stem.c_str(), gone.c_str());
+}
+
+std::string ParamName(const testing::TestParamInfo<std::string>& info)
+{
+    std::string name = Stem(info.param);
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Demos, MVLayoutAuditDemo, testing::ValuesIn(Demos()), ParamName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(MVLayoutAuditDemo);
+
+} // namespace
