@@ -657,8 +657,10 @@ MVCommand* MVRestsGiveWayExecution(MVScore& score, MVNote& note)
         for (uint64_t i = at + 1; i < order.GetCount() && freed < excess; ++i)
             if (MVGiveWayRest(*order[i]) && taken.Add(order[i]))
                 freed += MVGiveWayTime(*order[i]);
-        for (uint64_t i = at; i-- > 0 && freed < excess;)
-            if (MVGiveWayRest(*order[i]) && taken.Add(order[i]))
+        // Before the note only the rests right before it: one further back
+        // would pull the notes between it and the new note earlier.
+        for (uint64_t i = at; i-- > 0 && freed < excess && MVGiveWayRest(*order[i]);)
+            if (taken.Add(order[i]))
                 freed += MVGiveWayTime(*order[i]);
         if (freed >= excess) {
             MVNote* farthest = taken[taken.GetCount() - 1];

@@ -28,6 +28,7 @@
 #include "app/tools/MVInsertPitchOperation.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVMainWindowGui.h"
+#include "tests/support/ToolPath.h"
 #include "tests/support/XDriver.h"
 
 namespace {
@@ -430,6 +431,101 @@ TEST_F(MVScoreEntryGui, StrictEntryIntoAFullBarTiesTheOverflowIntoTheNextBar)
     EXPECT_EQ(VoiceText(cell.voices[0]), "0:1 r1:1 2:1 3:1 ");
     Key("ctrl+z");
     EXPECT_EQ(VoiceText(cell.voices[0]), "0:1 1:1 2:1 3:1 ");
+}
+
+
+// The same on a score another program wrote: MuseScore 3's demo fugue
+// exported as MusicXML by mscore3. In the first full bar of the upper
+// voice that ends in two notes, a note of twice the last one's value
+// clicked between them: both bars hold their meter, the last note of the
+// bar is tied over the bar line, and every later bar of every stave is as
+// it was, in the view and in the saved file.
+TEST_F(MVScoreEntryGui, StrictEntryOnAnExportedDemoScoreKeepsTheLaterBars)
+{
+    const std::string demo = "/usr/share/mscore3-3.2/demos/Fugue_1.mscx";
+    if (!std::ifstream(demo).good() || !HasProgram("mscore3"))
+        GTEST_SKIP() << "MuseScore 3 and its demo scores are not installed";
+    const std::string xml = m_scratch.Root() + "/Fugue_1.musicxml";
+    const testsupport::ProgramRun run = testsupport::RunProgram({"mscore3", "-o", xml, demo});
+    ASSERT_TRUE(std::ifstream(xml).good()) << run.output;
+    main->Load(xml.c_str());
+    ASSERT_TRUE(Until([&] {
+        MVScoreWindow* w = main->GetFocusedScoreWindow();
+        return w && w->view.pScore && w->view.pScore->barCount > 4 && w->view.GetWidth() > 0;
+    }));
+    Settle();
+    MVEditorView& view = main->GetFocusedScoreWindow()->view;
+    MVScore& s = *view.pScore;
+    main->Command(1383, 0);
+    Settle();
+    ASSERT_TRUE(s.bStrictMode);
+    // The bar: full, three notes or more, no tuplet, the last two sounding,
+    // the last without dots and shorter than a whole note.
+    uint32_t bar = 0;
+    const MVNote* penultimate = nullptr;
+    const MVNote* last = nullptr;
+    for (uint32_t b = 0; b + 3 < s.barCount && !last; ++b) {
+        const MVVoice& voice = s.GetCell(b, 0)->voices[0];
+        if (voice.notes.GetCount() < 3 || !s.IsVoiceFull(&voice))
+            continue;
+        bool tuplet = false;
+        const MVNote* a = nullptr;
+        const MVNote* z = voice.notes.GetHead();
+        for (; z->next; z = static_cast<const MVNote*>(z->next)) {
+            tuplet = tuplet || z->tuplet;
+            a = z;
+        }
+        // Room between the two for a click that hits neither.
+        if (!tuplet && !z->tuplet && !a->IsRest() && !z->IsRest() && z->dots == 0 && z->noteType > MVNoteTypeWhole &&
+            a->pitches.GetCount() && z->pitches.GetCount() && z->GetBarPosition() - a->GetBarPosition() > 0.9f) {
+            bar = b;
+            penultimate = a;
+            last = z;
+        }
+    }
+    ASSERT_NE(last, nullptr) << "no bar to enter into";
+    std::printf("bar %u: %s\n", bar + 1, VoiceText(s.GetCell(bar, 0)->voices[0]).c_str());
+    std::vector<std::string> later;
+    for (uint32_t b = bar + 2; b < s.barCount; ++b)
+        for (uint32_t st = 0; st < s.staveCount; ++st)
+            for (const MVVoice& voice : s.GetCell(b, st)->voices)
+                later.push_back(VoiceText(voice));
+    const uint32_t bars = s.barCount;
+    const float length = static_cast<float>(MVBarLength(*s.GetBar(bar)));
+    main->SetTool(static_cast<MVToolID>(10 + 2 * (last->noteType - 1)), 0);
+    Settle();
+    MVCell& cell = *s.GetCell(bar, 0);
+    view.ScrollShowBar(*cell.bar);
+    Settle();
+    int sx = 0, sy = 0;
+    CellPoint(view, cell, (penultimate->GetBarPosition() + last->GetBarPosition()) / 2, -0.25f, sx, sy);
+    MoveTo(sx, sy);
+    Click(sx, sy);
+    Shot("entered");
+    std::printf("after: %s| %s\n", VoiceText(s.GetCell(bar, 0)->voices[0]).c_str(),
+                VoiceText(s.GetCell(bar + 1, 0)->voices[0]).c_str());
+    auto check = [&](const MVScore& score, const char* where) {
+        SCOPED_TRACE(where);
+        EXPECT_EQ(score.barCount, bars);
+        for (uint32_t b = bar; b <= bar + 1; ++b)
+            EXPECT_NEAR(score.GetTotalNoteTime(&score.GetCell(b, 0)->voices[0]), length, 3.0f) << "bar " << b + 1;
+        const MVNote* end = score.GetCell(bar, 0)->voices[0].notes.GetHead();
+        while (end && end->next)
+            end = static_cast<const MVNote*>(end->next);
+        ASSERT_TRUE(end && end->pitches.GetCount());
+        EXPECT_NE(end->pitches[0]->Marks().tie, nullptr) << "not tied over the bar line";
+        size_t i = 0;
+        for (uint32_t b = bar + 2; b < score.barCount; ++b)
+            for (uint32_t st = 0; st < score.staveCount; ++st)
+                for (const MVVoice& voice : score.GetCell(b, st)->voices)
+                    if (i < later.size())
+                        EXPECT_EQ(VoiceText(voice), later[i++]) << "bar " << b + 1 << " stave " << st + 1;
+    };
+    check(s, "in the view");
+    const std::string path = m_scratch.Root() + "/fugue.mvd";
+    ASSERT_TRUE(view.Save(path.c_str(), false, false));
+    std::unique_ptr<MVScore> saved = Reload(path);
+    check(*saved, "in the file");
 }
 
 } // namespace
