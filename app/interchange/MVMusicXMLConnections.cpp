@@ -285,6 +285,29 @@ void MVMusicXMLToScore::CloseTuplet(MVScore& s, MVMusicXMLVoiceTime& time)
     MVMusicXMLOpenTuplet open = time.tuplets[--time.depth];
     MVNote* first = open.first;
     MVNote* last = open.last;
+    // A lone note that a level only its time modification shows leaves
+    // unfilled (a 128th alone, a 64th under 2:1) is no tuplet the model
+    // holds: a hidden rest of its value after it, both under twice the
+    // ratio, keeps its time, so the notes after it stay on theirs.
+    if (first && first == last && open.number == 0 && open.length < open.span - 0.5 && first->voice &&
+        2 * open.actual <= kMVMusicXMLMaxTimeModification) {
+        if (MVNote* rest = MVScore::CreateRest()) {
+            rest->noteType = first->noteType;
+            rest->dots = first->dots;
+            rest->bInvisible = true;
+            const MVNote* next = static_cast<const MVNote*>(first->next);
+            s.SetNotePosition(rest, next ? (first->position + next->position) / 2 : first->position + 0.1f);
+            s._AttachNote(rest, first->voice);
+            if (rest->voice && first->next == rest) {
+                open.actual *= 2;
+                last = rest;
+            } else {
+                if (rest->voice)
+                    s._DetachNote(rest);
+                delete rest;
+            }
+        }
+    }
     MVTuplet* parent = nullptr;
     // One note alone is no tuplet the model holds: it keeps its value.
     if (!first || !last || first == last || !first->GetCell() || !s.ComputeNewTuplet(first, last, parent))

@@ -473,7 +473,7 @@ TEST(MVMusicXMLNotePlacement, LeftOutNotesAreTold)
 // the written type (the suite's 03a, 11d, 02b, 33e, 03d).
 // Time from the durations where the written values do not give it: notes
 // without a type in a tuplet's time, a voice that enters inside another's
-// triplet, nested tuplets whose inner notes give their ratio alone or the
+// triplet, a tuplet after a lone 128th, nested tuplets whose inner notes give their ratio alone or the
 // product of both. Every note at its time, the bar full, the next bar on
 // its line.
 TEST(MVMusicXMLNotePlacement, TimesComeFromTheDurations)
@@ -521,6 +521,15 @@ TEST(MVMusicXMLNotePlacement, TimesComeFromTheDurations)
          3,
          "0 0 0.0000 67 0.3333\n0 0 0.3333 60 0.3333\n0 0 0.3333 69 0.3333\n0 0 0.6667 62 0.3333\n"
          "0 0 0.6667 71 0.3333\n0 0 1.0000 64 3.0000\n0 0 1.0000 67 3.0000\n0 0 4.0000 72 1.0000\n"},
+        // The lone 128th is a 64th that sounds half its time, a hidden
+        // rest after it: the triplet after it starts on time.
+        {"a triplet after a lone 128th in an under-full bar",
+         "<attributes><divisions>96</divisions></attributes>" + MusicXMLNote("C", 4, "128th", 3) +
+             MusicXMLNote("D", 4, "eighth", 32, ratio(3, 2)) + MusicXMLNote("E", 4, "eighth", 32, ratio(3, 2)) +
+             MusicXMLNote("F", 4, "eighth", 32, ratio(3, 2)),
+         96,
+         "0 0 0.0000 60 0.0156\n0 0 0.0313 62 0.3333\n0 0 0.3646 64 0.3333\n0 0 0.6979 65 0.3333\n"
+         "0 0 1.0313 72 1.0000\n"},
         {"nested tuplets, the inner notes with the product of both ratios", nested(9, 4), 9, nestedList},
         {"nested tuplets, the inner notes with their own ratio alone", nested(3, 2), 9, nestedList},
     };
