@@ -219,10 +219,14 @@ void MVEditTextOperation<T>::EvTextEditorChanged()
         return;
     UpdateScreenRect(editor.GetBounds());
     const char* text = area.GetString();
-    const MVStringSize size = MVMeasureStringFloat(text && *text ? text : "  ", font, false, false);
-    rcEditBox.right = rcEditBox.left + size.width;
-    rcEditBox.bottom = rcEditBox.top + size.height;
+    // As wide as the text and two blanks more: a box only as wide as the
+    // text broke a short syllable over two lines as it was typed.
+    const MVStringSize room = MVMeasureStringFloat("  ", font, false, false);
+    const MVStringSize size = text && *text ? MVMeasureStringFloat(text, font, false, false) : MVStringSize{};
+    rcEditBox.right = rcEditBox.left + size.width + room.width;
+    rcEditBox.bottom = rcEditBox.top + (size.height > room.height ? size.height : room.height);
     editor.SetBounds(rcEditBox);
+    area.FindSegments(rcEditBox.GetWidth(), rcEditBox.GetHeight());
     const LSceneView<LPaintControlPrePaint>& control = pView->GetSceneView();
     const float zoom = control.GetScale();
     if (rcEditBox.GetWidth() * zoom <= control.GetWidth() && rcEditBox.GetHeight() * zoom <= control.GetHeight() &&

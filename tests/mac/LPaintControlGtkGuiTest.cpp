@@ -299,11 +299,17 @@ TEST_P(LPaintControlGtkGuiTest, AScrollViewOverALargeDrawingScrollsByTheWheelAnd
     };
     ASSERT_TRUE(Until([&] { return showsOffset(0); }));
 
-    // Three notches down: three lines of ten points.
+    // Three notches down: a notch is pow(page, 2/3) points, as on the
+    // desktop.
+    const double page = scroll->GetContentView()->GetBounds().size.height;
+    const int wheeled = int(3 * std::pow(page, 2.0 / 3.0) * s);
     ASSERT_EQ(Xdotool("mousemove --sync --window " + id + " " + std::to_string(50 * s) + " " +
                       std::to_string(150 * s) + " click --repeat 3 --delay 30 5"),
               0);
-    ASSERT_TRUE(Until([&] { return showsOffset(30 * s); })) << bands.GetScrollOffsetY();
+    ASSERT_TRUE(Until([&] {
+        const int now = bands.GetScrollOffsetY();
+        return std::abs(now - wheeled) <= s && showsOffset(now);
+    })) << bands.GetScrollOffsetY() << " for " << wheeled;
 
     // The vertical knob dragged down by 50 points of its track.
     PScroller* scroller = scroll->GetVerticalScroller();

@@ -272,6 +272,49 @@ TEST_F(PWindowMouseTest, RestingOnAViewShowsItsTooltipUntilAPressOrAnotherView)
     EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
 }
 
+// A control that names the part under the pointer sets its tooltip while
+// the pointer rests on it: the text shows after the rest, a new text
+// replaces the box, and after a press nothing shows until the pointer
+// moves on.
+TEST_F(PWindowMouseTest, ATooltipSetUnderTheRestingPointerShowsAfterTheRest)
+{
+    window->OrderFront();
+    Noting* bar = Add(PRectMake(0, 0, 200, 100), "bar");
+    Add(PRectMake(200, 0, 100, 100), "other");
+    PApplication::Get().SetMouseLocation(PPointMake(120, 150));
+    auto wait = [&] {
+        m_clock.Advance(PToolTipDelayMicroseconds + 1000);
+        PRunLoopGetMain().RunOnce(0);
+    };
+    Send(PEventType::MouseMoved, 20, 50);
+    wait();
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+    bar->SetToolTip("Open");
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr); // not before the rest
+    wait();
+    EXPECT_STREQ(PToolTipGetShownText(), "Open");
+    // Another part of the control: the old box goes at once.
+    bar->SetToolTip("Save");
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+    wait();
+    EXPECT_STREQ(PToolTipGetShownText(), "Save");
+    // The same text again changes nothing.
+    PWindow* shown = PToolTipGetShownWindow();
+    bar->SetToolTip("Save");
+    EXPECT_EQ(PToolTipGetShownWindow(), shown);
+    // A press dismisses it; a text set afterwards stays away.
+    Send(PEventType::LeftMouseDown, 20, 50);
+    Send(PEventType::LeftMouseUp, 20, 50);
+    bar->SetToolTip("Export");
+    wait();
+    EXPECT_EQ(PToolTipGetShownWindow(), nullptr);
+    // Over another view and back: shown again.
+    Send(PEventType::MouseMoved, 250, 50);
+    Send(PEventType::MouseMoved, 20, 50);
+    wait();
+    EXPECT_STREQ(PToolTipGetShownText(), "Export");
+}
+
 namespace {
 
 class CountingButton : public PButton {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/MVTextMeasure.h"
 #include "app/commands/MVCommand.h"
 #include "app/editor/MVNodeEvents.h"
 #include "app/model/MVNote.h"
@@ -281,6 +282,23 @@ TEST_F(MVLyricOperations, ABoxMessageRepaintsTheBox)
     EXPECT_FALSE(view->repaints.empty());
     // The box grew with the text.
     EXPECT_GT(Op()->rcEditBox.GetWidth(), 2.0f);
+}
+
+// A short syllable typed letter by letter stays on one line: the box is
+// the text's width and room beside it.
+TEST_F(MVLyricOperations, TheBoxIsAsWideAsItsTextAndRoom)
+{
+    StartAt(N(0), 1);
+    for (const char* letter : {"a", "r", "e"}) {
+        view->EvChar(letter);
+        EXPECT_EQ(Op()->HandleCommand(kMVTextEditChangedMessage, 0, 0), MVOperationContinue);
+        EXPECT_EQ(Op()->area.GetLineCount(), 1u) << Op()->GetText();
+    }
+    EXPECT_STREQ(Op()->GetText(), "are");
+    const LFontAttributes& font = Op()->font;
+    const float text = MVMeasureStringFloat("are", font, false, false).width;
+    const float room = MVMeasureStringFloat("  ", font, false, false).width;
+    EXPECT_NEAR(Op()->rcEditBox.GetWidth(), text + room, 1e-3f);
 }
 
 class MVMoveLyric : public MVLyricOperations {};
