@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "app/interchange/MVMusicXMLToScore.h"
+#include "app/layout/MVPathManager.h"
+#include "app/model/MVPitch.h"
 
 namespace {
 
@@ -149,4 +151,86 @@ void MVMusicXMLToScore::AdjustNoteLayout(MVScore& s)
         b[k] = positions[k];
     }
     s.SetNotePosition(noteArray, positionArray, count);
+}
+
+namespace {
+
+// Stave heights between a rest's glyph and a head it must clear.
+constexpr float kMVMusicXMLRestAir = 0.05f;
+constexpr int kMVMusicXMLMostRestSteps = 12;
+
+struct MVMusicXMLTimedNote {
+    const MVNote* note;
+    double from;
+    double to;
+};
+
+} // namespace
+
+void MVMusicXMLToScore::MoveRestsClearOfVoices(MVScore& s)
+{
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    LVector<MVMusicXMLTimedNote> timed[MVCell::kVoiceCount];
+    for (uint32_t b = 0; b < s.barCount; ++b) {
+        MVBar* bar = s.bars[b];
+        for (uint32_t c = 0; bar && c < bar->cellCount; ++c) {
+            MVCell* cell = bar->cells[c];
+            if (!cell || !cell->stave || cell->stave->staffType != MVStaffTypeStandard)
+                continue;
+            uint32_t voices = 0;
+            for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v) {
+                timed[v].SetCount(0);
+                double t = 0;
+                for (const MVNote* n = cell->voices[v].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next)) {
+                    const double d = s.ComputeNoteDuration(n);
+                    if (!timed[v].Add(MVMusicXMLTimedNote{n, t, t + d}))
+                        return;
+                    t += d;
+                }
+                voices += cell->voices[v].notes.IsEmpty() ? 0 : 1;
+            }
+            if (voices < 2)
+                continue;
+            for (uint32_t v = 0; v < MVCell::kVoiceCount; ++v)
+                for (const MVMusicXMLTimedNote& r : timed[v]) {
+                    MVNote* rest = const_cast<MVNote*>(r.note);
+                    if (!rest->IsRest() || rest->IsInvisibleRest() || rest->pitches.IsEmpty())
+                        continue;
+                    // The heads of the other voices sounding with it.
+                    float highest = 1e9f, lowest = -1e9f;
+                    for (uint32_t w = 0; w < MVCell::kVoiceCount; ++w)
+                        for (const MVMusicXMLTimedNote& o : timed[w]) {
+                            if (w == v || o.note->IsRest() || o.to <= r.from + 1e-6 || o.from >= r.to - 1e-6)
+                                continue;
+                            for (const MVPitch* p : o.note->pitches) {
+                                const float y = MVPitchStaveHeightFromPosition(p);
+                                highest = std::fmin(highest, y - 0.125f);
+                                lowest = std::fmax(lowest, y + 0.125f);
+                            }
+                        }
+                    if (highest > 1e8f)
+                        continue;
+                    MVPitch& pitch = *rest->pitches[0];
+                    const int32_t start = pitch.staffPosition;
+                    const bool up = v % 2 == 0;
+                    // The rest glyphs are drawn for the middle line and
+                    // moved by the position's distance from it.
+                    const float middle = cell->stave->GetStaveHeightFromPosition(4);
+                    auto clear = [&]() {
+                        const LBoundingBox2T<float>& g =
+                            paths.GetPath(MVRestPath(rest->noteType, pitch.staffPosition)).bounds;
+                        const float shift = MVPitchStaveHeightFromPosition(&pitch) - middle;
+                        return shift + g.bottom + kMVMusicXMLRestAir <= highest ||
+                               shift + g.top - kMVMusicXMLRestAir >= lowest;
+                    };
+                    int steps = 0;
+                    while (!clear() && steps++ < kMVMusicXMLMostRestSteps)
+                        pitch.staffPosition += up ? 2 : -2;
+                    if (!clear())
+                        pitch.staffPosition = start;
+                    if (pitch.staffPosition != start && rest->voice)
+                        rest->voice->MarkChanged();
+                }
+        }
+    }
 }

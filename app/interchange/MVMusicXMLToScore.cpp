@@ -580,6 +580,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     process.SetProgress(base + 0.2);
     AdjustNoteLayout(*score);
     ClearLayoutRestNotes(*score);
+    MoveRestsClearOfVoices(*score);
     score->CommitChange();
     SpreadNotesForMarks(*score);
     score->CommitChange();

@@ -398,6 +398,9 @@ public:
     void AdjustNoteLayout(MVScore& score);
     // Takes the spacer rests out of the score.
     void ClearLayoutRestNotes(MVScore& score);
+    // Rests of one voice moved off the other voices' notes sounding with
+    // them: up for the first and third voices, down for the others.
+    void MoveRestsClearOfVoices(MVScore& score);
 
     // --- Slurs, tuplets and glissandi (MVMusicXMLConnections.cpp) -------
     void LoadConnections(const LXMLElement& element, const LXMLElement& notations, MVMusicXMLNote& note) const;

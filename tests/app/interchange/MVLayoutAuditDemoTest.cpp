@@ -26,9 +26,6 @@ enum KnownReason {
     // A tempo mark and a text on one beat are not yet stacked clear of
     // each other.
     kMarksOfOneBeat,
-    // A rest of one voice stands where the file's rest stands, on the
-    // other voice's notes.
-    kRestOnNotes,
     // A pedal line stands at the height its range-mark layout gives, over
     // stems and beams that reach past it.
     kRangeLine,
@@ -55,9 +52,6 @@ const KnownCase kKnownCases[] = {
     {"Reunion", "page 1 bar 6 stave 1: overlap slur / stem", kSlurObstacles},
     {"Reunion", "page 1 bar 6 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
     {"Reunion", "page 1 bar 6 stave 1: overlap slur / stem", kSlurObstacles},
-    {"Reunion", "page 1 bar 8 stave 1: overlap rest / notehead", kRestOnNotes},
-    {"Reunion", "page 1 bar 8 stave 1: overlap rest / notehead", kRestOnNotes},
-    {"Reunion", "page 1 bar 8 stave 2: overlap rest / notehead", kRestOnNotes},
     {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
     {"Reunion", "page 1 bar 14 stave 1: overlap slur / stem", kSlurObstacles},
     {"Reunion", "page 1 bar 14 stave 1: overlap slur / stem", kSlurObstacles},

@@ -380,6 +380,60 @@ TEST_F(MVMusicXMLPassesTest, HairpinsRunBetweenTheirDynamics)
     }
 }
 
+// A rest of the lower voice under the upper voice's chord moves down clear
+// of its heads, one of the upper voice over a low chord moves up; a rest
+// already clear, or alone in its bar, stays at the middle line.
+TEST_F(MVMusicXMLPassesTest, RestsMoveClearOfTheOtherVoice)
+{
+    auto voice = [](int v, const std::string& notes) {
+        std::string out = notes;
+        size_t at = 0;
+        const std::string tag = "<voice>" + std::to_string(v) + "</voice>";
+        while ((at = out.find("</duration>", at)) != std::string::npos) {
+            at += 11;
+            out.insert(at, tag);
+            at += tag.size();
+        }
+        return out;
+    };
+    const std::string rest = "<note><rest/><duration>4</duration><type>quarter</type></note>";
+    auto chord = [](const char* a, int oa, const char* b, int ob) {
+        return Note(a, oa, "quarter", 4) + "<note><chord/><pitch><step>" + b + "</step><octave>" +
+               std::to_string(ob) + "</octave></pitch><duration>4</duration><type>quarter</type></note>";
+    };
+    const struct {
+        const char* what;
+        std::string upper, lower;
+        int restVoice;
+        int direction; // -1 down, +1 up, 0 stays
+    } cases[] = {
+        {"lower rest under a chord", chord("B", 4, "D", 5) + Note("C", 5, "half", 8) + Note("C", 5, "quarter", 4),
+         rest + Note("G", 4, "half", 8) + Note("G", 4, "quarter", 4), 1, -1},
+        {"upper rest over a chord", rest + Note("C", 5, "half", 8) + Note("C", 5, "quarter", 4),
+         chord("G", 4, "B", 4) + Note("G", 4, "half", 8) + Note("G", 4, "quarter", 4), 0, 1},
+        {"clear already", chord("A", 5, "C", 6) + Note("C", 5, "half", 8) + Note("C", 5, "quarter", 4),
+         rest + Note("G", 4, "half", 8) + Note("G", 4, "quarter", 4), 1, 0},
+    };
+    for (const auto& c : cases) {
+        const std::string measure =
+            Attributes() + voice(1, c.upper) + "<backup><duration>16</duration></backup>" + voice(2, c.lower);
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what;
+        const MVNote* r = Cell(*imported.score, 0).voices[c.restVoice].notes.GetHead();
+        ASSERT_TRUE(r && r->IsRest()) << c.what;
+        const int32_t position = r->pitches[0]->staffPosition;
+        if (c.direction < 0)
+            EXPECT_LT(position, 4) << c.what;
+        else if (c.direction > 0)
+            EXPECT_GT(position, 4) << c.what;
+        else
+            EXPECT_EQ(position, 4) << c.what;
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+        for (const mvtest::MVLayoutAuditFinding& f : report.findings)
+            EXPECT_NE(f.kindA, "rest") << c.what << ": " << f.Line();
+    }
+}
+
 // Syllables joined by an elision keep the hyphen of the last; a held
 // syllable's line reaches over the notes that carry only its extender, up
 // to the one that ends it; lines of one number and other names (the
