@@ -541,7 +541,7 @@ TEST_F(MVMainDialogDispatchTest, EveryMenuItemRibbonButtonAndKeyReachesAHandlerO
     std::vector<std::pair<int, std::string>> walked;
     int rows = 0;
     const LMenuItem* menu = MVMainDialogMenuRows(rows);
-    ASSERT_EQ(rows, 390);
+    ASSERT_EQ(rows, 391);
     for (int i = 0; i < rows; ++i) {
         const int id = menu[i].command < 0 ? -menu[i].command : menu[i].command;
         if (id > 1) // 0 separators, -1 submenus and their ends
