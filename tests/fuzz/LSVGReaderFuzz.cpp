@@ -46,11 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         (buffer.GetWidthPixels() < 1 || buffer.GetWidthPixels() > box || buffer.GetHeightPixels() < 1 ||
          buffer.GetHeightPixels() > box))
         __builtin_trap();
+    // The cap is the files' in kind, smaller in size: a raster of
+    // megapixels per input would leave the fuzzer a dozen runs a second.
+    constexpr uint64_t kOwnSizeCap = 65536;
     LVectorImageImageBufferSaveData own;
-    own.maxPixels = kLVectorImageMaxFileRenderPixels;
+    own.maxPixels = kOwnSizeCap;
     LImageBuffer whole;
     if (LVectorImageSaveImageBuffer(job, whole, image, own) == LProcessResultDone &&
-        uint64_t(whole.GetWidthPixels()) * uint64_t(whole.GetHeightPixels()) > kLVectorImageMaxFileRenderPixels)
+        uint64_t(whole.GetWidthPixels()) * uint64_t(whole.GetHeightPixels()) > kOwnSizeCap)
         __builtin_trap();
     return 0;
 }
