@@ -17,9 +17,10 @@ class LPaintContext;
 // Renders larger than this many pixels are scaled down to it.
 constexpr uint64_t kLVectorImageMaxRenderPixels = 150000000;
 // Pictures read from files (with or without a box to draw into) are
-// rendered at most this large (64 MB of pixels) and for at most this
-// long: a document of a hundred bytes may ask for any size.
-constexpr uint64_t kLVectorImageMaxFileRenderPixels = 16777216;
+// rendered at most this large (48 MB of pixels: an A4 page at 300 dpi)
+// and for at most this long: a document of a hundred bytes may ask for
+// any size.
+constexpr uint64_t kLVectorImageMaxFileRenderPixels = 12000000;
 constexpr unsigned kLVectorImageFileRenderMs = 5000;
 
 template <class C>

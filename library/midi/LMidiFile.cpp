@@ -189,8 +189,15 @@ uint64_t LMidiFile::ReadNextEventInBuffer(uint64_t offset, const uint8_t* buffer
             // Running status: this byte is the first data byte.
             status = state.channelEvent.status;
             at = offset;
-            if (status < 0x80)
-                return offset + 1; // a data byte with no status before it
+            if (status < 0x80) {
+                // A data byte with no status before it: skipped, and told.
+                if (state.cutAt < 0) {
+                    state.cutAt = static_cast<int64_t>(offset);
+                    state.cutWhat = nullptr;
+                    state.cutClaimed = 0;
+                }
+                return offset + 1;
+            }
         }
         const uint64_t need = MidiIsTwoByteStatus(status) ? 1 : 2;
         if (length - at < need)
@@ -446,7 +453,11 @@ LProcessResult LMidiFile::ProcessLoadFromMemory(LProcessInterface* process, cons
         if (state.cutAt < 0 || loadWarning[0])
             return;
         const unsigned long long at = chunkStart + static_cast<uint64_t>(state.cutAt);
-        if (state.cutClaimed)
+        if (!state.cutWhat)
+            std::snprintf(loadWarning, sizeof loadWarning,
+                          "track %llu: the data byte at byte %llu has no status before it and was skipped",
+                          static_cast<unsigned long long>(chunkNumber), at);
+        else if (state.cutClaimed)
             std::snprintf(loadWarning, sizeof loadWarning,
                           "track %llu: the %s at byte %llu says %llu bytes, more than its track holds; the rest of "
                           "the track is lost",

@@ -39,8 +39,9 @@ struct LMidiEventData {
     // chunk is damaged from there), or -1.
     int64_t longNumberAt;
     // Where in the chunk an event began that runs past the chunk's end
-    // (the rest of the chunk is lost), or -1; what it was and the length
-    // it claimed (0 when it has none).
+    // (the rest of the chunk is lost), or -1; what it was (null: a data
+    // byte without a status, skipped) and the length it claimed (0 when
+    // it has none).
     int64_t cutAt;
     const char* cutWhat;
     uint64_t cutClaimed;

@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as an SVG document and renders what was read into
-// a small picture: nothing may crash, overrun or hang, whatever the input.
+// a box and at its own size: nothing may crash, overrun or hang, whatever
+// the input.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,14 +32,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (image.width < 0 || image.height < 0)
         __builtin_trap();
+    // Drawn as pictures are drawn: into boxes of several sizes (the last
+    // byte picks one), and through the entry without a box, capped as
+    // files are. The raster is the viewBox at the scale that fits the box.
+    static const int kBoxes[] = {48, 1000, 300, 7};
+    const int box = kBoxes[data[size - 1] & 3];
     LVectorImageImageBufferSaveData target;
-    target.width = 48;
-    target.height = 48;
+    target.width = box;
+    target.height = box;
+    target.maxPixels = kLVectorImageMaxFileRenderPixels;
     LImageBuffer buffer;
-    // The raster is the viewBox at the scale that fits 48 x 48.
     if (LVectorImageSaveImageBuffer(job, buffer, image, target) == LProcessResultDone &&
-        (buffer.GetWidthPixels() < 1 || buffer.GetWidthPixels() > 48 || buffer.GetHeightPixels() < 1 ||
-         buffer.GetHeightPixels() > 48))
+        (buffer.GetWidthPixels() < 1 || buffer.GetWidthPixels() > box || buffer.GetHeightPixels() < 1 ||
+         buffer.GetHeightPixels() > box))
+        __builtin_trap();
+    // The cap is the files' in kind, smaller in size: a raster of
+    // megapixels per input would leave the fuzzer a dozen runs a second.
+    constexpr uint64_t kOwnSizeCap = 65536;
+    LVectorImageImageBufferSaveData own;
+    own.maxPixels = kOwnSizeCap;
+    LImageBuffer whole;
+    if (LVectorImageSaveImageBuffer(job, whole, image, own) == LProcessResultDone &&
+        uint64_t(whole.GetWidthPixels()) * uint64_t(whole.GetHeightPixels()) > kOwnSizeCap)
         __builtin_trap();
     return 0;
 }

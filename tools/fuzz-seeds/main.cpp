@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -1456,6 +1457,203 @@ void RasterImageFiles()
     }
 }
 
+
+// --- Damaged copies ----------------------------------------------------------
+//
+// Readers meet damaged files more than any other: each seed of the file
+// readers below (and, for the MusicXML readers, the smallest files of the
+// public suite when it is at hand) is written again cut short, with bits
+// flipped, with huge and zero lengths in its chunks, with a chunk twice,
+// and for markup with a comment left open and numbers out of range. The
+// control bytes a target reads first are kept.
+
+// A fixed sequence, so that the seeds come out the same every time.
+uint32_t gDamageState = 12345;
+uint32_t DamageRandom()
+{
+    gDamageState = gDamageState * 1103515245u + 12345u;
+    return gDamageState >> 8;
+}
+
+void PutDamaged(const char* target, const std::string& stem, const std::string& name, const std::string& bytes)
+{
+    Put(target, ("damaged-" + stem + "-" + name).c_str(), bytes);
+}
+
+// Offsets of the four-character tags of chunked files with a 32-bit
+// length after them.
+std::vector<size_t> ChunkTags(const std::string& bytes, const std::vector<std::string>& tags)
+{
+    std::vector<size_t> found;
+    for (size_t i = 0; i + 8 <= bytes.size() && found.size() < 6; ++i)
+        for (const std::string& tag : tags)
+            if (bytes.compare(i, 4, tag) == 0) {
+                found.push_back(i);
+                break;
+            }
+    return found;
+}
+
+void SetLength(std::string& bytes, size_t at, uint32_t value, bool big)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + 4 + size_t(k)] = char(big ? value >> (24 - 8 * k) : value >> (8 * k));
+}
+
+uint32_t GetLength(const std::string& bytes, size_t at, bool big)
+{
+    uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t b = uint8_t(bytes[at + 4 + size_t(k)]);
+        v |= big ? b << (24 - 8 * k) : b << (8 * k);
+    }
+    return v;
+}
+
+enum class DamageKind { Chunks, Markup };
+
+void Damage(const char* target, const std::string& stem, const std::string& whole, size_t prefix, DamageKind kind,
+            bool bigEndian)
+{
+    if (whole.size() <= prefix + 4)
+        return;
+    const std::string head = whole.substr(0, prefix), body = whole.substr(prefix);
+    for (const int part : {1, 2, 3}) {
+        const size_t cut = body.size() * size_t(part) / 4;
+        PutDamaged(target, stem, "cut" + std::to_string(part), head + body.substr(0, cut));
+    }
+    PutDamaged(target, stem, "cut-last", head + body.substr(0, body.size() - 1));
+    for (int flip = 0; flip < 4; ++flip) {
+        std::string flipped = body;
+        for (int k = 0; k < 1 + flip; ++k) {
+            const size_t at = DamageRandom() % flipped.size();
+            flipped[at] = char(flipped[at] ^ (1 << (DamageRandom() % 8)));
+        }
+        PutDamaged(target, stem, "flip" + std::to_string(flip), head + flipped);
+    }
+    if (kind == DamageKind::Chunks) {
+        const std::vector<size_t> tags =
+            ChunkTags(body, {"MThd", "MTrk", "RIFF", "fmt ", "data", "fact", "LIST", "FORM", "COMM", "SSND"});
+        int n = 0;
+        for (const size_t at : tags) {
+            for (const uint32_t value : {0u, 0xFFFFFFFFu, 0x0FFFFFFFu, 1u}) {
+                std::string changed = body;
+                SetLength(changed, at, value, bigEndian);
+                PutDamaged(target, stem, "chunk" + std::to_string(n) + "-length" + std::to_string(value), head + changed);
+            }
+            // The chunk twice.
+            const uint64_t length = GetLength(body, at, bigEndian);
+            if (body.compare(at, 4, "RIFF") != 0 && body.compare(at, 4, "FORM") != 0 && at + 8 + length <= body.size()) {
+                std::string twice = body;
+                twice.insert(at, body.substr(at, 8 + size_t(length)));
+                PutDamaged(target, stem, "chunk" + std::to_string(n) + "-twice", head + twice);
+            }
+            ++n;
+        }
+        // A header that announces many tracks, or a few missing.
+        if (body.compare(0, 4, "MThd") == 0 && body.size() >= 14) {
+            for (const int tracks : {0xFFFF, 3, 0}) {
+                std::string changed = body;
+                changed[10] = char(tracks >> 8);
+                changed[11] = char(tracks);
+                PutDamaged(target, stem, "tracks" + std::to_string(tracks), head + changed);
+            }
+        }
+        return;
+    }
+    // Markup: a comment, a section and an instruction left open part way,
+    // a closing tag gone, the first numbers huge or zero.
+    const size_t middle = body.find('<', body.size() / 2);
+    if (middle != std::string::npos) {
+        for (const char* open : {"<!-- open ", "<![CDATA[ open ", "<?open "})
+            PutDamaged(target, stem, std::string("open-") + (open[1] == '!' ? (open[2] == '-' ? "comment" : "cdata") : "pi"),
+                       head + body.substr(0, middle) + open + body.substr(middle));
+    }
+    const size_t close = body.find("</", body.size() / 3);
+    if (close != std::string::npos) {
+        const size_t end = body.find('>', close);
+        if (end != std::string::npos)
+            PutDamaged(target, stem, "no-close", head + body.substr(0, close) + body.substr(end + 1));
+    }
+    for (const char* number : {"99999999999999999999", "0", "-1e39"}) {
+        std::string changed = body;
+        int replaced = 0;
+        for (size_t i = 0; i < changed.size() && replaced < 8;) {
+            if (changed[i] >= '0' && changed[i] <= '9' && (i == 0 || changed[i - 1] == '"' || changed[i - 1] == '>')) {
+                size_t j = i;
+                while (j < changed.size() && ((changed[j] >= '0' && changed[j] <= '9') || changed[j] == '.'))
+                    ++j;
+                changed.replace(i, j - i, number);
+                i += std::strlen(number);
+                ++replaced;
+            } else {
+                ++i;
+            }
+        }
+        PutDamaged(target, stem, std::string("numbers") + (number[0] == '9' ? "-huge" : number[0] == '0' ? "-zero" : "-tiny"),
+                   head + changed);
+    }
+}
+
+void DamagedCopies()
+{
+    const struct {
+        const char* target;
+        size_t prefix;
+        DamageKind kind;
+        bool bigEndian;
+    } readers[] = {
+        {"LMidiFileFuzz", 0, DamageKind::Chunks, true},      {"MVMidiImportFuzz", 1, DamageKind::Chunks, true},
+        {"LWaveFileFuzz", 0, DamageKind::Chunks, false},     {"LSVGReaderFuzz", 1, DamageKind::Markup, false},
+        {"MVMusicXMLImportFuzz", 1, DamageKind::Markup, false}, {"LXMLFuzz", 1, DamageKind::Markup, false},
+    };
+    for (const auto& r : readers) {
+        const std::filesystem::path folder = gFolder / r.target;
+        std::vector<std::filesystem::path> seeds;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().rfind("damaged-", 0) != 0)
+                seeds.push_back(entry.path());
+        std::sort(seeds.begin(), seeds.end());
+        for (const auto& seed : seeds) {
+            const std::string bytes = Read(seed);
+            // An archive is not markup: its copies would only fail to unpack.
+            if (r.kind == DamageKind::Markup && r.prefix == 1 && !bytes.empty() && (bytes[0] & 1) &&
+                std::strcmp(r.target, "MVMusicXMLImportFuzz") == 0)
+                continue;
+            Damage(r.target, seed.filename().string(), bytes, r.prefix, r.kind, r.bigEndian);
+        }
+    }
+    // The smallest files of the public MusicXML suite, whole and damaged.
+    const std::filesystem::path suite = std::filesystem::path(DUVEZIZ_SOURCE_DIR) / "../../shared/testdata/musicxml-suite";
+    std::vector<std::pair<uintmax_t, std::filesystem::path>> files;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(suite, missing))
+        if (entry.path().extension() == ".xml")
+            files.emplace_back(entry.file_size(), entry.path());
+    std::sort(files.begin(), files.end());
+    for (size_t i = 0; i < files.size() && i < 12; ++i) {
+        const std::string text = Read(files[i].second);
+        const std::string stem = "suite-" + files[i].second.stem().string();
+        Put("MVMusicXMLImportFuzz", (stem + ".xml").c_str(), std::string(1, '\0') + text);
+        Put("LXMLFuzz", (stem + ".xml").c_str(), std::string(1, '\0') + text);
+        Damage("MVMusicXMLImportFuzz", stem, std::string(1, '\0') + text, 1, DamageKind::Markup, false);
+        if (i < 4)
+            Damage("LXMLFuzz", stem, std::string(1, '\0') + text, 1, DamageKind::Markup, false);
+    }
+    // Hostile pictures: what no box can show.
+    const std::string head = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">";
+    Put("LSVGReaderFuzz", "hostile-wide-stroke.svg",
+        std::string(1, '\0') + head +
+            "<polyline points=\"1,1 9,9\" stroke=\"red\" stroke-linecap=\"round\" stroke-width=\"99999999999999999999\"/></svg>");
+    // The last byte picks the box: a tab 1000 x 1000, a space 48 x 48.
+    Put("LSVGReaderFuzz", "hostile-radius.svg",
+        std::string(1, '\0') + head +
+            "<circle cx=\"50\" cy=\"10000025\" r=\"10000000\" stroke=\"blue\" stroke-dasharray=\"0.0001\"/></svg>\t");
+    Put("LSVGReaderFuzz", "hostile-size.svg",
+        std::string(1, '\0') + "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100000\" height=\"100000\">"
+                                "<rect width=\"100000\" height=\"100000\" fill=\"red\"/></svg> ");
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -1503,6 +1701,7 @@ int main(int argc, char** argv)
     HTTPResponseFiles();
     JSONFiles();
     RasterImageFiles();
+    DamagedCopies();
     std::filesystem::remove_all(std::filesystem::temp_directory_path() / "duveziz-fuzz-seeds");
     return 0;
 }

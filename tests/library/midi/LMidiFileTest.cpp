@@ -183,20 +183,26 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
     // and the events before it stay. The next chunk is read from where the
     // chunk's length says it ends.
     const std::string before = Bytes({0x00, 0x90, 60, 100});
+    // What was lost is told with its track and the byte of the file where
+    // the cut event starts (the chunk's data from byte 22, the tail from
+    // byte 26).
     const struct {
         const char* what;
         std::string tail;
+        std::string told;
     } cases[] = {
-        {"note cut after its key", Bytes({0x00, 0x90, 62})},
-        {"running-status note cut", Bytes({0x00, 62})},
-        {"delta cut", Bytes({0x81, 0x80})},
-        {"meta length past the end", Bytes({0x00, 0xFF, 0x03, 0x20}) + "abc"},
-        {"meta length cut", Bytes({0x00, 0xFF, 0x03, 0x81})},
-        {"meta type cut", Bytes({0x00, 0xFF})},
-        {"tempo cut", Bytes({0x00, 0xFF, 0x51, 0x03, 0x07})},
-        {"system exclusive past the end", Bytes({0x00, 0xF0, 0x7F, 1, 2})},
-        {"system message cut", Bytes({0x00, 0xF2})},
-        {"delta of four bytes cut", Bytes({0xFF, 0xFF, 0xFF, 0xFF})},
+        {"note cut after its key", Bytes({0x00, 0x90, 62}), "the channel message at byte 27 is cut off"},
+        {"running-status note cut", Bytes({0x00, 62}), "the channel message at byte 27 is cut off"},
+        {"delta cut", Bytes({0x81, 0x80}), "the delta time at byte 26 is cut off"},
+        {"meta length past the end", Bytes({0x00, 0xFF, 0x03, 0x20}) + "abc",
+         "the meta event at byte 27 says 32 bytes, more than its track holds"},
+        {"meta length cut", Bytes({0x00, 0xFF, 0x03, 0x81}), "the meta event at byte 27 is cut off"},
+        {"meta type cut", Bytes({0x00, 0xFF}), "the meta event at byte 27 is cut off"},
+        {"tempo cut", Bytes({0x00, 0xFF, 0x51, 0x03, 0x07}), "the meta event at byte 27 says 3 bytes"},
+        {"system exclusive past the end", Bytes({0x00, 0xF0, 0x7F, 1, 2}),
+         "the system-exclusive event at byte 27 says 127 bytes"},
+        {"system message cut", Bytes({0x00, 0xF2}), "the system message at byte 27 is cut off"},
+        {"delta of four bytes cut", Bytes({0xFF, 0xFF, 0xFF, 0xFF}), "the delta time at byte 26 is cut off"},
     };
     const std::string next = Chunk(Bytes({0x00, 0x91, 64, 50}));
     for (const auto& c : cases) {
@@ -205,10 +211,43 @@ TEST(LMidiFileRead, NothingIsReadPastTheChunkEnd)
         ASSERT_TRUE(LoadExact(file, Header(1, 2, 480) + Chunk(before + c.tail) + next));
         EXPECT_EQ(DumpEvents(file), "0: 0 90 60 100;\n1: 0 91 64 50;\n");
         EXPECT_TRUE(file.tempos.IsEmpty());
+        EXPECT_EQ(std::string(file.loadWarning).rfind(std::string("track 1: ") + c.told, 0), 0u) << file.loadWarning;
         LMidiFile zero;
         ASSERT_TRUE(LoadExact(zero, Header(0, 1, 480) + Chunk(before + c.tail)));
         EXPECT_EQ(DumpEvents(zero), "0: 0 90 60 100;\n");
+        EXPECT_EQ(std::string(zero.loadWarning).rfind(std::string("track 1: ") + c.told, 0), 0u) << zero.loadWarning;
+        // Without a note before it the damage is the reason of a refusal.
+        LMidiFile empty;
+        EXPECT_FALSE(LoadExact(empty, Header(0, 1, 480) + Chunk(c.tail)));
+        EXPECT_EQ(std::string(empty.loadError).rfind("track 1: the ", 0), 0u) << empty.loadError;
     }
+    // A data byte before any status is skipped, and told; alone it is a
+    // refusal.
+    LMidiFile stray;
+    EXPECT_FALSE(LoadExact(stray, Header(0, 1, 480) + Chunk(Bytes({0x00, 62, 0x00, 0xFF, 0x2F, 0x00}))));
+    EXPECT_STREQ(stray.loadError, "track 1: the data byte at byte 23 has no status before it and was skipped");
+    // A whole file says nothing.
+    LMidiFile whole;
+    ASSERT_TRUE(LoadExact(whole, Header(1, 2, 480) + Chunk(before + EndOfTrack()) + next));
+    EXPECT_STREQ(whole.loadWarning, "");
+}
+
+// Tracks the header announces and the file does not hold: none is a
+// refusal, some are read with the count told.
+TEST(LMidiFileRead, MissingTracksAreTold)
+{
+    const std::string notes = Chunk(Bytes({0x00, 0x90, 60, 1}) + EndOfTrack());
+    LMidiFile none;
+    EXPECT_FALSE(LoadExact(none, Header(1, 3, 480)));
+    EXPECT_STREQ(none.loadError, "the file says 3 tracks and holds none");
+    LMidiFile some;
+    ASSERT_TRUE(LoadExact(some, Header(1, 3, 480) + notes));
+    EXPECT_STREQ(some.loadWarning, "the file says 3 tracks and holds 1");
+    EXPECT_EQ(some.GetNumTracks(), 1u);
+    // A conductor chunk alone holds no note: nothing is left to open.
+    LMidiFile conductor;
+    EXPECT_FALSE(LoadExact(conductor, Header(1, 3, 480) + Chunk(Bytes({0x00, 0xFF, 0x51, 0x03, 7, 0xA1, 0x20}))));
+    EXPECT_STREQ(conductor.loadError, "the file says 3 tracks and holds 1");
 }
 
 TEST(LMidiFileRead, ANumberOfMoreThanFourBytesRefusesTheFileWithItsPosition)
