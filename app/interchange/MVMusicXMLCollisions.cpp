@@ -21,38 +21,9 @@ constexpr float kMVMusicXMLMostSpread = 4.0f;
 // Where the first dynamic of a note starts, left of the note.
 constexpr float kMVMusicXMLDynamicsGap = 0.325f;
 
-// What one note carries on one row (a verse, or the dynamics above or
-// below): from x + left to x + right.
-struct MVMusicXMLSyllableSpan {
-    uint32_t bar;
-    uint32_t stave;
-    int row;
-    float x;
-    float left;
-    float right;
-};
-
 // Rows of dynamics, apart from the verses (1 and up).
 constexpr int kMVMusicXMLRowDynamicsAbove = -2;
 constexpr int kMVMusicXMLRowDynamicsBelow = -1;
-
-// Text that only draws a melisma's hyphens or extender line.
-bool MVMusicXMLIsMelismaText(const char* text)
-{
-    if (!text)
-        return true;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-        if (*c == '-' || *c == '_' || *c == ' ')
-            continue;
-        // En and em dashes.
-        if (c[0] == 0xE2 && c[1] == 0x80 && (c[2] == 0x93 || c[2] == 0x94)) {
-            c += 2;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
 
 // The places of one bar's notes, stretched only where a mark asks for
 // room: the body from 0 to its width, cut at every place a mark stands.
@@ -60,7 +31,7 @@ bool MVMusicXMLIsMelismaText(const char* text)
 // in proportion to their lengths; everything after moves along.
 class MVMusicXMLBarStretch {
 public:
-    bool Start(const MVBar& bar, const LVector<MVMusicXMLSyllableSpan>& spans, uint64_t first, uint64_t last)
+    bool Start(const MVBar& bar, const LVector<MVMusicXMLMarkSpan>& spans, uint64_t first, uint64_t last)
     {
         m_from.SetCount(0);
         if (!m_from.Add(0.0f) || !m_from.Add(bar.bodyWidth))
@@ -146,12 +117,30 @@ private:
 
 } // namespace
 
-void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
+bool MVMusicXMLIsMelismaText(const char* text)
+{
+    if (!text)
+        return true;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+        if (*c == '-' || *c == '_' || *c == ' ')
+            continue;
+        // En and em dashes.
+        if (c[0] == 0xE2 && c[1] == 0x80 && (c[2] == 0x93 || c[2] == 0x94)) {
+            c += 2;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+bool MVMusicXMLCollectMarkSpans(const MVScore& s, const LList<MVMusicXMLLoadedLyric>& loadedLyrics,
+                                const LList<MVMusicXMLLoadedDynamics>& loadedDynamics, const LFontAttributes& lyricFont,
+                                LVector<MVMusicXMLMarkSpan>& spans)
 {
     const float mm = s.staveHeight;
-    if (!(mm > 0) || (loadedLyrics.IsEmpty() && loadedDynamics.IsEmpty()))
-        return;
-    LVector<MVMusicXMLSyllableSpan> spans;
+    if (!(mm > 0))
+        return true;
     for (const MVMusicXMLLoadedLyric* loaded = loadedLyrics.GetHead(); loaded; loaded = loaded->next) {
         const MVCell* cell = loaded->note ? loaded->note->GetCell() : nullptr;
         if (!cell || !cell->bar || !cell->stave)
@@ -162,10 +151,10 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
             if (MVMusicXMLIsMelismaText(l->text.GetString()))
                 continue;
             const float width = MVMeasureStringFloat(l->text.GetString(), lyricFont, false, false).width / mm;
-            const MVMusicXMLSyllableSpan span{cell->bar->index, cell->stave->index, l->verse, loaded->note->position,
+            const MVMusicXMLMarkSpan span{cell->bar->index, cell->stave->index, l->verse, loaded->note->position,
                                               -0.5f * width, 0.5f * width};
             if (!spans.Add(span))
-                return;
+                return false;
         }
     }
     // Dynamics stand left of their note side by side, as they will be
@@ -177,7 +166,7 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
             continue;
         for (const int below : {0, 1}) {
             float x = kMVMusicXMLDynamicsGap;
-            MVMusicXMLSyllableSpan span{cell->bar->index, cell->stave->index,
+            MVMusicXMLMarkSpan span{cell->bar->index, cell->stave->index,
                                         below ? kMVMusicXMLRowDynamicsBelow : kMVMusicXMLRowDynamicsAbove,
                                         loaded->note->position, 1e9f, -1e9f};
             for (const MVMusicXMLDynamics* d = loaded->dynamics.GetHead(); d; d = d->next) {
@@ -189,10 +178,10 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
                 x += width;
             }
             if (span.left < span.right && !spans.Add(span))
-                return;
+                return false;
         }
     }
-    std::sort(spans.begin(), spans.end(), [](const MVMusicXMLSyllableSpan& a, const MVMusicXMLSyllableSpan& b) {
+    std::sort(spans.begin(), spans.end(), [](const MVMusicXMLMarkSpan& a, const MVMusicXMLMarkSpan& b) {
         if (a.bar != b.bar)
             return a.bar < b.bar;
         if (a.stave != b.stave)
@@ -201,6 +190,17 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
             return a.row < b.row;
         return a.x < b.x;
     });
+    return true;
+}
+
+void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
+{
+    const float mm = s.staveHeight;
+    if (!(mm > 0) || (loadedLyrics.IsEmpty() && loadedDynamics.IsEmpty()))
+        return;
+    LVector<MVMusicXMLMarkSpan> spans;
+    if (!MVMusicXMLCollectMarkSpans(s, loadedLyrics, loadedDynamics, lyricFont, spans))
+        return;
     // A bar is never widened past a system of its own: its notes would
     // then be pressed together again.
     const float system = (s.pageWidth - (s.systemLeftOffset + s.systemRightOffset) -
@@ -221,7 +221,7 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
         // Neighbours on one row keep the gap between them; the last of a
         // row ends before the barline, where the next bar's first begins.
         for (uint64_t k = first; k < last; ++k) {
-            const MVMusicXMLSyllableSpan& a = spans[k];
+            const MVMusicXMLMarkSpan& a = spans[k];
             // The first of a row starts after the barline, where the last
             // of the bar before ends.
             const bool firstOfRow = k == first || spans[k - 1].stave != a.stave || spans[k - 1].row != a.row;
@@ -229,7 +229,7 @@ void MVMusicXMLToScore::SpreadNotesForMarks(MVScore& s)
                 stretch.Keep(0, a.x, -a.left + 0.5f * kMVMusicXMLSyllableGap);
             const bool lastOfRow = k + 1 == last || spans[k + 1].stave != a.stave || spans[k + 1].row != a.row;
             if (!lastOfRow) {
-                const MVMusicXMLSyllableSpan& n = spans[k + 1];
+                const MVMusicXMLMarkSpan& n = spans[k + 1];
                 // Syllables at one time (two voices) cannot be spread apart.
                 if (n.x - a.x >= 0.01f)
                     stretch.Keep(a.x, n.x, a.right - n.left + kMVMusicXMLSyllableGap);

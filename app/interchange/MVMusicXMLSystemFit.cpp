@@ -165,44 +165,14 @@ private:
 // before the first note and after the last one's gap.
 constexpr float kMVMusicXMLLeastNoteGap = 0.425f;
 constexpr float kMVMusicXMLLeastMargin = 0.2f;
-// The space kept between two syllables, and where a note's first dynamic
-// starts, left of it.
+// The space kept between two syllables.
 constexpr float kMVMusicXMLLeastSyllableGap = 0.25f;
-constexpr float kMVMusicXMLLeastDynamicsGap = 0.325f;
 // The least body of a bar, and of one that holds a whole-bar rest.
 constexpr float kMVMusicXMLLeastBar = 0.8f;
 constexpr float kMVMusicXMLLeastRestBar = 1.4f;
 // Stave heights kept free in a pressed system, so that it keeps its bars
 // when laid out again.
 constexpr float kMVMusicXMLPressSlack = 0.02f;
-
-// Text that only draws a melisma's hyphens or extender line: no room.
-bool MVMusicXMLOnlyMelisma(const char* text)
-{
-    if (!text)
-        return true;
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-        if (*c == '-' || *c == '_' || *c == ' ')
-            continue;
-        if (c[0] == 0xE2 && c[1] == 0x80 && (c[2] == 0x93 || c[2] == 0x94)) {
-            c += 2;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
-// What one note carries on one row (a verse, or its dynamics above or
-// below), from x + left to x + right, and the bar it stands in.
-struct MVMusicXMLMarkSpan {
-    uint32_t bar;
-    uint32_t stave;
-    int row;
-    float x;
-    float left;
-    float right;
-};
 
 // The least distance from one place of a bar to a later one.
 struct MVMusicXMLLeastStep {
@@ -384,59 +354,6 @@ float MVMusicXMLMidSystemHeader(const MVScore& s, MVBar& bar, const MVBar* previ
     bar.repeatMargin = kept[3];
     bar.extraWidth = kept[4];
     return width;
-}
-
-bool MVMusicXMLCollectMarkSpans(const MVScore& s, const LList<MVMusicXMLLoadedLyric>& loadedLyrics,
-                                const LList<MVMusicXMLLoadedDynamics>& loadedDynamics, const LFontAttributes& lyricFont,
-                                LVector<MVMusicXMLMarkSpan>& spans)
-{
-    const float mm = s.staveHeight;
-    if (!(mm > 0))
-        return true;
-    for (const MVMusicXMLLoadedLyric* loaded = loadedLyrics.GetHead(); loaded; loaded = loaded->next) {
-        const MVCell* cell = loaded->note ? loaded->note->GetCell() : nullptr;
-        if (!cell || !cell->bar || !cell->stave)
-            continue;
-        for (const MVMusicXMLLyric* l = loaded->lyrics.GetHead(); l; l = l->next) {
-            if (MVMusicXMLOnlyMelisma(l->text.GetString()))
-                continue;
-            const float width = MVMeasureStringFloat(l->text.GetString(), lyricFont, false, false).width / mm;
-            if (!spans.Add(MVMusicXMLMarkSpan{cell->bar->index, cell->stave->index, l->verse, loaded->note->position,
-                                              -0.5f * width, 0.5f * width}))
-                return false;
-        }
-    }
-    const MVPathManager& paths = MVPathManager::GetInstance();
-    for (const MVMusicXMLLoadedDynamics* loaded = loadedDynamics.GetHead(); loaded; loaded = loaded->next) {
-        const MVCell* cell = loaded->note ? loaded->note->GetCell() : nullptr;
-        if (!cell || !cell->bar || !cell->stave)
-            continue;
-        for (const int below : {0, 1}) {
-            float x = kMVMusicXMLLeastDynamicsGap;
-            MVMusicXMLMarkSpan span{cell->bar->index, cell->stave->index, below ? -1 : -2, loaded->note->position,
-                                    1e9f, -1e9f};
-            for (const MVMusicXMLDynamics* d = loaded->dynamics.GetHead(); d; d = d->next) {
-                const float width = paths.GetPath(MVDynamicsGlyph(d->type)).bounds.GetWidth();
-                if ((d->placement != 0) == (below != 0)) {
-                    span.left = std::min(span.left, -x);
-                    span.right = std::max(span.right, -x + width);
-                }
-                x += width;
-            }
-            if (span.left < span.right && !spans.Add(span))
-                return false;
-        }
-    }
-    std::sort(spans.begin(), spans.end(), [](const MVMusicXMLMarkSpan& a, const MVMusicXMLMarkSpan& b) {
-        if (a.bar != b.bar)
-            return a.bar < b.bar;
-        if (a.stave != b.stave)
-            return a.stave < b.stave;
-        if (a.row != b.row)
-            return a.row < b.row;
-        return a.x < b.x;
-    });
-    return true;
 }
 
 } // namespace

@@ -688,3 +688,21 @@ inline bool MVMusicXMLIs(const char* text, const char* literal)
 // A decimal number of the text, or fallback when it holds none.
 int MVMusicXMLParseInt(const char* text, int fallback);
 double MVMusicXMLParseDouble(const char* text, double fallback);
+// True when a syllable's text only draws a melisma's hyphens or extender
+// line (hyphens, underscores, en and em dashes, spaces): it takes no room.
+bool MVMusicXMLIsMelismaText(const char* text);
+// What one note carries on one row (a verse 1 and up, its dynamics above
+// -2 or below -1), from x + left to x + right, and the bar it stands in.
+struct MVMusicXMLMarkSpan {
+    uint32_t bar;
+    uint32_t stave;
+    int row;
+    float x;
+    float left;
+    float right;
+};
+// The spans of the imported syllables and dynamics, sorted by bar, stave,
+// row and place; false without memory.
+bool MVMusicXMLCollectMarkSpans(const MVScore& s, const LList<MVMusicXMLLoadedLyric>& loadedLyrics,
+                                const LList<MVMusicXMLLoadedDynamics>& loadedDynamics, const LFontAttributes& lyricFont,
+                                LVector<MVMusicXMLMarkSpan>& spans);
