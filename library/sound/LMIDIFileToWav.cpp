@@ -22,6 +22,8 @@
 
 namespace {
 
+LSoundSource OpenSongSource(LMidiFile* file, const char* soundFont, double gain);
+
 // The instrument reads the song again on a seek, so the loaded file lives
 // as long as the source does.
 class LSRCMIDIFileInstrument : public LSoundSourceBase {
@@ -107,13 +109,16 @@ LProcessResult RenderTail(LProcessInterface& process, const LSRCMIDIFileInstrume
 // the usual gain for a silent song.
 } // namespace
 
-double LMIDIFileMeasureGain(LProcessInterface& process, const char* path, const char* soundFont)
+namespace {
+
+constexpr double kProbeGain = 0.5;
+
+// The measuring render of a source opened at kProbeGain, for at most
+// maxFrames frames (the rest of the song is the limiter's).
+double MeasureGain(LProcessInterface& process, LProcessInterface& quiet, LSoundSource& source, long long maxFrames)
 {
-    constexpr double kProbeGain = 0.5;
     // Magnitudes in tenths of a decibel from -120 dBFS up to +40.
     constexpr int kBins = 1600;
-    LProcessInterfaceSubProcess quiet(process, 0.0, 0.5);
-    LSoundSource source = LMIDIFile::OpenSource(path, quiet, soundFont, kProbeGain);
     if (source.IsErrorSource() || source->GetError() != 0)
         return 0;
     const auto* synth = dynamic_cast<const LSRCMIDIFileInstrument*>(source.Get());
@@ -133,8 +138,8 @@ double LMIDIFileMeasureGain(LProcessInterface& process, const char* path, const 
     for (long long at = 0;; at += kLSoundBlockFrames) {
         if (process.IsToStop())
             break;
-        if (at >= end) {
-            if (tail >= kMaxTailFrames || !synth->IsPlaying() || !synth->HasActiveVoices()) {
+        if (at >= end || at >= maxFrames) {
+            if (at >= maxFrames || tail >= kMaxTailFrames || !synth->IsPlaying() || !synth->HasActiveVoices()) {
                 // From the top down to the level with the share above it.
                 const uint64_t allowed = static_cast<uint64_t>(counted * kLMIDIFileRenderShare);
                 uint64_t above = 0;
@@ -171,6 +176,26 @@ double LMIDIFileMeasureGain(LProcessInterface& process, const char* path, const 
     delete[] bins;
     // The synthesizer's own range.
     return gain > 10.0 ? 10.0 : gain;
+}
+
+} // namespace
+
+double LMIDIFileMeasureGain(LProcessInterface& process, const char* path, const char* soundFont)
+{
+    LProcessInterfaceSubProcess quiet(process, 0.0, 0.5);
+    LSoundSource source = LMIDIFile::OpenSource(path, quiet, soundFont, kProbeGain);
+    return MeasureGain(process, quiet, source, INT64_MAX);
+}
+
+double LMIDIFileMeasureSongGain(const LMidiSong& song, const char* soundFont, double seconds)
+{
+    LMidiFile* file = new (std::nothrow) LMidiFile;
+    if (!file)
+        return 0;
+    static_cast<LMidiSong&>(*file) = song;
+    LSoundSource source = OpenSongSource(file, soundFont, kProbeGain);
+    LProcessInterfaceVoid quiet;
+    return MeasureGain(quiet, quiet, source, static_cast<long long>(seconds * kLMIDIFileRenderRate));
 }
 
 namespace {
@@ -228,6 +253,13 @@ LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process,
         return LSoundSource(kLSoundErrorNoSource);
     }
     ReverseTracks(*file);
+    return OpenSongSource(file, soundFont, gain);
+}
+
+namespace {
+
+LSoundSource OpenSongSource(LMidiFile* file, const char* soundFont, double gain)
+{
     char font[260] = {};
     if (soundFont && *soundFont)
         utf8strlcpy(font, soundFont, sizeof(font));
@@ -266,6 +298,8 @@ LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process,
     }
     return source;
 }
+
+} // namespace
 
 LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job)
 {

@@ -5,6 +5,7 @@
 // temporary WAV file (the audio export and the audio-file opener).
 
 #include "library/core/LProcess.h"
+#include "library/midi/LMidiSong.h"
 #include "library/sound/LSoundSource.h"
 
 // The synthesizer's gain, live and in every export: General MIDI scores
@@ -34,6 +35,13 @@ public:
 // by a first render (the one the render to a file makes). 0 when stopped
 // or the file cannot be played.
 double LMIDIFileMeasureGain(LProcessInterface& process, const char* path, const char* soundFont = nullptr);
+// The same for a song about to play live, from its first seconds only, so
+// that playing starts soon: what plays is what is exported, up to a loud
+// passage later on, which the limiter holds. soundFont: null for the one
+// the settings name, else the default.
+double LMIDIFileMeasureSongGain(const LMidiSong& song, const char* soundFont, double seconds);
+// The seconds a song is measured for before it plays.
+constexpr double kLMIDIFileLiveMeasureSeconds = 30.0;
 
 struct LMIDIFileToWavData {
     const char* path = nullptr; // the MIDI file, not owned

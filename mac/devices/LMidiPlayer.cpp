@@ -342,6 +342,13 @@ bool LMidiSynthOutput::Send(const uint8_t* bytes, unsigned count, int64_t dueMic
     return m_synth->Queue(bytes, count, dueMicroseconds);
 }
 
+void LMidiSynthOutput::SetGain(double gain)
+{
+    m_gain = gain;
+    if (m_synth)
+        m_synth->SetGain(gain);
+}
+
 void LMidiSynthOutput::Silence()
 {
     if (!m_player || !m_synth)
@@ -357,7 +364,7 @@ int64_t LMidiSynthOutput::GetLeadMicroseconds() const
     return kPaceMicroseconds + LSRCMidiSynth::kPaceFrames * 1000000 / 44100;
 }
 
-LMidiPlayer::LMidiPlayer() : LThread("MidiPlayer")
+LMidiPlayer::LMidiPlayer() : LThread("MidiPlayer"), m_songGain(kLMIDIFileRenderGain)
 {
     m_sender.SetReceiver(this);
     SetSoundFont(nullptr);
@@ -413,7 +420,7 @@ bool LMidiPlayer::Open(unsigned index)
             else
                 // At full volume the synthesizer's own level, the one an
                 // audio export renders at: what plays is what is exported.
-                m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, kLMIDIFileRenderGain * m_volume / 127.0);
+                m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, m_songGain * m_volume / 127.0);
         }
         output = m_output;
     }
@@ -459,6 +466,14 @@ void LMidiPlayer::SetSong(const LMidiSong& song)
         Pause();
     LMidiSong* copy = new (std::nothrow) LMidiSong(song);
     m_song = LCountedPtr<LMidiSourceBase>(copy);
+    // The synthesizer plays the song at the level its export has.
+    auto* synth = dynamic_cast<LMidiSynthOutput*>(m_output);
+    if (synth || !m_output) {
+        const double gain = LMIDIFileMeasureSongGain(song, m_soundFont, kLMIDIFileLiveMeasureSeconds);
+        m_songGain = gain > 0 ? gain : kLMIDIFileRenderGain;
+        if (synth)
+            synth->SetGain(m_songGain * m_volume / 127.0);
+    }
     if (playing)
         Start(0);
 }

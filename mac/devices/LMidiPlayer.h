@@ -133,6 +133,8 @@ public:
     void Close() override;
     bool IsOpen() const override { return m_player != nullptr; }
     bool Send(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds) override;
+    // The synthesizer's gain, now and for the next opening.
+    void SetGain(double gain);
     // What was rendered ahead fades out at once (a few milliseconds) and the
     // voices are cut: a stop is heard when it is made, not a buffer later.
     void Silence() override;
@@ -218,6 +220,8 @@ private:
     bool m_ownOutput = false;  // set by SetOutput: Open keeps it
     char m_soundFont[260] = {};
     uint8_t m_volume = 127;
+    // The synthesizer's gain for the song set, as its export would render it.
+    double m_songGain = 0;
     std::atomic<int> m_state{kStopped};
     LSignalObject m_paused;
     LSignalObject m_resume;
