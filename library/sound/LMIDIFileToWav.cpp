@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -19,6 +21,8 @@
 #include "mac/devices/LMidiPlayer.h"
 
 namespace {
+
+LSoundSource OpenSongSource(LMidiFile* file, const char* soundFont, double gain);
 
 // The instrument reads the song again on a seek, so the loaded file lives
 // as long as the source does.
@@ -94,6 +98,108 @@ LProcessResult RenderTail(LProcessInterface& process, const LSRCMIDIFileInstrume
     return result;
 }
 
+// The gain of a render to a file: set by the song itself, so that solo,
+// chamber and orchestral scores come out alike whatever their number of
+// voices and the loudness of their instruments. A first render at a gain
+// low enough to stay clear of the synthesizer's limiter measures how its
+// samples spread (the release after the end included); the synthesizer is
+// linear in its gain, so the gain that puts all but kLMIDIFileRenderShare
+// of the samples below kLMIDIFileRenderLevel follows. The few louder
+// samples, a chord's attack, are the limiter's. 0 when stopped or failed;
+// the usual gain for a silent song.
+} // namespace
+
+namespace {
+
+constexpr double kProbeGain = 0.5;
+
+// The measuring render of a source opened at kProbeGain, for at most
+// maxFrames frames (the rest of the song is the limiter's).
+double MeasureGain(LProcessInterface& process, LProcessInterface& quiet, LSoundSource& source, long long maxFrames)
+{
+    // Magnitudes in tenths of a decibel from -120 dBFS up to +40.
+    constexpr int kBins = 1600;
+    if (source.IsErrorSource() || source->GetError() != 0)
+        return 0;
+    const auto* synth = dynamic_cast<const LSRCMIDIFileInstrument*>(source.Get());
+    const unsigned channels = source->GetChannels();
+    const long long samples = static_cast<long long>(channels) * kLSoundBlockFrames;
+    float* block = new (std::nothrow) float[static_cast<size_t>(samples)];
+    uint64_t* bins = new (std::nothrow) uint64_t[kBins]();
+    if (!block || !bins || !synth) {
+        delete[] block;
+        delete[] bins;
+        return 0;
+    }
+    const long long end = source->GetEndSample();
+    uint64_t counted = 0;
+    long long tail = 0;
+    double gain = 0;
+    for (long long at = 0;; at += kLSoundBlockFrames) {
+        if (process.IsToStop())
+            break;
+        if (at >= end || at >= maxFrames) {
+            if (at >= maxFrames || tail >= kMaxTailFrames || !synth->IsPlaying() || !synth->HasActiveVoices()) {
+                // From the top down to the level with the share above it.
+                const uint64_t allowed = static_cast<uint64_t>(counted * kLMIDIFileRenderShare);
+                uint64_t above = 0;
+                int bin = kBins - 1;
+                for (; bin > 0; --bin) {
+                    if (above + bins[bin] > allowed)
+                        break;
+                    above += bins[bin];
+                }
+                const double level = std::pow(10.0, (bin + 1) / 200.0 - 6.0);
+                gain = bin > 0 ? kProbeGain * std::pow(10.0, kLMIDIFileRenderLevel / 20.0) / level
+                               : kLMIDIFileRenderGain;
+                break;
+            }
+            tail += kLSoundBlockFrames;
+        } else if (end > 0) {
+            quiet.SetProgress(static_cast<double>(at) / end);
+        }
+        source->Read(block, kLSoundBlockFrames);
+        if (source->GetError())
+            break;
+        for (long long i = 0; i < samples; ++i) {
+            const float magnitude = std::fabs(block[i]);
+            int bin = 0;
+            if (magnitude > 1e-6f) {
+                bin = static_cast<int>((20.0 * std::log10(magnitude) + 120.0) * 10.0);
+                bin = bin < 0 ? 0 : bin >= kBins ? kBins - 1 : bin;
+            }
+            ++bins[bin];
+        }
+        counted += static_cast<uint64_t>(samples);
+    }
+    delete[] block;
+    delete[] bins;
+    // The synthesizer's own range.
+    return gain > 10.0 ? 10.0 : gain;
+}
+
+} // namespace
+
+double LMIDIFileMeasureGain(LProcessInterface& process, const char* path, const char* soundFont)
+{
+    LProcessInterfaceSubProcess quiet(process, 0.0, 0.5);
+    LSoundSource source = LMIDIFile::OpenSource(path, quiet, soundFont, kProbeGain);
+    return MeasureGain(process, quiet, source, INT64_MAX);
+}
+
+double LMIDIFileMeasureSongGain(const LMidiSong& song, const char* soundFont, double seconds)
+{
+    LMidiFile* file = new (std::nothrow) LMidiFile;
+    if (!file)
+        return 0;
+    static_cast<LMidiSong&>(*file) = song;
+    LSoundSource source = OpenSongSource(file, soundFont, kProbeGain);
+    LProcessInterfaceVoid quiet;
+    return MeasureGain(quiet, quiet, source, static_cast<long long>(seconds * kLMIDIFileRenderRate));
+}
+
+namespace {
+
 // A new empty file of our own, "0XXXXXX.wav" in the temporary folder.
 bool ReserveTempWav(char* out)
 {
@@ -137,7 +243,7 @@ bool ReverseTracks(LMidiSong& song)
 
 } // namespace
 
-LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process, const char* soundFont)
+LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process, const char* soundFont, double gain)
 {
     LMidiFile* file = new (std::nothrow) LMidiFile;
     if (!file)
@@ -147,6 +253,13 @@ LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process,
         return LSoundSource(kLSoundErrorNoSource);
     }
     ReverseTracks(*file);
+    return OpenSongSource(file, soundFont, gain);
+}
+
+namespace {
+
+LSoundSource OpenSongSource(LMidiFile* file, const char* soundFont, double gain)
+{
     char font[260] = {};
     if (soundFont && *soundFont)
         utf8strlcpy(font, soundFont, sizeof(font));
@@ -171,7 +284,7 @@ LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process,
         return LSoundSource(kLSoundErrorMemory);
     }
     LSoundSource instrument(new (std::nothrow) LSRCAudioUnitPluginInstrument(
-        *file, 0, plugin, kLMIDIFileRenderRate, 2, true, false, true, font, kLMIDIFileRenderGain));
+        *file, 0, plugin, kLMIDIFileRenderRate, 2, true, false, true, font, gain));
     if (instrument.IsErrorSource()) {
         delete plugin;
         delete file;
@@ -186,6 +299,8 @@ LSoundSource LMIDIFile::OpenSource(const char* path, LProcessInterface& process,
     return source;
 }
 
+} // namespace
+
 LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job)
 {
     process.SetStatus("Decoding MIDI File", 0);
@@ -195,7 +310,13 @@ LProcessResult Process(LProcessInterface& process, LMIDIFileToWavData& job)
         process.SetError("No temporary file could be created.");
         return LProcessResultFailed;
     }
-    LSoundSource source = LMIDIFile::OpenSource(job.path, process, job.soundFont);
+    const double gain = LMIDIFileMeasureGain(process, job.path, job.soundFont);
+    if (process.IsToStop()) {
+        unlink(job.output);
+        job.output[0] = 0;
+        return LProcessResultStopped;
+    }
+    LSoundSource source = LMIDIFile::OpenSource(job.path, process, job.soundFont, gain > 0 ? gain : kLMIDIFileRenderGain);
     const bool empty = source.IsErrorSource() || source->GetError() != 0;
     LSoundSink sink = LWaveFile::OpenSinkPCM(job.output, empty ? 44100 : source->GetSampleRate(),
                                              empty ? 1 : source->GetChannels(), 16);

@@ -339,6 +339,7 @@ void LSoundPlayerLLCA::Stop()
         m_stream->Stop();
     LLockObjectLocker lock(m_mutex);
     m_ring.Discard();
+    m_fadeTotal = m_fadeLeft = 0;
     m_runState.store(0);
     m_source.Close();
     m_resyncActive = false;
@@ -428,6 +429,14 @@ void LSoundPlayerLLCA::ResyncBuffer(bool write)
     }
 }
 
+void LSoundPlayerLLCA::FadeOutAhead(int fadeFrames, int keepFrames)
+{
+    LLockObjectLocker lock(m_mutex);
+    m_fadeTotal = m_fadeLeft = fadeFrames > 0 ? fadeFrames : 1;
+    if (m_stream)
+        m_stream->TakeBack(keepFrames);
+}
+
 void LSoundPlayerLLCA::ResyncFinish()
 {
     RefreshPosition();
@@ -481,6 +490,19 @@ int LSoundPlayerLLCA::RenderData(int32_t* out, int frames)
     LSoundLevels& levels = m_renderLevels;
     if (m > 0) {
         m_ring.Read(out, m, m_volumeFactor.load(), levels, m_map, deviceChannels);
+        if (m_fadeTotal > 0) {
+            long long i = 0;
+            for (; i < m && m_fadeLeft > 0; ++i, --m_fadeLeft) {
+                const double gain = static_cast<double>(m_fadeLeft) / m_fadeTotal;
+                for (int c = 0; c < deviceChannels; ++c)
+                    out[i * deviceChannels + c] = static_cast<int32_t>(out[i * deviceChannels + c] * gain);
+            }
+            if (m_fadeLeft == 0) {
+                std::memset(out + i * deviceChannels, 0, static_cast<size_t>(m - i) * deviceChannels * sizeof(int32_t));
+                m_ring.Discard();
+                m_fadeTotal = 0;
+            }
+        }
         if (m_resyncActive) {
             m_framesToKeep -= m;
             if (m_framesToKeep < 0)
@@ -488,6 +510,7 @@ int LSoundPlayerLLCA::RenderData(int32_t* out, int frames)
         }
         std::memset(out + m * deviceChannels, 0, static_cast<size_t>(frames - m) * deviceChannels * sizeof(int32_t));
     } else {
+        m_fadeTotal = m_fadeLeft = 0;
         std::memset(out, 0, static_cast<size_t>(frames) * deviceChannels * sizeof(int32_t));
         levels.channels = static_cast<unsigned char>(m_channels < 8 ? m_channels : 8);
         for (unsigned c = 0; c < levels.channels; ++c)

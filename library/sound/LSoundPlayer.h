@@ -119,6 +119,10 @@ public:
     void ResyncStart();
     void ResyncBuffer(bool write);
     void ResyncFinish();
+    // Silences at once what was rendered ahead: the device gives back what
+    // it has not played but keepFrames, the next fadeFrames fade out, and
+    // the rest of the ring is dropped.
+    void FadeOutAhead(int fadeFrames, int keepFrames);
 
     // Waits for the render signal on the waiter (the owner when null);
     // false when the waiter or the owner is asked to stop first.
@@ -167,6 +171,8 @@ private:
     double m_levelSums[8] = {};
     bool m_resyncActive = false;
     long long m_framesToKeep = 0;
+    int m_fadeTotal = 0;
+    int m_fadeLeft = 0;
     std::atomic<bool> m_sourceDone{false};
     int m_deviceChannels = 2;
     int16_t m_map[256];
@@ -216,6 +222,7 @@ public:
     // playing; every stop path releases it.
     void LockByOwner();
     void UnlockByOwner();
+    void FadeOutAhead(int fadeFrames, int keepFrames) { m_layer.FadeOutAhead(fadeFrames, keepFrames); }
 
     LSoundPlayerLLCA& GetLayer() { return m_layer; }
     // The source being played (wrapped for the cross-fade); the scrub

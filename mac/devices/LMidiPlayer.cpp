@@ -142,6 +142,15 @@ void LSRCMidiSynth::DropQueued(int channel)
     m_count = kept;
 }
 
+void LSRCMidiSynth::Silence()
+{
+    if (m_queue) {
+        LLockObjectLocker hold(m_lock);
+        m_head = m_count = 0;
+    }
+    m_silence.store(true);
+}
+
 void LSRCMidiSynth::SetAnchor(int64_t monotonicMicroseconds)
 {
     LLockObjectLocker hold(m_lock);
@@ -192,12 +201,26 @@ void LSRCMidiSynth::Read(float* buffer, long long frames)
     }
     if (!m_anchored)
         SetAnchor(PMidiNowMicroseconds());
+    float* const begin = buffer;
+    bool silenced = false;
     while (frames > 0) {
         long long n = frames < kLSoundBlockFrames ? frames : kLSoundBlockFrames;
         if (m_pace > 0) {
             if (n > kPaceFrames)
                 n = kPaceFrames;
             PMidiSleepUntil(m_anchor + static_cast<int64_t>(m_position * 1000000 / GetSampleRate()) - m_pace);
+        }
+        if (m_silence.exchange(false)) {
+            // Nobody has these frames yet: all of this read is silence, and
+            // every voice ends before the next frame is rendered.
+            // All sound off alone: a note-off that reaches a voice before its
+            // end is rendered would give it back its release.
+            silenced = true;
+            for (uint8_t c = 0; c < 16; ++c) {
+                const uint8_t soundOff[3] = {static_cast<uint8_t>(0xB0 | c), 120, 0};
+                m_render->Send(soundOff, 3);
+            }
+            SetAnchor(PMidiNowMicroseconds());
         }
         const long long end = m_position + n;
         float* out = m_stereo;
@@ -228,6 +251,8 @@ void LSRCMidiSynth::Read(float* buffer, long long frames)
         buffer += 2 * n;
         frames -= n;
     }
+    if (silenced)
+        LSoundClear(begin, (buffer - begin) / 2, 2);
 }
 
 // --- The synthesizer device ---
@@ -303,10 +328,35 @@ bool LMidiSynthOutput::Send(const uint8_t* bytes, unsigned count, int64_t dueMic
 {
     if (!m_player || !m_synth || !bytes || count == 0)
         return false;
+    // After a silence nothing sounds: the note-offs that follow it would
+    // only give the cut voices their release back.
+    const uint8_t kind = bytes[0] & 0xF0;
+    const bool ending = kind == 0x80 || (kind == 0x90 && count == 3 && bytes[2] == 0) ||
+                        (kind == 0xB0 && count == 3 && (bytes[1] == 120 || bytes[1] == 123));
+    if (m_silent.load() && ending)
+        return true;
+    m_silent = false;
     // All notes off now also takes back what was queued ahead on the channel.
     if (dueMicroseconds == 0 && count == 3 && (bytes[0] & 0xF0) == 0xB0 && bytes[1] == 123)
         m_synth->DropQueued(bytes[0] & 0x0F);
     return m_synth->Queue(bytes, count, dueMicroseconds);
+}
+
+void LMidiSynthOutput::SetGain(double gain)
+{
+    m_gain = gain;
+    if (m_synth)
+        m_synth->SetGain(gain);
+}
+
+void LMidiSynthOutput::Silence()
+{
+    if (!m_player || !m_synth)
+        return;
+    m_synth->Silence();
+    m_silent = true;
+    // A few milliseconds of fade, so that the cut does not click.
+    m_player->FadeOutAhead(kFadeFrames, kKeepFrames);
 }
 
 int64_t LMidiSynthOutput::GetLeadMicroseconds() const
@@ -314,7 +364,7 @@ int64_t LMidiSynthOutput::GetLeadMicroseconds() const
     return kPaceMicroseconds + LSRCMidiSynth::kPaceFrames * 1000000 / 44100;
 }
 
-LMidiPlayer::LMidiPlayer() : LThread("MidiPlayer")
+LMidiPlayer::LMidiPlayer() : LThread("MidiPlayer"), m_songGain(kLMIDIFileRenderGain)
 {
     m_sender.SetReceiver(this);
     SetSoundFont(nullptr);
@@ -370,7 +420,7 @@ bool LMidiPlayer::Open(unsigned index)
             else
                 // At full volume the synthesizer's own level, the one an
                 // audio export renders at: what plays is what is exported.
-                m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, kLMIDIFileRenderGain * m_volume / 127.0);
+                m_output = new (std::nothrow) LMidiSynthOutput(m_soundFont, m_songGain * m_volume / 127.0);
         }
         output = m_output;
     }
@@ -416,6 +466,14 @@ void LMidiPlayer::SetSong(const LMidiSong& song)
         Pause();
     LMidiSong* copy = new (std::nothrow) LMidiSong(song);
     m_song = LCountedPtr<LMidiSourceBase>(copy);
+    // The synthesizer plays the song at the level its export has.
+    auto* synth = dynamic_cast<LMidiSynthOutput*>(m_output);
+    if (synth || !m_output) {
+        const double gain = LMIDIFileMeasureSongGain(song, m_soundFont, kLMIDIFileLiveMeasureSeconds);
+        m_songGain = gain > 0 ? gain : kLMIDIFileRenderGain;
+        if (synth)
+            synth->SetGain(m_songGain * m_volume / 127.0);
+    }
     if (playing)
         Start(0);
 }
@@ -553,6 +611,21 @@ void LMidiPlayer::ThreadFunction()
     bool timed = false;
     int64_t previousDue = 0;
     int32_t previousTick = 0;
+    // The notes handed over and not yet ended, by channel and key: a stop
+    // or a pause ends each of them itself.
+    uint8_t sounding[16][128] = {};
+    bool silenced = false;
+    auto silence = [&]() {
+        if (m_output)
+            m_output->Silence();
+        for (uint8_t c = 0; c < 16; ++c)
+            for (uint8_t k = 0; k < 128; ++k)
+                if (sounding[c][k]) {
+                    SendEventToMIDIDevice(LMidiEvent(0, static_cast<uint8_t>(0x80 | c), k, 0), 0);
+                    sounding[c][k] = 0;
+                }
+        silenced = true;
+    };
     while (true) {
         if (IsToStop())
             break;
@@ -565,6 +638,8 @@ void LMidiPlayer::ThreadFunction()
             break;
         if (m_state.load() == kPaused) {
             m_originDue = 0;
+            if (!silenced)
+                silence();
             m_paused.Set();
             SendNoteOffAll();
             ProcessWaitSignal(m_resume, 100);
@@ -592,14 +667,26 @@ void LMidiPlayer::ThreadFunction()
             previousTick = item.tick;
             if (!(item.kind == 1 && item.send))
                 continue;
-            PMidiSleepUntil(due - lead);
+            // A stop asked meanwhile is taken at once, not at the next event.
+            if (!PMidiWaitUntil(due - lead, GetStopSignal().GetDescriptor()))
+                break;
             LMidiEvent event(item.tick, item.message & 0xFF, (item.message >> 8) & 0xFF, (item.message >> 16) & 0xFF);
             event.userValue = item.userValue;
-            SendEventToMIDIDevice(event, due);
+            if (SendEventToMIDIDevice(event, due) && (event.status & 0xE0) == 0x80 && event.data1 < 128) {
+                uint8_t& count = sounding[event.status & 0x0F][event.data1];
+                if ((event.status & 0xF0) == 0x90 && event.data2 > 0)
+                    count = count < 255 ? count + 1 : count;
+                else if (count > 0)
+                    --count;
+                silenced = false;
+            }
             if ((event.status & 0xE0) == 0x80)
                 m_sender.NotifyData(kNotifyEvent, &event.userValue, sizeof(event.userValue));
         }
     }
+    // A stop silences at once; a song that ended has ended its notes.
+    if (!m_finished.load())
+        silence();
     SendNoteOffAll();
     delete[] buffer;
     if (m_state.load() != kStopping)

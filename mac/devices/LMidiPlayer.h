@@ -81,6 +81,10 @@ public:
     bool Queue(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds);
     // Drops the queued messages of a channel (all notes off follows).
     void DropQueued(int channel);
+    // Silences every voice at once: the queue is dropped, the frames of the
+    // read under way are silence from its start, the voices are cut at the
+    // next piece, and the anchor moves so that the current frame is now.
+    void Silence();
     void SetAnchor(int64_t monotonicMicroseconds);
     void SetPace(int64_t aheadMicroseconds) { m_pace = aheadMicroseconds; }
     void SetGain(double gain);
@@ -108,6 +112,7 @@ private:
     bool m_anchored = false;
     int64_t m_pace = 0;
     long long m_position = 0;
+    std::atomic<bool> m_silence{false};
 };
 
 // The "Software Synthesizer" device: a synthesizer source played by a
@@ -116,6 +121,10 @@ class LMidiSynthOutput : public PMidiOutput {
 public:
     // Ahead of the clock the synthesizer renders, paced.
     static constexpr int64_t kPaceMicroseconds = 100000;
+    // A silence: the fade of what sounds, and what the device keeps of the
+    // frames it has not played (both at 44,100 frames a second).
+    static constexpr int kFadeFrames = 220;
+    static constexpr int kKeepFrames = 256;
 
     LMidiSynthOutput(const char* soundFont, double gain);
     ~LMidiSynthOutput() override;
@@ -124,6 +133,11 @@ public:
     void Close() override;
     bool IsOpen() const override { return m_player != nullptr; }
     bool Send(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds) override;
+    // The synthesizer's gain, now and for the next opening.
+    void SetGain(double gain);
+    // What was rendered ahead fades out at once (a few milliseconds) and the
+    // voices are cut: a stop is heard when it is made, not a buffer later.
+    void Silence() override;
     // The pace and one paced piece: a message handed over this early is
     // queued before its frame is rendered.
     int64_t GetLeadMicroseconds() const override;
@@ -135,6 +149,8 @@ private:
     char m_soundFont[260] = {};
     char m_outputName[260] = {};
     double m_gain;
+    // Set by a silence until a message that starts something.
+    std::atomic<bool> m_silent{false};
     LSRCMidiSynth* m_synth = nullptr; // owned by m_source
     LSoundSource m_source;
     LSoundPlayerTemplate<LSoundPlayerLLCA>* m_player = nullptr;
@@ -204,6 +220,8 @@ private:
     bool m_ownOutput = false;  // set by SetOutput: Open keeps it
     char m_soundFont[260] = {};
     uint8_t m_volume = 127;
+    // The synthesizer's gain for the song set, as its export would render it.
+    double m_songGain = 0;
     std::atomic<int> m_state{kStopped};
     LSignalObject m_paused;
     LSignalObject m_resume;

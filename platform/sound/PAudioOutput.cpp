@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
@@ -91,19 +94,6 @@ double PAudioNow()
     return static_cast<double>(now.tv_sec) + now.tv_nsec * 1e-9;
 }
 
-void PAudioSleepUntil(double when)
-{
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(when);
-    at.tv_nsec = static_cast<long>((when - static_cast<double>(at.tv_sec)) * 1e9);
-    if (at.tv_nsec >= 1000000000L) {
-        at.tv_sec += 1;
-        at.tv_nsec -= 1000000000L;
-    }
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
-    }
-}
-
 std::atomic<bool> gPAudioPriorityLogged{false};
 
 } // namespace
@@ -165,6 +155,10 @@ struct PAudioStream::Thread {
     std::atomic<long long> sent{0};
     std::atomic<double> start{0};
     std::atomic<long long> paced{0};
+    // -1, or the frames to keep of a take-back asked for.
+    std::atomic<int> takeBack{-1};
+    std::mutex wakeLock;
+    std::condition_variable wake;
 };
 
 PAudioStream* PAudioStream::Open(const char* device, int rate, int channels, PAudioRenderer* renderer, char* error,
@@ -253,9 +247,24 @@ bool PAudioStream::Start()
     return true;
 }
 
+void PAudioStream::TakeBack(int keepFrames)
+{
+    if (IsVirtual() || !m_thread->running.load())
+        return;
+    {
+        std::lock_guard<std::mutex> hold(m_thread->wakeLock);
+        m_thread->takeBack = keepFrames < 0 ? 0 : keepFrames;
+    }
+    m_thread->wake.notify_all();
+}
+
 void PAudioStream::Stop()
 {
-    m_thread->stop = true;
+    {
+        std::lock_guard<std::mutex> hold(m_thread->wakeLock);
+        m_thread->stop = true;
+    }
+    m_thread->wake.notify_all();
     if (m_thread->joinable) {
         pthread_join(m_thread->thread, nullptr);
         m_thread->joinable = false;
@@ -284,12 +293,39 @@ void PAudioStream::RenderLoop()
     m_thread->paced = 0;
     long long paced = 0; // frames of the clock used up: sent or skipped
     const long long margin = GetMarginFrames();
+    auto takeBack = [&]() {
+        const int keep = m_thread->takeBack.exchange(-1);
+        if (keep < 0)
+            return;
+        const long long played = static_cast<long long>((PAudioNow() - start) * m_rate);
+        long long unplayed = paced - played - keep;
+        const snd_pcm_sframes_t rewindable = snd_pcm_rewindable(pcm);
+        if (rewindable < unplayed)
+            unplayed = rewindable;
+        if (unplayed <= 0)
+            return;
+        const snd_pcm_sframes_t back = snd_pcm_rewind(pcm, static_cast<snd_pcm_uframes_t>(unplayed));
+        if (back > 0) {
+            paced -= back;
+            m_thread->paced = paced;
+            m_thread->sent -= back;
+        }
+    };
     while (!m_thread->stop.load()) {
-        // Never more than the margin ahead of the clock.
+        takeBack();
+        // Never more than the margin ahead of the clock; a take-back or a
+        // stop wakes the wait.
         if (paced > margin) {
             const double due = start + static_cast<double>(paced - margin) / m_rate;
-            if (PAudioNow() < due)
-                PAudioSleepUntil(due);
+            const double wait = due - PAudioNow();
+            if (wait > 0) {
+                std::unique_lock<std::mutex> hold(m_thread->wakeLock);
+                m_thread->wake.wait_for(hold, std::chrono::duration<double>(wait), [&] {
+                    return m_thread->stop.load() || m_thread->takeBack.load() >= 0;
+                });
+            }
+            if (m_thread->takeBack.load() >= 0)
+                continue;
         }
         if (m_thread->stop.load())
             break;

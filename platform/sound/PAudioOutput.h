@@ -90,6 +90,11 @@ public:
     // Frames sent that the device has not played yet by the clock (0 for the
     // virtual stream and while stopped).
     long long GetFramesQueued() const;
+    // Takes back from the device what it has not played yet by the clock,
+    // but for keep frames, before the next render (at once, also while the
+    // render thread waits); what the device cannot give back stays. For a
+    // stop that must be heard now rather than after the margin.
+    void TakeBack(int keepFrames);
 
 private:
     struct Thread;

@@ -1,5 +1,7 @@
 #include "platform/sound/PMidiOutput.h"
 
+#include <poll.h>
+
 #include <cerrno>
 #include <ctime>
 #include <mutex>
@@ -47,6 +49,26 @@ int64_t PMidiNowMicroseconds()
 {
     const PClockTime t = PClockGetMonotonicTime();
     return t.seconds * 1000000 + t.microseconds;
+}
+
+bool PMidiWaitUntil(int64_t monotonicMicroseconds, int stopDescriptor)
+{
+    if (stopDescriptor < 0 || dynamic_cast<const PSystemClock*>(&PClockSource::Get()) == nullptr) {
+        PMidiSleepUntil(monotonicMicroseconds);
+        return true;
+    }
+    // Polled to the last two milliseconds, then slept to the microsecond.
+    for (;;) {
+        const int64_t left = monotonicMicroseconds - PMidiNowMicroseconds();
+        if (left <= 2000)
+            break;
+        pollfd stop{stopDescriptor, POLLIN, 0};
+        const int r = poll(&stop, 1, static_cast<int>((left - 1000) / 1000));
+        if (r > 0)
+            return false;
+    }
+    PMidiSleepUntil(monotonicMicroseconds);
+    return true;
 }
 
 void PMidiSleepUntil(int64_t monotonicMicroseconds)

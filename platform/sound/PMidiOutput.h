@@ -5,6 +5,7 @@
 // the MIDI player's own (PSynthRender through a sound player). Only this
 // layer talks to ALSA or FluidSynth.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -22,6 +23,10 @@ public:
     // How long before its due time the player hands an event over: the
     // sequencer queues events and plays them on time itself.
     virtual int64_t GetLeadMicroseconds() const { return 0; }
+    // Takes back what was handed over ahead of its time and cuts what
+    // sounds, for a stop that is heard at once; the player sends its
+    // note-offs after it.
+    virtual void Silence() {}
 };
 
 // A writable port of the ALSA sequencer.
@@ -56,6 +61,8 @@ public:
     bool IsOpen() const override { return m_open; }
     bool Send(const uint8_t* bytes, unsigned count, int64_t dueMicroseconds) override;
     int64_t GetLeadMicroseconds() const override { return m_lead; }
+    void Silence() override { ++m_silences; }
+    int GetSilences() const { return m_silences; }
 
     void SetCanOpen(bool can) { m_canOpen = can; }
     void SetLeadMicroseconds(int64_t lead) { m_lead = lead; }
@@ -67,6 +74,7 @@ private:
     bool m_open = false;
     bool m_canOpen = true;
     int64_t m_lead = 0;
+    std::atomic<int> m_silences{0};
     mutable std::vector<Sent> m_sent;
 };
 
@@ -76,3 +84,6 @@ int64_t PMidiNowMicroseconds();
 // clock it moves that clock forward to the time instead, so that tests of
 // timed output never wait.
 void PMidiSleepUntil(int64_t monotonicMicroseconds);
+// Sleeps like PMidiSleepUntil, but returns false at once when the
+// descriptor (a thread's stop request) becomes readable first.
+bool PMidiWaitUntil(int64_t monotonicMicroseconds, int stopDescriptor);

@@ -108,6 +108,23 @@ public:
 
     int64_t GetLeadMicroseconds() const override { return 10000; }
 
+    void Silence() override
+    {
+        if (!m_seq)
+            return;
+        // What waits in our buffer and on our queue is not played.
+        snd_seq_drop_output(m_seq);
+        if (m_queue >= 0) {
+            snd_seq_remove_events_t* remove = nullptr;
+            if (snd_seq_remove_events_malloc(&remove) >= 0) {
+                snd_seq_remove_events_set_queue(remove, m_queue);
+                snd_seq_remove_events_set_condition(remove, SND_SEQ_REMOVE_OUTPUT);
+                snd_seq_remove_events(m_seq, remove);
+                snd_seq_remove_events_free(remove);
+            }
+        }
+    }
+
 private:
     int m_client;
     int m_port;

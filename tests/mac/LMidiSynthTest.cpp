@@ -247,3 +247,72 @@ TEST(LMidiSynthOutput, TheMidiPlayerSoundsThroughASoundPlayer)
         EXPECT_LE(onset * 1000000 / 44100, expected + 150000);
     }
 }
+
+// Stop is heard when it is made: a held chord of strings (a long release)
+// is silent in ALSA's file output 50 ms after Stop, though the output
+// renders about 100 ms ahead and the chord's written end is seconds away.
+TEST(LMidiSynthOutput, NoNoteSoundsFiftyMillisecondsAfterStop)
+{
+    testsupport::ScratchFolder folder("midisynth-stop-");
+    const std::string wav = folder / "out.wav";
+    constexpr int32_t kOnset = 1024; // 0.25 s at 120 a minute
+    LMidiSong song;
+    song.SetTimeDivision(2048);
+    song.AppendTempo(LMidiTempoEvent(0, 500000));
+    LMidiTrack track;
+    track.AppendEvent(LMidiEvent(0, 0xC0, 48, 0));
+    for (uint8_t key : {60, 64, 67}) {
+        track.AppendEvent(LMidiEvent(kOnset, 0x90, key, 110));
+        track.AppendEvent(LMidiEvent(kOnset + 8 * 2048, 0x80, key, 0));
+    }
+    track.Sort();
+    song.AppendTrack(track);
+    int64_t started = 0, stopped = 0, lead = 0;
+    {
+        LMidiPlayer player;
+        auto* output = new LMidiSynthOutput(kSoundFont, 0.5);
+        output->SetOutputName(("file:FILE=" + wav + ",FORMAT=wav").c_str());
+        player.SetOutput(output);
+        ASSERT_TRUE(player.Open(0));
+        lead = output->GetLeadMicroseconds();
+        player.SetSong(song);
+        started = PMidiNowMicroseconds();
+        ASSERT_TRUE(player.Start());
+        usleep(1200000);
+        stopped = PMidiNowMicroseconds();
+        ASSERT_TRUE(player.Stop());
+        // Stop returns at once, not at the chord's next event.
+        EXPECT_LT(PMidiNowMicroseconds() - stopped, 50000);
+        usleep(400000);
+    }
+    std::ifstream in(wav, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 44u + 8u * 44100);
+    const size_t frames = (bytes.size() - 44) / 8;
+    auto peak = [&](long long from, long long to) {
+        long long most = 0;
+        for (long long f = std::max(0LL, from); f < to && f < static_cast<long long>(frames); ++f)
+            for (int c = 0; c < 2; ++c) {
+                int32_t v;
+                std::memcpy(&v, &bytes[44 + static_cast<size_t>(f) * 8 + c * 4], 4);
+                most = std::max(most, std::abs(static_cast<long long>(v)));
+            }
+        return most;
+    };
+    long long onset = -1;
+    for (long long f = 0; f < static_cast<long long>(frames) && onset < 0; ++f)
+        if (peak(f, f + 1) > (1 << 20))
+            onset = f;
+    ASSERT_GE(onset, 0) << "the chord was not heard";
+    // The file's frames on the clock, placed by the chord's due time.
+    const int64_t due = started + lead + 250000;
+    auto frameAt = [&](int64_t clock) { return onset + (clock - due) * 44100 / 1000000; };
+    const long long stop = frameAt(stopped);
+    // The chord sounds up to the stop ...
+    EXPECT_GT(peak(stop - 4410, stop), 1 << 24) << "the chord was not sounding at the stop";
+    // ... and nothing from 50 ms after it (-60 dB of full scale).
+    const long long after = frameAt(stopped + 50000);
+    ASSERT_GT(static_cast<long long>(frames), after + 4410) << "the file ends before the stop";
+    EXPECT_LT(peak(after, static_cast<long long>(frames)), 2147483647LL / 1000)
+        << "still sounding 50 ms after the stop, onset " << onset << ", stop at frame " << stop;
+}

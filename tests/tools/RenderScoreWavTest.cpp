@@ -92,9 +92,13 @@ TEST(RenderScoreWav, MatchesTheSynthesizersCommandLine)
     args.insert(args.end(), {"--wav", ours});
     run = testsupport::RunProgram(args);
     ASSERT_EQ(run.status, 0) << run.output;
-    // The command line at our gain, in floats so that nothing clips there.
+    // The command line at the gain the render measured for this song, in
+    // floats so that nothing clips there.
+    LProcessInterfaceVoid quiet;
+    const double gain = LMIDIFileMeasureGain(quiet, mid.c_str(), kSoundFont);
+    ASSERT_GT(gain, 0.0);
     const std::string refRaw = folder / "ref.f32";
-    run = testsupport::RunProgram({"fluidsynth", "-ni", "-g", std::to_string(kLMIDIFileRenderGain), "-O", "float",
+    run = testsupport::RunProgram({"fluidsynth", "-ni", "-g", std::to_string(gain), "-O", "float",
                                    "-T", "raw", "-F", refRaw, "-r", "44100", "-o", "synth.reverb.active=0", "-o",
                                    "synth.chorus.active=0", kSoundFont, mid});
     ASSERT_EQ(run.status, 0) << run.output;
@@ -115,11 +119,29 @@ TEST(RenderScoreWav, MatchesTheSynthesizersCommandLine)
     EXPECT_LE(r.worstBefore, 2);
     EXPECT_EQ(r.louder, 0u);
     EXPECT_LE(r.peak, r.ceiling + 1);
-    EXPECT_GT(r.referencePeak, 1.0f) << "the fixture is loud enough to show the limiter";
+    EXPECT_GT(r.referencePeak, PSynthRender::kCeiling) << "the fixture's attacks reach the limiter";
 }
 
-// Three files of the public suite at the reference program's level (it
-// normalises its exports): RMS within 3 dB, the peak below -0.1 dBFS.
+// The share of 16-bit samples above -3 dBFS in a WAV file (sox turns it
+// into raw samples).
+double ShareAboveMinus3dB(const std::string& wav, const std::string& raw)
+{
+    if (testsupport::RunProgram({"sox", wav, "-t", "s16", raw}).status != 0)
+        return 1.0;
+    const std::vector<int16_t> samples = ReadRaw(raw);
+    const double threshold = 32768.0 * std::pow(10.0, -3.0 / 20.0);
+    size_t above = 0;
+    for (int16_t s : samples)
+        if (std::abs(static_cast<int>(s)) > threshold)
+            ++above;
+    return samples.empty() ? 1.0 : static_cast<double>(above) / samples.size();
+}
+
+// Solo, chamber and orchestral scores (the suite's and the reference
+// program's own demo scores, which it exports to MusicXML first) at the
+// reference program's level: RMS within 3 dB of its WAV export of the
+// same MusicXML file, and fewer than 0.1% of the samples above -3 dBFS,
+// whatever the number of voices.
 TEST(RenderScoreWav, AsLoudAsTheReferenceProgramAndNeverClipped)
 {
     if (!Have("mscore3") || !Have("sox"))
@@ -127,20 +149,51 @@ TEST(RenderScoreWav, AsLoudAsTheReferenceProgramAndNeverClipped)
     const std::string tool = testsupport::BuiltToolPath("DUVEZIZ_RENDER_SCORE", "render-score");
     ASSERT_FALSE(tool.empty()) << "render-score is not built";
     testsupport::ScratchFolder folder("render-level-");
-    for (const char* name :
-         {"01d-Chords-SchubertStabatMater.xml", "61c-Lyrics-Pianostaff.xml", "71f-AllChordTypes.xml"}) {
-        const std::string file = SuiteFile(name);
-        if (file.empty())
-            GTEST_SKIP() << "the MusicXML test suite (shared/testdata/musicxml-suite) is not there";
+    const std::string demos = "/usr/share/mscore3-3.2/demos/";
+    struct Case {
+        const char* what;
+        std::string file;  // a suite file, or a demo score exported first
+        bool demo;
+    };
+    const std::vector<Case> cases = {
+        {"solo piano", "Reunion.mscz", true},
+        {"solo voice and piano", "61c-Lyrics-Pianostaff.xml", false},
+        {"solo chords", "71f-AllChordTypes.xml", false},
+        {"choir", "01d-Chords-SchubertStabatMater.xml", false},
+        {"string quartet", "Dynamic_Strings.mscx", true},
+        {"brass quartet", "Brassed_Up.mscx", true},
+        {"orchestra of eleven parts", "72b-TransposingInstruments-Full.xml", false},
+    };
+    const std::string env[] = {"env", "QT_QPA_PLATFORM=offscreen", "HOME=" + folder.Path(),
+                               "XDG_RUNTIME_DIR=" + folder.Path()};
+    auto reference = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> all(std::begin(env), std::end(env));
+        all.push_back("mscore3");
+        all.insert(all.end(), args.begin(), args.end());
+        return testsupport::RunProgram(all);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string file;
+        if (c.demo) {
+            if (!std::ifstream(demos + c.file).good())
+                GTEST_SKIP() << "the reference program's demo scores are not there";
+            file = folder / "demo.musicxml";
+            ASSERT_EQ(reference({"-o", file, demos + c.file}).status, 0);
+        } else {
+            file = SuiteFile(c.file.c_str());
+            if (file.empty())
+                GTEST_SKIP() << "the MusicXML test suite (shared/testdata/musicxml-suite) is not there";
+        }
         const std::string ours = folder / "ours.wav", ref = folder / "ref.wav";
         testsupport::ProgramRun run = testsupport::RunProgram({tool, file, "--wav", ours});
-        ASSERT_EQ(run.status, 0) << name << run.output;
-        run = testsupport::RunProgram({"env", "QT_QPA_PLATFORM=offscreen", "mscore3", "-o", ref, file});
-        ASSERT_EQ(run.status, 0) << name << run.output;
+        ASSERT_EQ(run.status, 0) << run.output;
+        run = reference({"-o", ref, file});
+        ASSERT_EQ(run.status, 0) << run.output;
         const Levels a = SoxLevels(ours), b = SoxLevels(ref);
-        EXPECT_NEAR(a.rms, b.rms, 3.0) << name;
-        EXPECT_LE(a.peak, -0.1) << name;
-        EXPECT_GT(a.rms, -30.0) << name;
+        EXPECT_NEAR(a.rms, b.rms, 3.0) << c.file;
+        EXPECT_LT(ShareAboveMinus3dB(ours, folder / "ours.raw"), 0.001) << c.file;
+        EXPECT_LE(a.peak, -0.1) << c.file;
     }
 }
 

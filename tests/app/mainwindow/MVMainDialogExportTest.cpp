@@ -488,9 +488,13 @@ TEST_F(MVMainDialogExport, AudioFilesHoldTheScoreAsOutsideProgramsReadThem)
     const size_t rms = stat.output.find("RMS     amplitude:");
     ASSERT_NE(rms, std::string::npos) << stat.output;
     EXPECT_GT(std::atof(stat.output.c_str() + rms + 18), 0.001) << stat.output;
-    // The command line at the export's gain, in floats that never clip.
+    // The command line at the gain the export measured for this song, in
+    // floats that never clip.
+    LProcessInterfaceVoid quiet;
+    const double gain = LMIDIFileMeasureGain(quiet, mid.c_str(), kExportSoundFont);
+    ASSERT_GT(gain, 0.0);
     const std::string ref = m_out / "ref.f32";
-    ASSERT_EQ(testsupport::RunProgram({"fluidsynth", "-ni", "-g", std::to_string(kLMIDIFileRenderGain), "-O",
+    ASSERT_EQ(testsupport::RunProgram({"fluidsynth", "-ni", "-g", std::to_string(gain), "-O",
                                        "float", "-T", "raw", "-F", ref, "-r", "44100", "-o", "synth.reverb.active=0",
                                        "-o", "synth.chorus.active=0", kExportSoundFont, mid})
                   .status,
