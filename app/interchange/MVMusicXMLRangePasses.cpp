@@ -4,13 +4,11 @@
 
 #include <cmath>
 #include <new>
-#include <type_traits>
 
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/layout/MVPathManager.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTextMeasure.h"
-#include "app/scene/MVCellMarkNodes.h"
 
 namespace {
 
@@ -229,30 +227,11 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
         } else if (!startNote && !endNote && sameCell) {
             x2 = MVMusicXMLRangeBarEnd(*endCell) - kMVMusicXMLRangeGap;
         }
-        const int placement = record.placement != 0 ? 1 : 0;
-        // A dynamic of the start note on the mark's side comes first, one
-        // of the note after the end on its side ends it: a hairpin runs
-        // between them, never through them.
-        if (std::is_same<Mark, MVHairpin>::value) {
-            const MVPathManager& paths = MVPathManager::GetInstance();
-            const float middle = 0.5f * (startCell->stave ? startCell->stave->GetStaveHeight() : 1.0f);
-            for (const MVDynamics* d = startCell->dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next))
-                if (startNote && d->binding.note == startNote && (d->binding.y > middle) == (placement != 0))
-                    x1 = std::fmax(x1, d->binding.x + d->binding.xOffset +
-                                           paths.GetPath(MVDynamicsGlyph(d->type)).bounds.GetWidth() +
-                                           kMVMusicXMLRangeGap);
-            const MVBaseNote* after =
-                endNote && endNote->GetCell() == endCell
-                    ? MVGetNextNoteInCurrentBarVoice(*const_cast<MVBaseNote*>(endNote))
-                    : nullptr;
-            for (const MVDynamics* d = endCell->dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next))
-                if (after && d->binding.note == after && (d->binding.y > middle) == (placement != 0))
-                    x2 = std::fmin(x2, d->binding.x + d->binding.xOffset - kMVMusicXMLRangeGap);
-        }
         if (x1 < 0)
             x1 = 0;
         if (sameCell && x2 < x1)
             x2 = x1;
+        const int placement = record.placement != 0 ? 1 : 0;
         float y = placement ? 1.0f : 0.0f;
         if (sameCell) {
             y = MVMusicXMLRangeExtent(s, *startCell, placement, y, x1, x2);

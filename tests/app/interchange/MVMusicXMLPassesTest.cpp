@@ -352,34 +352,6 @@ TEST_F(MVMusicXMLPassesTest, HyphensKeptBetweenSyllablesAndNoneBeforeASystem)
     EXPECT_EQ(hyphens, 5) << "four words and \"Va\" at the system's end";
 }
 
-// A hairpin that starts at a note carrying a dynamic on its side starts
-// after the dynamic, and one that ends before a dynamic stops short of it:
-// it never runs through them (fp < f, as the demo scores write it).
-TEST_F(MVMusicXMLPassesTest, HairpinsRunBetweenTheirDynamics)
-{
-    for (const char* placement : {"below", "above"}) {
-        const std::string side = std::string(" placement=\"") + placement + "\"";
-        auto dynamic = [&](const char* mark) {
-            return "<direction" + side + "><direction-type><dynamics default-y=\"-40\"><" + mark +
-                   "/></dynamics></direction-type></direction>";
-        };
-        auto wedge = [&](const char* type) {
-            return "<direction" + side + "><direction-type><wedge type=\"" + type +
-                   "\" number=\"1\" default-y=\"-75\"/></direction-type></direction>";
-        };
-        const std::string measure = Attributes() + Note("C", 5, "half", 8) + dynamic("fp") + wedge("crescendo") +
-                                    Note("G", 4, "eighth", 2) + Note("G", 4, "eighth", 2) + wedge("stop") +
-                                    dynamic("f") + Note("E", 5, "quarter", 4);
-        const mvtest::MusicXMLImport imported =
-            mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure, Note("C", 5, "whole", 16)})));
-        ASSERT_EQ(imported.result, LProcessResultDone) << placement;
-        ASSERT_EQ(imported.score->hairpins.GetCount(), 1u) << placement;
-        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
-        for (const mvtest::MVLayoutAuditFinding& f : report.findings)
-            EXPECT_TRUE(f.kindA != "dynamic" || f.kindB != "hairpin") << placement << ": " << f.Line();
-    }
-}
-
 // A rest of the lower voice under the upper voice's chord moves down clear
 // of its heads, one of the upper voice over a low chord moves up; a rest
 // already clear, or alone in its bar, stays at the middle line.
