@@ -112,7 +112,10 @@ void MVMusicXMLToScore::AdjustNoteLayout(MVScore& s)
         float slots = std::ceil(end / unit);
         if (slots < 1)
             slots = 1;
-        const float share = (free - total) / slots;
+        // A bar whose onsets ask for more room than it has gets none to
+        // share, never less: places stay in time order, which the voices'
+        // note order is read back from.
+        const float share = free > total ? (free - total) / slots : 0.0f;
         float e = 0.65f;
         for (uint64_t i = 0; i < onsets.GetCount(); ++i) {
             onsets[i].x = e + onsets[i].left;
