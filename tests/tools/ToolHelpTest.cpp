@@ -10,7 +10,7 @@
 TEST(ToolHelp, EveryToolPrintsItsUsage)
 {
     const char* const tools[] = {"render-score", "layout-dump", "paint-card", "glyph-sheet", "glyph-gen", "chord-sheet",
-                                 "image-resources", "sound-convert"};
+                                 "image-resources", "sound-convert", "example-scores", "template-scores"};
     for (const char* name : tools) {
         std::string variable = std::string("DUVEZIZ_") + name;
         for (char& c : variable)

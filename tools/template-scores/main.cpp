@@ -192,7 +192,12 @@ bool WriteIndex(const std::vector<TemplateSpec>& templates, const std::string& r
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
+    if (argc == 2 && std::string(argv[1]) == "--help") {
+        std::printf("usage: template-scores <folder>\n");
+        return 0;
+    }
+    // An option is never taken for the folder to write into.
+    if (argc != 2 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: template-scores <folder>\n");
         return 2;
     }
