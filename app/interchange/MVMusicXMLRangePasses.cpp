@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/layout/MVPathManager.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTextMeasure.h"
+#include "app/scene/MVCellMarkNodes.h"
 
 namespace {
 
@@ -186,6 +188,53 @@ float MVMusicXMLRangeMarksBelow(const MVCell& cell, float y)
     return y;
 }
 
+// The ink of the dynamics at a hairpin's start note and at the note after
+// its end, on its side of the stave, and what the hairpin does about them:
+// its drawn ends move past them (their offsets; the bar positions, which
+// time the crescendo in playback, stay at the notes), or, where that would
+// leave it shorter than a gap, it moves off the stave past their ink.
+constexpr float kMVMusicXMLHairpinAir = 0.15f;
+
+void MVMusicXMLHairpinClearDynamics(const MVScore& s, const MVCell& startCell, const MVCell& endCell,
+                                    const MVBaseNote* startNote, const MVBaseNote* endNote, int placement, float x1,
+                                    float x2, float& offset1, float& offset2, float& y)
+{
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    const float k = s.dynamicsScale;
+    float start = x1, end = x2;
+    float beyond = y;
+    auto look = [&](const MVCell& cell, const MVBaseNote* note, bool atStart) {
+        if (!note)
+            return;
+        const float middle = 0.5f * (cell.stave ? cell.stave->GetStaveHeight() : 1.0f);
+        for (const MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next)) {
+            if (d->binding.note != note || (d->binding.y > middle) != (placement != 0))
+                continue;
+            const LBoundingBox2T<float>& glyph = paths.GetPath(MVDynamicsGlyph(d->type)).bounds;
+            const float x = MVGetBindingBarPosition(d->binding) + d->binding.xOffset;
+            if (atStart)
+                start = std::fmax(start, x + glyph.right * k + kMVMusicXMLHairpinAir);
+            else
+                end = std::fmin(end, x + glyph.left * k - kMVMusicXMLHairpinAir);
+            beyond = placement ? std::fmax(beyond, d->binding.y + glyph.bottom * k)
+                               : std::fmin(beyond, d->binding.y + glyph.top * k);
+        }
+    };
+    look(startCell, startNote, true);
+    look(endCell,
+         endNote && endNote->GetCell() == &endCell ? MVGetNextNoteInCurrentBarVoice(*const_cast<MVBaseNote*>(endNote))
+                                                   : nullptr,
+         false);
+    if (&startCell != &endCell || end - start >= kMVMusicXMLRangeGap) {
+        offset1 = start - x1;
+        offset2 = end - x2;
+    } else if (beyond != y) {
+        // The hairpin's line is its middle: half its opening more.
+        const float half = 0.0875f + kMVMusicXMLHairpinAir;
+        y = placement ? std::fmax(y, beyond + half) : std::fmin(y, beyond - half);
+    }
+}
+
 template <class T, class Mark>
 void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<MVMusicXMLRangeMark<T>>& records,
                                 LVector<MVMusicXMLRangeMark<T>*>& open)
@@ -241,13 +290,22 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
         }
         float room = y;
         y = MVMusicXMLRangeFamilyY(record, y, room);
+        float offset1 = 0, offset2 = 0;
+        if (std::is_same<Mark, MVHairpin>::value) {
+            const float was = y;
+            MVMusicXMLHairpinClearDynamics(s, *startCell, *endCell, startNote, endNote, placement, x1, x2, offset1,
+                                           offset2, y);
+            room += y - was;
+        }
         Mark* mark = s.CreateRangeMark(record.type);
         if (!mark)
             continue;
         mark->GetStart()->binding.x = x1;
         mark->GetStart()->binding.y = y;
+        mark->GetStart()->binding.xOffset = offset1;
         mark->GetEnd()->binding.x = x2;
         mark->GetEnd()->binding.y = y;
+        mark->GetEnd()->binding.xOffset = offset2;
         s.AttachRangeMark(mark, startCell, endCell);
         importer.AdjustRangemarkStaveSpacing(s, *startCell, *endCell, placement, room, x1, x2);
     }
