@@ -140,6 +140,20 @@ const MVPathManager::Path& MVMusicXMLRangeGlyph(const char* name)
     return MVPathManager::GetInstance().GetPath(MVPathManager::FindGlyph(name));
 }
 
+// How far a family's sign at its start reaches right of the start: the
+// notes under it must be cleared even where the mark ends sooner.
+float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVPedalLineType>&)
+{
+    return MVMusicXMLRangeGlyph("pedal-mark.txt").bounds.GetWidth() + kMVMusicXMLRangeGap;
+}
+
+float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVOctaveMarkType>&)
+{
+    return MVMusicXMLRangeGlyph("octave-mark-15mb.txt").bounds.GetWidth() + kMVMusicXMLRangeGap;
+}
+
+float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVHairpinType>&) { return 0; }
+
 // The vertical change of a family after the clearance rule, and the y
 // that the stave room is measured at.
 float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVPedalLineType>& record, float y, float& room)
@@ -158,12 +172,15 @@ float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVHairpinType>& record, f
     return y;
 }
 
+// An octave line's hook reaches this far towards the notes from its line,
+// and its number stands on that side of the line too: above the stave down
+// to the hook's end, below it up from the line.
+constexpr float kMVMusicXMLOctaveHook = 0.5f;
+
 float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVOctaveMarkType>& record, float y, float& room)
 {
-    static const char* const glyphs[kMVOctaveMarkTypeCount] = {"octave-mark-8va.txt", "octave-mark-8vb.txt",
-                                                               "octave-mark-15ma.txt", "octave-mark-15mb.txt"};
-    if (record.placement == 0 && record.type >= 0 && record.type < kMVOctaveMarkTypeCount)
-        y -= 0.5f * MVMusicXMLRangeGlyph(glyphs[record.type]).bounds.GetHeight();
+    if (record.type >= 0 && record.type < kMVOctaveMarkTypeCount)
+        y += record.placement == 0 ? -kMVMusicXMLOctaveHook : kMVMusicXMLOctaveHook;
     room = y;
     return y;
 }
@@ -283,9 +300,15 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
         const int placement = record.placement != 0 ? 1 : 0;
         float y = placement ? 1.0f : 0.0f;
         if (sameCell) {
-            y = MVMusicXMLRangeExtent(s, *startCell, placement, y, x1, x2);
+            y = MVMusicXMLRangeExtent(s, *startCell, placement, y, x1,
+                                      std::fmax(x2, x1 + MVMusicXMLRangeFamilySign(record)));
         } else {
             y = MVMusicXMLToScore::AdjustAttachmentPositionY(s, *startCell, placement, true, y, x1);
+            // The bars between hold notes under it too.
+            const uint32_t stave = startCell->stave ? startCell->stave->index : 0;
+            for (uint32_t b = startCell->bar->index + 1; b < endCell->bar->index && b < s.barCount; ++b)
+                if (const MVCell* cell = s.bars[b]->GetCell(stave))
+                    y = MVMusicXMLRangeExtent(s, *cell, placement, y, 0.0f, MVMusicXMLRangeBarEnd(*cell));
             y = MVMusicXMLToScore::AdjustAttachmentPositionY(s, *endCell, placement, false, y, x2);
         }
         float room = y;

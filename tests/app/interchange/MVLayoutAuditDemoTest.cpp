@@ -26,9 +26,6 @@ enum KnownReason {
     // A tempo mark and a text on one beat are not yet stacked clear of
     // each other.
     kMarksOfOneBeat,
-    // A pedal line stands at the height its range-mark layout gives, over
-    // stems and beams that reach past it.
-    kRangeLine,
     // The tuplet's bracket stands where its layout puts it.
     kTupletHeight,
     // A slur meets a stem or note its layout does not count as an
@@ -38,6 +35,9 @@ enum KnownReason {
     // A text is set at its note, however far that runs past the margin.
     kTextPastMargin,
     kCollision,
+    // A tempo mark stacked high over the next system's top stave reaches
+    // down into the lowest stave of the system above.
+    kMarksAboveTheSystem,
 };
 
 struct KnownCase {
@@ -47,7 +47,7 @@ struct KnownCase {
 };
 
 const KnownCase kKnownCases[] = {
-    {"Dynamic_Strings", "page 3 bar 18 stave 1: overlap text / hairpin", kCollision},
+    {"Dynamic_Strings", "page 3 bar 14 stave 4: overlap tempo mark / hairpin", kMarksAboveTheSystem},
     {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
     {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
     {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
@@ -57,14 +57,6 @@ const KnownCase kKnownCases[] = {
     {"Reunion", "page 1 bar 9 stave 1: overlap tempo mark / slur", kSlurObstacles},
     {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
     {"Reunion", "page 1 bar 10 stave 1: text past the margin", kTextPastMargin},
-    {"Reunion", "page 1 bar 19 stave 2: overlap pedal line / accidental", kRangeLine},
-    {"Reunion", "page 1 bar 19 stave 2: overlap pedal line / stem", kRangeLine},
-    {"Reunion", "page 1 bar 19 stave 2: overlap pedal line / beam", kRangeLine},
-    {"Reunion", "page 1 bar 20 stave 2: overlap pedal line / stem", kRangeLine},
-    {"Reunion", "page 1 bar 20 stave 2: overlap pedal line / beam", kRangeLine},
-    {"Reunion", "page 1 bar 20 stave 2: overlap pedal line / stem", kRangeLine},
-    {"Reunion", "page 2 bar 21 stave 2: overlap pedal line / stem", kRangeLine},
-    {"Reunion", "page 2 bar 21 stave 2: overlap pedal line / beam", kRangeLine},
     {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},
     {"Unclaimed_Gift", "page 2 bar 36 stave 1: text past the margin", kTextPastMargin},
 };
