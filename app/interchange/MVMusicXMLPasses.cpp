@@ -51,7 +51,10 @@ float MVMusicXMLToScore::AdjustAttachmentPositionY(const MVScore& s, const MVBas
     const bool numbered = cell && cell->stave && cell->stave->staffType == MVStaffTypeNumbered;
     // The passes run on the laid-out score: a stem the layout turned
     // towards the mark is cleared like one the file asked for.
-    const MVOrientation stem = note.GetStemActualOrientation();
+    // A beamed note's stem goes the beam's way, whatever the file asked.
+    const MVOrientation stem = note.beam && note.GetStemOrientation() != MVOrientationAuto
+                                   ? note.GetStemOrientation()
+                                   : note.GetStemActualOrientation();
     const bool stemSide = numbered ? !above : (above && stem == MVOrientationUp) || (!above && stem == MVOrientationDown);
     // The pitch on the placement side: highest (smallest height) above,
     // lowest below.

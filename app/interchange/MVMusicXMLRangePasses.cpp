@@ -4,11 +4,13 @@
 
 #include <cmath>
 #include <new>
+#include <type_traits>
 
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/layout/MVPathManager.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTextMeasure.h"
+#include "app/scene/MVCellMarkNodes.h"
 
 namespace {
 
@@ -138,6 +140,20 @@ const MVPathManager::Path& MVMusicXMLRangeGlyph(const char* name)
     return MVPathManager::GetInstance().GetPath(MVPathManager::FindGlyph(name));
 }
 
+// How far a family's sign at its start reaches right of the start: the
+// notes under it must be cleared even where the mark ends sooner.
+float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVPedalLineType>&)
+{
+    return MVMusicXMLRangeGlyph("pedal-mark.txt").bounds.GetWidth() + kMVMusicXMLRangeGap;
+}
+
+float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVOctaveMarkType>&)
+{
+    return MVMusicXMLRangeGlyph("octave-mark-15mb.txt").bounds.GetWidth() + kMVMusicXMLRangeGap;
+}
+
+float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVHairpinType>&) { return 0; }
+
 // The vertical change of a family after the clearance rule, and the y
 // that the stave room is measured at.
 float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVPedalLineType>& record, float y, float& room)
@@ -156,12 +172,15 @@ float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVHairpinType>& record, f
     return y;
 }
 
+// An octave line's hook reaches this far towards the notes from its line,
+// and its number stands on that side of the line too: above the stave down
+// to the hook's end, below it up from the line.
+constexpr float kMVMusicXMLOctaveHook = 0.5f;
+
 float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVOctaveMarkType>& record, float y, float& room)
 {
-    static const char* const glyphs[kMVOctaveMarkTypeCount] = {"octave-mark-8va.txt", "octave-mark-8vb.txt",
-                                                               "octave-mark-15ma.txt", "octave-mark-15mb.txt"};
-    if (record.placement == 0 && record.type >= 0 && record.type < kMVOctaveMarkTypeCount)
-        y -= 0.5f * MVMusicXMLRangeGlyph(glyphs[record.type]).bounds.GetHeight();
+    if (record.type >= 0 && record.type < kMVOctaveMarkTypeCount)
+        y += record.placement == 0 ? -kMVMusicXMLOctaveHook : kMVMusicXMLOctaveHook;
     room = y;
     return y;
 }
@@ -184,6 +203,53 @@ float MVMusicXMLRangeMarksBelow(const MVCell& cell, float y)
     for (const MVHairpin* hairpin : marks.hairpins)
         lower(hairpin->GetStart(), 0.5f * kMVMusicXMLHairpinDrop);
     return y;
+}
+
+// The ink of the dynamics at a hairpin's start note and at the note after
+// its end, on its side of the stave, and what the hairpin does about them:
+// its drawn ends move past them (their offsets; the bar positions, which
+// time the crescendo in playback, stay at the notes), or, where that would
+// leave it shorter than a gap, it moves off the stave past their ink.
+constexpr float kMVMusicXMLHairpinAir = 0.15f;
+
+void MVMusicXMLHairpinClearDynamics(const MVScore& s, const MVCell& startCell, const MVCell& endCell,
+                                    const MVBaseNote* startNote, const MVBaseNote* endNote, int placement, float x1,
+                                    float x2, float& offset1, float& offset2, float& y)
+{
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    const float k = s.dynamicsScale;
+    float start = x1, end = x2;
+    float beyond = y;
+    auto look = [&](const MVCell& cell, const MVBaseNote* note, bool atStart) {
+        if (!note)
+            return;
+        const float middle = 0.5f * (cell.stave ? cell.stave->GetStaveHeight() : 1.0f);
+        for (const MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next)) {
+            if (d->binding.note != note || (d->binding.y > middle) != (placement != 0))
+                continue;
+            const LBoundingBox2T<float>& glyph = paths.GetPath(MVDynamicsGlyph(d->type)).bounds;
+            const float x = MVGetBindingBarPosition(d->binding) + d->binding.xOffset;
+            if (atStart)
+                start = std::fmax(start, x + glyph.right * k + kMVMusicXMLHairpinAir);
+            else
+                end = std::fmin(end, x + glyph.left * k - kMVMusicXMLHairpinAir);
+            beyond = placement ? std::fmax(beyond, d->binding.y + glyph.bottom * k)
+                               : std::fmin(beyond, d->binding.y + glyph.top * k);
+        }
+    };
+    look(startCell, startNote, true);
+    look(endCell,
+         endNote && endNote->GetCell() == &endCell ? MVGetNextNoteInCurrentBarVoice(*const_cast<MVBaseNote*>(endNote))
+                                                   : nullptr,
+         false);
+    if (&startCell != &endCell || end - start >= kMVMusicXMLRangeGap) {
+        offset1 = start - x1;
+        offset2 = end - x2;
+    } else if (beyond != y) {
+        // The hairpin's line is its middle: half its opening more.
+        const float half = 0.0875f + kMVMusicXMLHairpinAir;
+        y = placement ? std::fmax(y, beyond + half) : std::fmin(y, beyond - half);
+    }
 }
 
 template <class T, class Mark>
@@ -234,20 +300,35 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
         const int placement = record.placement != 0 ? 1 : 0;
         float y = placement ? 1.0f : 0.0f;
         if (sameCell) {
-            y = MVMusicXMLRangeExtent(s, *startCell, placement, y, x1, x2);
+            y = MVMusicXMLRangeExtent(s, *startCell, placement, y, x1,
+                                      std::fmax(x2, x1 + MVMusicXMLRangeFamilySign(record)));
         } else {
             y = MVMusicXMLToScore::AdjustAttachmentPositionY(s, *startCell, placement, true, y, x1);
+            // The bars between hold notes under it too.
+            const uint32_t stave = startCell->stave ? startCell->stave->index : 0;
+            for (uint32_t b = startCell->bar->index + 1; b < endCell->bar->index && b < s.barCount; ++b)
+                if (const MVCell* cell = s.bars[b]->GetCell(stave))
+                    y = MVMusicXMLRangeExtent(s, *cell, placement, y, 0.0f, MVMusicXMLRangeBarEnd(*cell));
             y = MVMusicXMLToScore::AdjustAttachmentPositionY(s, *endCell, placement, false, y, x2);
         }
         float room = y;
         y = MVMusicXMLRangeFamilyY(record, y, room);
+        float offset1 = 0, offset2 = 0;
+        if (std::is_same<Mark, MVHairpin>::value) {
+            const float was = y;
+            MVMusicXMLHairpinClearDynamics(s, *startCell, *endCell, startNote, endNote, placement, x1, x2, offset1,
+                                           offset2, y);
+            room += y - was;
+        }
         Mark* mark = s.CreateRangeMark(record.type);
         if (!mark)
             continue;
         mark->GetStart()->binding.x = x1;
         mark->GetStart()->binding.y = y;
+        mark->GetStart()->binding.xOffset = offset1;
         mark->GetEnd()->binding.x = x2;
         mark->GetEnd()->binding.y = y;
+        mark->GetEnd()->binding.xOffset = offset2;
         s.AttachRangeMark(mark, startCell, endCell);
         importer.AdjustRangemarkStaveSpacing(s, *startCell, *endCell, placement, room, x1, x2);
     }

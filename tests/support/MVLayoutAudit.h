@@ -421,12 +421,21 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
         AddSegment(o, octave->GetStartPoint() * k, octave->GetEndPoint() * k, 0.02f * unit, x, y);
         return true;
     }
-    case kMVPickableTypePedalLine:
+    case kMVPickableTypePedalLine: {
+        // Its sign, its line and hooks, and the release sign at its end.
+        auto* pedal = static_cast<MVPedalLineNode*>(pickable);
         o.kind = "pedal line";
         o.bar = pickable->GetBarIndex();
         SetPlace(o, pickable->GetCell());
-        o.ink.push_back(rect);
+        const float k = pedal->GetScale();
+        for (const LBoundingBox2T<float>& sign : {pedal->GetStartRect(), pedal->GetEndRect()})
+            if (sign.right > sign.left && sign.bottom > sign.top)
+                o.ink.push_back(Moved({sign.left * k, sign.top * k, sign.right * k, sign.bottom * k}, x, y));
+        const LPointTemplate<float>* p = pedal->GetPoints();
+        for (uint64_t i = 1; i < pedal->GetPointCount(); ++i)
+            AddSegment(o, p[i - 1] * k, p[i] * k, 0.02f * unit, x, y);
         return true;
+    }
     default:
         return false;
     }

@@ -32,10 +32,6 @@ enum KnownReason {
     kFileBreak,
     // Marks on notes or on each other: their placement, not their widths.
     kCollision,
-    // An octave line stands at the height its range-mark layout gives it,
-    // a fixed distance from the stave: beams and stems that reach past it
-    // meet its line or its label.
-    kOctaveLine,
     // A slur of one voice meets the other voice's notes: the slur layout
     // clears the notes of its own voice only.
     kOtherVoice,
@@ -124,22 +120,8 @@ const KnownCase kKnownCases[] = {
     {"01b-Pitches-Intervals", "page 2 bar 41: one-bar system", kLoneLastBar},
     {"02b-Articulations-Texts-PJB", "page 1 bar 2 stave 1: text past the margin", kTextPastMargin},
     {"02b-Articulations-Texts-PJB", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
-    {"04c-Spanners-Noteedit", "page 1 bar 4 stave 1: overlap octave line / stem", kOctaveLine},
-    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
-    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
-    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / notehead", kOctaveLine},
-    {"04d-Spanners-JScore", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
-    {"31a-Directions", "page 1 bar 10 stave 1: overlap octave line / stem", kOctaveLine},
     {"32b-Articulations-Texts", "page 1 bar 2 stave 1: text past the margin", kTextPastMargin},
     {"32b-Articulations-Texts", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
-    {"33a-Spanners", "page 1 bar 9 stave 1: overlap octave line / stem", kOctaveLine},
-    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
-    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
-    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
-    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
-    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
-    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / stem", kOctaveLine},
-    {"33d-Spanners-OctaveShifts", "page 1 bar 1 stave 1: overlap octave line / beam", kOctaveLine},
     {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
     {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
     {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / stem", kOtherVoice},

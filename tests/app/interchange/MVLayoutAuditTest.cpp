@@ -180,3 +180,48 @@ TEST(MVLayoutAudit, ALoneBarOnTheLastSystemIsCounted)
 }
 
 } // namespace
+
+// A hairpin and a pedal line are looked at from their lines and signs:
+// where the import sets them, under the notes and their beams; planted on
+// the middle line, through the heads.
+TEST(MVLayoutAudit, RangeMarksOnTheNotesAreFound)
+{
+    testsupport::ScratchHome home{"mvaudit-"};
+    ASSERT_TRUE(home.Made());
+    home.UseOwnXdgFolders();
+    std::string measure = "<attributes><divisions>2</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+                          "</time><clef><sign>G</sign><line>2</line></clef></attributes>"
+                          "<direction placement=\"below\"><direction-type><wedge type=\"crescendo\"/></direction-type>"
+                          "</direction><direction placement=\"below\"><direction-type><pedal type=\"start\" "
+                          "line=\"yes\"/></direction-type></direction>";
+    for (int i = 0; i < 8; ++i)
+        measure += mvtest::MusicXMLNote(i % 2 ? "D" : "B", i % 2 ? 5 : 4, "eighth", 1);
+    measure += "<direction placement=\"below\"><direction-type><wedge type=\"stop\"/></direction-type></direction>"
+               "<direction placement=\"below\"><direction-type><pedal type=\"stop\" line=\"yes\"/>"
+               "</direction-type></direction>";
+    for (const char* kind : {"hairpin", "pedal line"}) {
+        for (const bool planted : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (planted ? ", planted" : ""));
+            mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(
+                mvtest::MusicXMLDocument(mvtest::MusicXMLPart({measure, mvtest::MusicXMLNote("C", 5, "whole", 8)})));
+            ASSERT_EQ(imported.result, LProcessResultDone);
+            MVScore& s = *imported.score;
+            ASSERT_EQ(s.hairpins.GetCount(), 1u);
+            ASSERT_EQ(s.pedalLines.GetCount(), 1u);
+            if (planted) {
+                auto plant = [](auto& points) {
+                    for (auto* p : points)
+                        p->binding.y = 0.5f;
+                };
+                if (std::string(kind) == "hairpin")
+                    plant(s.hairpins[0]->points);
+                else
+                    plant(s.pedalLines[0]->points);
+                s.bLayoutDirty = true;
+                s.CommitChange();
+            }
+            const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(s);
+            EXPECT_EQ(Has(report, std::string("overlap ") + kind + " / notehead"), planted) << report.Text();
+        }
+    }
+}

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/MVNoteTime.h"
 #include "app/model/MVPitch.h"
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVSystem.h"
@@ -350,6 +351,51 @@ TEST_F(MVMusicXMLPassesTest, HyphensKeptBetweenSyllablesAndNoneBeforeASystem)
             EXPECT_LT(node->GetLineStart().x + 0.125f * u, next) << "the dash runs into the next syllable";
     }
     EXPECT_EQ(hyphens, 5) << "four words and \"Va\" at the system's end";
+}
+
+// A hairpin that starts at a note carrying a dynamic on its side is drawn
+// after the dynamic, and one that ends before a dynamic stops short of it:
+// it never runs through them (fp < f, as the demo scores write it). Its bar
+// positions stay at the notes, so that the crescendo is timed from its
+// first note to the note after its last; where the dynamic leaves no room
+// beside it, it is drawn past the dynamic's ink instead.
+TEST_F(MVMusicXMLPassesTest, HairpinsRunBetweenTheirDynamics)
+{
+    for (const char* placement : {"below", "above"}) {
+        for (const bool roomy : {true, false}) {
+            SCOPED_TRACE(std::string(placement) + (roomy ? ", room beside the dynamics" : ", no room"));
+            const std::string side = std::string(" placement=\"") + placement + "\"";
+            auto dynamic = [&](const char* mark) {
+                return "<direction" + side + "><direction-type><dynamics default-y=\"-40\"><" + mark +
+                       "/></dynamics></direction-type></direction>";
+            };
+            auto wedge = [&](const char* type) {
+                return "<direction" + side + "><direction-type><wedge type=\"" + type +
+                       "\" number=\"1\" default-y=\"-75\"/></direction-type></direction>";
+            };
+            const std::string measure =
+                Attributes() + (roomy ? Note("C", 5, "half", 8) : "") + dynamic(roomy ? "fp" : "sfp") +
+                wedge("crescendo") + Note("G", 4, roomy ? "eighth" : "16th", roomy ? 2 : 1) +
+                (roomy ? Note("G", 4, "eighth", 2) : "") + wedge("stop") + dynamic("f") +
+                Note("E", 5, roomy ? "quarter" : "half", roomy ? 4 : 8) +
+                (roomy ? "" : Note("E", 5, "quarter", 4) + Note("E", 5, "eighth", 2) + Note("E", 5, "16th", 1));
+            const mvtest::MusicXMLImport imported =
+                mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure, Note("C", 5, "whole", 16)})));
+            ASSERT_EQ(imported.result, LProcessResultDone);
+            ASSERT_EQ(imported.score->hairpins.GetCount(), 1u);
+            const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+            for (const mvtest::MVLayoutAuditFinding& f : report.findings)
+                EXPECT_TRUE(f.kindA != "dynamic" || f.kindB != "hairpin") << f.Line();
+            const MVHairpin* hairpin = imported.score->hairpins[0];
+            const MVCell& cell = *imported.score->bars[0]->GetCell(0);
+            std::vector<uint32_t> onsets{0};
+            for (const MVNote* n = cell.voices[0].notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                onsets.push_back(onsets.back() + static_cast<uint32_t>(MVComputeNoteDuration(n)));
+            ASSERT_GE(onsets.size(), 4u);
+            EXPECT_EQ(MVGetTimePositionInCell(cell, hairpin->GetStart()->binding), onsets[roomy ? 1 : 0]);
+            EXPECT_EQ(MVGetTimePositionInCell(cell, hairpin->GetEnd()->binding), onsets[roomy ? 3 : 1]);
+        }
+    }
 }
 
 // A rest of the lower voice under the upper voice's chord moves down clear
