@@ -288,6 +288,19 @@ float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSys
 
 void MVCurveFitPieces(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacle>& obstacles, bool below)
 {
+    // The curve's centre line must pass by its half thickness and a hair:
+    // obstacles are looked at that much larger. One lift can leave an
+    // obstacle near an end in the curve (the ends rise by half of it
+    // only), so the lift is repeated while anything is left, up to a
+    // stave height and a half in all.
+    constexpr float kInk = 0.04f;
+    constexpr int kRounds = 8;
+    constexpr float kMostLift = 1.5f;
+    LVector<MVCurveObstacle> grown;
+    for (const MVCurveObstacle& o : obstacles)
+        if (!grown.Add(MVCurveObstacle{o.system, {o.box.left - kInk, o.box.top - kInk, o.box.right + kInk,
+                                                  o.box.bottom + kInk}}))
+            return;
     for (uint64_t piece = 0; piece < points.GetCount() / 2; ++piece) {
         MVSlurPoint& a = points[2 * piece];
         MVSlurPoint& b = points[2 * piece + 1];
@@ -300,17 +313,25 @@ void MVCurveFitPieces(LVector<MVSlurPoint>& points, const LVector<MVCurveObstacl
         a.dy = h;
         b.dx = -0.2f;
         b.dy = h;
-        LPointTemplate<float> c1;
-        LPointTemplate<float> c2;
-        MVTieSlurControlPoints(a, b, c1, c2);
-        const float lift = MVCurveObstacleLift(obstacles, a.system, below, {a.x, a.y}, c1, c2, {b.x, b.y});
-        if (std::fabs(lift) >= kMVTieSlurTolerance) {
+        float total = 0;
+        for (int round = 0; round < kRounds && total < kMostLift; ++round) {
+            LPointTemplate<float> c1;
+            LPointTemplate<float> c2;
+            MVTieSlurControlPoints(a, b, c1, c2);
+            float lift = MVCurveObstacleLift(grown, a.system, below, {a.x, a.y}, c1, c2, {b.x, b.y});
+            if (std::fabs(lift) < kMVTieSlurTolerance)
+                break;
+            // A little past the cut, or the next round finds it again.
+            lift += below ? -0.01f : 0.01f;
+            if (std::fabs(lift) > kMostLift - total)
+                lift = below ? -(kMostLift - total) : kMostLift - total;
+            total += std::fabs(lift);
             a.dy += lift;
             b.dy += lift;
             a.y -= lift / 2;
             b.y -= lift / 2;
         }
-    }
+        }
 }
 
 namespace {
@@ -606,13 +627,22 @@ constexpr float kMVTieSlurStemClearance = 0.2f;
 namespace {
 
 // The side of a slur from the notes it spans (start and end included).
-MVOrientation MVTieSlurPlacement(const MVSlur& slur, const LVector<const MVBaseNote*>& range)
+MVOrientation MVTieSlurPlacement(const MVSlur& slur, const LVector<const MVBaseNote*>& range, bool voiceStems)
 {
     if (!slur.start || !slur.end || MVTieSlurNumbered(*slur.start))
         return MVOrientationUp;
     if (slur.start->GetNoteClassType() == MVNoteClassGraceNote ||
         slur.end->GetNoteClassType() == MVNoteClassGraceNote)
         return MVOrientationDown;
+    // Where voices share the stave, a slur goes on its voice's stem side:
+    // on the other it would run through the other voice's notes.
+    const MVVoice* voice = slur.start->GetVoice();
+    const MVCell* cell = voice ? voice->cell : nullptr;
+    const MVVoice* endVoice = slur.end->GetVoice();
+    const MVCell* endCell = endVoice ? endVoice->cell : nullptr;
+    if (cell && endCell && endCell->stave == cell->stave && endVoice->index == voice->index &&
+        (voiceStems || MVTieSlurVoicesWithNotes(*cell) >= 2 || MVTieSlurVoicesWithNotes(*endCell) >= 2))
+        return voice->index % 2 == 0 ? MVOrientationUp : MVOrientationDown;
     if (range.IsEmpty())
         return MVOrientationUp;
     for (const MVBaseNote* n : range)
@@ -635,7 +665,7 @@ int32_t MVScore::ComputeSlurPlacement(const MVSlur* slur) const
         return MVOrientationUp;
     LVector<const MVBaseNote*> range;
     MVGetNotesInRange(range, slur->start, slur->end, *this);
-    return MVTieSlurPlacement(*slur, range);
+    return MVTieSlurPlacement(*slur, range, bVoiceStemDirections);
 }
 
 float MVScore::ComputeSlurPointOffsetX(const MVBaseNote* note, MVOrientation placement, bool start) const
@@ -750,7 +780,7 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
     MVGetNotesInRange(range, slur->start, slur->end, *this);
     const MVOrientation e = slur->bPlacementSet && slur->placement != MVOrientationAuto
                                 ? slur->placement
-                                : MVTieSlurPlacement(*slur, range);
+                                : MVTieSlurPlacement(*slur, range, bVoiceStemDirections);
     const float away = slur->bPhraseMark ? (e == MVOrientationDown ? 0.2f : -0.2f) : 0.0f;
 
     LVector<MVSlurPoint> points;
@@ -764,7 +794,9 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         if (MVTieSlurNumbered(*n) || n->IsRest() || n->pitches.IsEmpty() || n->noteType < MVNoteTypeEighth ||
             n->GetStemOrientation() != e)
             return y;
-        const MVPitch* head = e == MVOrientationDown ? n->pitches[n->pitches.GetCount() - 1] : n->pitches[0];
+        // The stem runs from the far head of a chord: its tip is the
+        // stem's length past the head nearest the slur.
+        const MVPitch* head = e == MVOrientationDown ? n->pitches[0] : n->pitches[n->pitches.GetCount() - 1];
         const float tip = ComputeNoteOffsetVInSystem(n) + head->ComputeNoteheadPositionRelative().y +
                           (e == MVOrientationDown ? n->GetStemLength() : -n->GetStemLength());
         return e == MVOrientationDown ? std::fmax(y, tip + kMVTieSlurStemClearance + away)
@@ -811,10 +843,11 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
         if (stemmed) {
             const MVPitch* low = n->pitches[0];
             const MVPitch* high = n->pitches[n->pitches.GetCount() - 1];
+            // As the stem is drawn: its length past the chord's outer head.
             if (numbered || n->GetStemOrientation() == MVOrientationDown)
-                box.bottom = std::fmax(box.bottom, high->ComputeNoteheadPositionRelative().y + n->GetStemLength());
+                box.bottom = std::fmax(box.bottom, low->ComputeNoteheadPositionRelative().y + n->GetStemLength());
             else
-                box.top = std::fmin(box.top, low->ComputeNoteheadPositionRelative().y - n->GetStemLength());
+                box.top = std::fmin(box.top, high->ComputeNoteheadPositionRelative().y - n->GetStemLength());
         }
         AddOctaveDotsCollision(box, n);
         box.top -= 0.05f;
@@ -862,6 +895,79 @@ void MVScore::ComputeSlurLayout(MVSlur* slur)
                     const bool before = b < endCell->bar->index || n->position < to - 0.01f;
                     if (after && before && n != slur->start && n != slur->end && !addObstacles(n))
                         return;
+                }
+            }
+        }
+    }
+
+    // The other voices of the ends' staves, from the start to the end, and
+    // the beams there: a slur keeps clear of every note and beam it passes.
+    {
+        const MVCell* ends[2] = {startCell, endCell};
+        const uint32_t staveCount = across ? 2 : 1;
+        const float from = slur->start->GetBarPosition();
+        const float to = slur->end->GetBarPosition();
+        const uint32_t firstBar = startCell->bar->index;
+        const uint32_t lastBar = endCell->bar->index;
+        const MVVoice* own[2] = {slur->start->GetVoice(), slur->end->GetVoice()};
+        auto within = [&](const MVBaseNote* n, bool inclusive) {
+            const MVCell* c = n ? n->GetCell() : nullptr;
+            if (!c || !c->bar)
+                return false;
+            const uint32_t b = c->bar->index;
+            const float x = n->GetBarPosition();
+            const float m = inclusive ? -0.01f : 0.01f;
+            return b >= firstBar && b <= lastBar && (b > firstBar || x > from + m) && (b < lastBar || x < to - m);
+        };
+        for (uint32_t k = 0; k < staveCount; ++k) {
+            const uint32_t staveIndex = ends[k]->stave->index;
+            for (uint32_t b = firstBar; b <= lastBar && b < barCount; ++b) {
+                const MVCell* cell = bars[b]->GetCell(staveIndex);
+                if (!cell)
+                    continue;
+                for (const MVVoice& voice : cell->voices) {
+                    // The ends' own voices are in the range already, when
+                    // their voices give one.
+                    const bool listed = !range.IsEmpty() && (&voice == own[0] || &voice == own[1]);
+                    if (!listed)
+                        for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                            if (within(n, false) && n != slur->start && n != slur->end && !addObstacles(n))
+                                return;
+                    for (const MVBeam* beam = voice.beams.GetHead(); beam; beam = beam->next) {
+                        const MVBaseNote* f = beam->firstNote;
+                        const MVBaseNote* l = beam->lastNote;
+                        if (!f || !l || !(within(f, true) || within(l, true)))
+                            continue;
+                        const MVBar* fb = MVTieSlurLaidOutBar(*this, f);
+                        const MVBar* lb = MVTieSlurLaidOutBar(*this, l);
+                        if (!fb || !lb || fb->system != lb->system)
+                            continue;
+                        LPointTemplate<float> p{ComputeNoteOffsetHInSystem(f) + f->GetStemPositionX(),
+                                                beam->firstY + ComputeNoteOffsetVInSystem(f)};
+                        LPointTemplate<float> q{ComputeNoteOffsetHInSystem(l) + l->GetStemPositionX(),
+                                                beam->lastY + ComputeNoteOffsetVInSystem(f)};
+                        // A hook is a short piece of its beam's line.
+                        const float hook = f->GetNoteClassType() == MVNoteClassGraceNote ? 0.195f : 0.45f;
+                        const float run = std::fabs(q.x - p.x);
+                        const float rise = run > 0 ? (q.y - p.y) * hook / run : 0.0f;
+                        if (beam->kind == MVBeamPartialRight)
+                            q = {p.x + hook, p.y + rise};
+                        else if (beam->kind == MVBeamPartialLeft)
+                            p = {q.x - hook, q.y - rise};
+                        // In short pieces, so that a sloped beam is not a
+                        // tall box.
+                        constexpr int kPieces = 6;
+                        constexpr float kHalf = 0.07f;
+                        for (int i = 0; i < kPieces; ++i) {
+                            const float t0 = static_cast<float>(i) / kPieces;
+                            const float t1 = static_cast<float>(i + 1) / kPieces;
+                            const float y0 = p.y + (q.y - p.y) * t0, y1 = p.y + (q.y - p.y) * t1;
+                            const LBoundingBox2T<float> box{p.x + (q.x - p.x) * t0, std::fmin(y0, y1) - kHalf,
+                                                            p.x + (q.x - p.x) * t1, std::fmax(y0, y1) + kHalf};
+                            if (!obstacles.Add(MVCurveObstacle{fb->system, box}))
+                                return;
+                        }
+                    }
                 }
             }
         }
@@ -928,6 +1034,25 @@ void MVScore::ComputeSlurLayoutInScore(MVSlur* slur)
         MVTieSlurMarkSlur(*slur);
 }
 
+namespace {
+
+// Whether the bars of a slur hold notes of its voice only, on its stave.
+bool MVTieSlurOneVoice(const MVScore& score, const MVSlur& slur)
+{
+    const MVCell* a = slur.start ? slur.start->GetCell() : nullptr;
+    const MVCell* b = slur.end ? slur.end->GetCell() : nullptr;
+    if (!a || !b || !a->bar || !b->bar || !a->stave || a->stave != b->stave)
+        return false;
+    for (uint32_t i = a->bar->index; i <= b->bar->index && i < score.barCount; ++i) {
+        const MVCell* cell = score.bars[i]->GetCell(a->stave->index);
+        if (cell && MVTieSlurVoicesWithNotes(*cell) >= 2)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool MVScore::ComputeVoiceConnections(MVVoice& voice)
 {
     voice.connectionSerial = connectionSerial;
@@ -941,9 +1066,10 @@ bool MVScore::ComputeVoiceConnections(MVVoice& voice)
         const MVNoteMarks& marks = note->Marks();
         for (uint64_t i = 0; i < marks.slurs.GetCount(); ++i) {
             MVSlur* slur = marks.slurs[i];
-            // A slur that ends in a later voice waits for it.
+            // A slur that ends in a later voice waits for it, and one over
+            // bars with other voices waits for their notes.
             if (slur && slur->start == note && slur->end && slur->end->GetVoice() == &voice &&
-                slur->layoutSerial != connectionSerial)
+                slur->layoutSerial != connectionSerial && MVTieSlurOneVoice(*this, *slur))
                 ComputeSlurLayoutInScore(slur);
         }
     }

@@ -28,10 +28,13 @@ enum KnownReason {
     kMarksOfOneBeat,
     // The tuplet's bracket stands where its layout puts it.
     kTupletHeight,
-    // A slur meets a stem or note its layout does not count as an
-    // obstacle: another voice's, a grace note's, or a piece that hangs
-    // past the system's end.
-    kSlurObstacles,
+    // A text or tempo mark over the stave is set at its height from the
+    // notes, not stacked over a slur that rises there.
+    kTextsOverSlurs,
+    // A slur over the notes of the lower stave meets the down stem of a
+    // note of the stave above, reaching into the space between them: the
+    // slur clears what lies under it only.
+    kStemOfTheStaveAbove,
     // A text is set at its note, however far that runs past the margin.
     kTextPastMargin,
     kCollision,
@@ -51,10 +54,10 @@ const KnownCase kKnownCases[] = {
     {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
     {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
     {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
-    {"Reunion", "page 1 bar 2 stave 1: overlap slur / stem", kSlurObstacles},
-    {"Reunion", "page 1 bar 6 stave 1: overlap slur / stem", kSlurObstacles},
-    {"Reunion", "page 1 bar 6 stave 1: overlap slur / notehead", kSlurObstacles},
-    {"Reunion", "page 1 bar 9 stave 1: overlap tempo mark / slur", kSlurObstacles},
+    {"Reunion", "page 1 bar 1 stave 1: overlap text / slur", kTextsOverSlurs},
+    {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},
+    {"Reunion", "page 1 bar 6 stave 1: overlap text / slur", kTextsOverSlurs},
+    {"Reunion", "page 1 bar 9 stave 1: overlap tempo mark / slur", kTextsOverSlurs},
     {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
     {"Reunion", "page 1 bar 10 stave 1: text past the margin", kTextPastMargin},
     {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},

@@ -32,11 +32,6 @@ enum KnownReason {
     kFileBreak,
     // Marks on notes or on each other: their placement, not their widths.
     kCollision,
-    // A slur of one voice meets the other voice's notes: the slur layout
-    // clears the notes of its own voice only.
-    kOtherVoice,
-    // A slur from a grace note meets the stem of its main note.
-    kGraceSlur,
     // One bar holds more notes than a system has room for: a bar is never
     // split, so it runs past the right margin.
     kOverfullBar,
@@ -122,13 +117,6 @@ const KnownCase kKnownCases[] = {
     {"02b-Articulations-Texts-PJB", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
     {"32b-Articulations-Texts", "page 1 bar 2 stave 1: text past the margin", kTextPastMargin},
     {"32b-Articulations-Texts", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
-    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
-    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
-    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / stem", kOtherVoice},
-    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
-    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / stem", kOtherVoice},
-    {"42a-MultiVoice-TwoVoicesOnStaff-Lyrics", "page 1 bar 2 stave 1: overlap slur / notehead", kOtherVoice},
-    {"61f-Lyrics-GracedNotes", "page 1 bar 1 stave 1: overlap slur / stem", kGraceSlur},
 };
 
 // The suite beside the source tree, or beside the folder of worktrees it

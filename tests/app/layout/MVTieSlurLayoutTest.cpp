@@ -365,13 +365,15 @@ TEST(MVSlurLayout, LiftedOverTheNotesItPasses)
         const float nx = dy / len, ny = -dx / len;
         const double xs[4] = {x0, x0 + 0.2f * dx + h * nx, x3 - 0.2f * dx + h * nx, x3};
         const double ys[4] = {y0, y0 + 0.2f * dy + h * ny, y3 - 0.2f * dy + h * ny, y3};
-        // The middle note: its head and its stem (down), 0.05 taller.
+        // The middle note: its head and its stem (down), 0.05 taller, and
+        // by the curve's half thickness larger all round.
         LBoundingBox2T<float> head;
         m->pitches[0]->ComputeNoteheadPositionRelative(&head);
         const float nxm = score->ComputeNoteOffsetHInSystem(m);
-        const float top = head.top - 0.05f + score->ComputeNoteOffsetVInSystem(m);
+        const float ink = 0.04f;
+        const float top = head.top - 0.05f - ink + score->ComputeNoteOffsetVInSystem(m);
         double lift = 0;
-        for (float edge : {head.left + nxm, head.right + nxm})
+        for (float edge : {head.left + nxm - ink, head.right + nxm + ink})
             for (double t : Bisect(xs, edge)) {
                 const double s = 1 - t;
                 const double y = s * s * s * ys[0] + 3 * s * s * t * ys[1] + 3 * s * t * t * ys[2] + t * t * t * ys[3];
@@ -384,6 +386,9 @@ TEST(MVSlurLayout, LiftedOverTheNotesItPasses)
             EXPECT_EQ(lift, 0.0);
         else
             EXPECT_GT(lift, 0.1);
+        // A hair past the cut, in one round here.
+        if (lift > 0)
+            lift += 0.01;
         EXPECT_NEAR(p0.dy, h + lift, 1e-3);
         EXPECT_NEAR(p3.dy, h + lift, 1e-3);
         EXPECT_NEAR(p0.y, y0 - lift / 2, 1e-3);
@@ -424,6 +429,70 @@ TEST(MVSlurLayout, OnTheStemSideItClearsTheBeamAndTheStems)
         score->CommitChange();
         ASSERT_NE(a->beam, nullptr) << "the eighths are beamed";
         ASSERT_EQ(a->GetStemOrientation(), c.side);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*score);
+        for (const mvtest::MVLayoutAuditFinding& f : report.findings)
+            EXPECT_NE(f.kindA, "slur") << f.Line();
+    }
+}
+
+// Two voices on one stave: a slur goes on its voice's stem side, and,
+// sampled along its curve, passes by the other voice's heads, stems and
+// beamed stems however they reach into its way. A stem of a chord reaches from
+// its far head: the slur clears the stem's drawn end.
+TEST(MVSlurLayout, ItClearsTheOtherVoiceAndItsBeams)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    struct Note {
+        unsigned voice;
+        float at;
+        MVNoteType type;
+        std::vector<unsigned> steps;
+    };
+    const struct {
+        const char* what;
+        std::vector<Note> notes;
+        MVOrientation side; // auto: the voice's side is checked
+    } cases[] = {
+        {"the upper voice's slur by its side",
+         {{0, 0.5f, MVNoteTypeQuarter, {39}}, {0, 1.5f, MVNoteTypeQuarter, {40}}, {0, 2.5f, MVNoteTypeQuarter, {39}},
+          {1, 0.5f, MVNoteTypeQuarter, {33}}, {1, 1.5f, MVNoteTypeQuarter, {32}}, {1, 2.5f, MVNoteTypeQuarter, {33}}},
+         MVOrientationAuto},
+        {"over a head and stem of the other voice",
+         {{0, 0.5f, MVNoteTypeQuarter, {30}}, {0, 2.5f, MVNoteTypeQuarter, {30}}, {1, 1.5f, MVNoteTypeQuarter, {34}}},
+         MVOrientationUp},
+        {"over the other voice's beamed eighths",
+         {{0, 0.5f, MVNoteTypeQuarter, {30}}, {0, 3.1f, MVNoteTypeQuarter, {30}}, {1, 1.1f, MVNoteTypeEighth, {35}},
+          {1, 1.7f, MVNoteTypeEighth, {34}}, {1, 2.3f, MVNoteTypeEighth, {35}}},
+         MVOrientationUp},
+        {"over a chord's stem from its far head",
+         {{0, 0.5f, MVNoteTypeQuarter, {36}}, {0, 1.5f, MVNoteTypeQuarter, {32, 40}}, {0, 2.5f, MVNoteTypeQuarter, {36}}},
+         MVOrientationUp},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mvtest::ScoreBuilder builder;
+        builder.Part("P", {mvtest::Standard()}).Bars(1);
+        unsigned count[2] = {0, 0};
+        for (const Note& n : c.notes) {
+            std::vector<mvtest::PitchSpec> pitches;
+            for (unsigned step : n.steps)
+                pitches.push_back(mvtest::PitchSpec(step));
+            builder.Note(0, 0, n.voice, n.at, n.type, pitches);
+            ++count[n.voice];
+        }
+        auto score = builder.Build();
+        MVNote* a = mvtest::NoteAt(*score, 0, 0, 0, 0);
+        MVNote* b = mvtest::NoteAt(*score, 0, 0, 0, count[0] - 1);
+        ASSERT_TRUE(a && b);
+        MVSlur* slur = mvtest::AttachTestSlur(*score, a, b);
+        if (c.side != MVOrientationAuto) {
+            slur->placement = c.side;
+            slur->bPlacementSet = true;
+        }
+        score->CommitChange();
+        ASSERT_EQ(slur->curves.GetCount(), 2u);
+        if (c.side == MVOrientationAuto)
+            EXPECT_EQ(slur->placement, MVOrientationUp) << "the upper voice's stems are up";
         const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*score);
         for (const mvtest::MVLayoutAuditFinding& f : report.findings)
             EXPECT_NE(f.kindA, "slur") << f.Line();
