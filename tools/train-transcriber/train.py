@@ -113,6 +113,7 @@ def main():
     ap.add_argument("--monitor", help="a held-apart data folder whose frame F1 is printed at each check (not used "
                     "to choose the weights)")
     ap.add_argument("--check-seconds", type=float, default=600)
+    ap.add_argument("--check-renders", type=int, default=16, help="about how many held-apart renders each check scores")
     args = ap.parse_args()
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
@@ -138,7 +139,7 @@ def main():
         loaded.update(new)
         print("grow: %d more training renders, %d in all" % (len(new), len(xs)), flush=True)
     # A fixed part of the held-apart frames checks progress while training.
-    check = list(range(0, len(exs), max(1, len(exs) // 24)))
+    check = list(range(0, len(exs), max(1, len(exs) // args.check_renders)))
     mxs, mys = [], []
 
     def monitor():
