@@ -119,9 +119,14 @@ TRAIN_PACKAGES=(
   python3-torch python3-numpy
   # the generated music written as MIDI files and the scores' MIDI read
   python3-mido
-  # the renders: the synthesizer's command line and a second General MIDI
-  # SoundFont beside the run set's
-  fluidsynth timgm6mb-soundfont
+  # the renders: the synthesizer's command line and every General MIDI
+  # SoundFont the distribution packages (the small one and the notation
+  # program's own are kept for the held-apart set)
+  fluidsynth fluid-soundfont-gs fluidr3mono-gm-soundfont csound-soundfont opl3-soundfont timgm6mb-soundfont
+  # the held-apart set's second instrument (the notation program's
+  # synthesizer), the comparison's resampling and its runtime (npm comes
+  # with it or as its own package, depending on where nodejs comes from)
+  musescore3 sox nodejs
 )
 
 set_name=${1:-}

@@ -19,6 +19,10 @@ constexpr int kMVMTMLBlockFrames = 50;
 constexpr int kMVMTMLKeys = 88;
 constexpr uint32_t kMVMTMLMaxLength = 35000000;
 constexpr uint64_t kMVMTMLInputBins = 1024;
+// The window's threshold until the user moves it, in thousandths. The
+// network has no biases, so its keys depend on the level only through how
+// far this lies from 0.5.
+constexpr int kMVMTMLDefaultThresholdPerMille = 501;
 
 // The model the installation brings ("components/mltranscriber" in the
 // bundle's resources); false when it has none.

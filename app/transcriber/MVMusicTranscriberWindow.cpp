@@ -235,14 +235,14 @@ void MVMusicTranscriberWindow::InitDialog()
     HandleHTBChange(kMVMTTuningId, kMVMTCmTuning);
     if (PView* view = GetControlHandle(kMVMTTuningId))
         view->SetToolTip("Slide to tune the keyboard up or down");
-    AddStatic(kMVMTThresholdLabelId, "AI Threshold (0.600):");
+    AddStatic(kMVMTThresholdLabelId, "AI Threshold (0.501):");
     AddHTrackBar(kMVMTThresholdId);
     TBSetRange(kMVMTThresholdId, 0, 1000);
     HandleHTBChange(kMVMTThresholdId, kMVMTCmThreshold);
     TBSetPosition(kMVMTSpeedId, LUserSettingGet<int>(kMVMTSettingsUpper, "PlaySpeed", 100));
     TBSetPosition(kMVMTGainId, LUserSettingGet<int>(kMVMTSettingsUpper, "Gain", 100));
     TBSetPosition(kMVMTTuningId, LUserSettingGet<int>(kMVMTSettingsUpper, "iTuning", 0) + 10);
-    TBSetPosition(kMVMTThresholdId, LUserSettingGet<int>(kMVMTSettingsUpper, "iNNThreshold", 600));
+    TBSetPosition(kMVMTThresholdId, LUserSettingGet<int>(kMVMTSettingsUpper, "iNNThreshold", kMVMTMLDefaultThresholdPerMille));
     CmChangeSpeed();
     CmApplyGain();
     CmChangeTuning();

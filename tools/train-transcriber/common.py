@@ -10,10 +10,23 @@ BLOCK = 50
 KEYS = 88
 FIRST_MIDI_KEY = 21
 FFT_SIZE = 2048
-# The network is trained on inputs times this factor; the writer folds it
-# into the first convolution's weights, so the model file takes the
-# transcriber's unscaled magnitudes.
+# The network has no biases: every layer is then linear or a ReLU of a
+# linear map, so input a times louder gives logits a times larger and the
+# same signs. At a threshold of 0.5 the keys found do not depend on the
+# level, and training can scale every block to one mean (BLOCK_MEAN) to
+# learn shapes, not levels. The writer folds INPUT_SCALE into the first
+# convolution, so a block of the transcriber's unscaled magnitudes with a
+# mean of BLOCK_MEAN / INPUT_SCALE (a piano at about -13 dB) gets the
+# logits training gave it.
 INPUT_SCALE = 16.0
+BLOCK_MEAN = 0.8
+
+
+def normalise_blocks(bx):
+    """Every block (batch x frames x bins) scaled to the mean BLOCK_MEAN;
+    blocks of digital silence stay 0."""
+    mean = bx.mean(axis=(1, 2), keepdims=True)
+    return np.where(mean > 0, bx * (BLOCK_MEAN / np.maximum(mean, 1e-30)), 0.0).astype(np.float32)
 
 
 def read_tool_file(path):
@@ -46,21 +59,22 @@ def block_starts(frames):
     return starts
 
 
-def make_net():
+def make_net(biases=False):
     import torch
 
     class Net(torch.nn.Module):
         """Two 3 x 3 convolutions of 16 filters, pooling of 1 x 2, one of
         32, pooling, each frame's 32 x 256 values through 256 and then 88
-        linear units; logits out (the sigmoid is the transcriber's)."""
+        linear units; logits out (the sigmoid is the transcriber's). With
+        biases only to score a model file trained with them."""
 
         def __init__(self):
             super().__init__()
-            self.c1 = torch.nn.Conv2d(1, 16, 3, padding=1)
-            self.c2 = torch.nn.Conv2d(16, 16, 3, padding=1)
-            self.c3 = torch.nn.Conv2d(16, 32, 3, padding=1)
-            self.l1 = torch.nn.Linear(32 * 256, 256)
-            self.l2 = torch.nn.Linear(256, KEYS)
+            self.c1 = torch.nn.Conv2d(1, 16, 3, padding=1, bias=biases)
+            self.c2 = torch.nn.Conv2d(16, 16, 3, padding=1, bias=biases)
+            self.c3 = torch.nn.Conv2d(16, 32, 3, padding=1, bias=biases)
+            self.l1 = torch.nn.Linear(32 * 256, 256, bias=biases)
+            self.l2 = torch.nn.Linear(256, KEYS, bias=biases)
 
         def forward(self, x):
             # x: batch x frames x 1024 bins
@@ -85,13 +99,13 @@ def make_net():
 
 def dump_weights(net, path):
     """Every weighted node in the transcriber's order: its weights, then its
-    bias, float32. Convolution node f holds weight[c][dy][dx] in that order;
+    bias (0), float32. Convolution node f holds weight[c][dy][dx] in that order;
     the channel-wise node u of the first dense layer reads channel c, column
     k of its frame at c x 256 + k, which is the flattening above."""
     parts = []
     for name, conv in (("c1", net.c1), ("c2", net.c2), ("c3", net.c3)):
         w = conv.weight.detach().double().numpy()
-        b = conv.bias.detach().double().numpy()
+        b = np.zeros(w.shape[0])
         if name == "c1":
             w = w * INPUT_SCALE
         for f in range(w.shape[0]):
@@ -99,7 +113,7 @@ def dump_weights(net, path):
             parts.append(b[f : f + 1])
     for lin in (net.l1, net.l2):
         w = lin.weight.detach().double().numpy()
-        b = lin.bias.detach().double().numpy()
+        b = np.zeros(w.shape[0])
         for u in range(w.shape[0]):
             parts.append(w[u])
             parts.append(b[u : u + 1])
@@ -109,7 +123,7 @@ def dump_weights(net, path):
 def load_dump(net, path):
     """The inverse of dump_weights: a dump (from transcriber-data
     read-model) into the network, the first convolution back at this
-    scale."""
+    scale. Biases a dump holds are left out unless the network has them."""
     import torch
 
     values = np.fromfile(path, dtype="<f4").astype(np.float64)
@@ -126,7 +140,8 @@ def load_dump(net, path):
             if name == "c1":
                 w = w / INPUT_SCALE
             conv.weight.copy_(torch.from_numpy(w.reshape(conv.weight.shape)))
-            conv.bias.copy_(torch.from_numpy(b))
+            if conv.bias is not None:
+                conv.bias.copy_(torch.from_numpy(b))
         for lin in (net.l1, net.l2):
             units, per = lin.weight.shape
             w = np.empty((units, per))
@@ -136,6 +151,7 @@ def load_dump(net, path):
                 b[u] = values[at + per]
                 at += per + 1
             lin.weight.copy_(torch.from_numpy(w))
-            lin.bias.copy_(torch.from_numpy(b))
+            if lin.bias is not None:
+                lin.bias.copy_(torch.from_numpy(b))
     if at != values.size:
         raise ValueError("%s holds %d values, the network %d" % (path, values.size, at))

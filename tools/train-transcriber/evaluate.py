@@ -1,15 +1,19 @@
 #!/usr/bin/python3
-"""Frame and onset scores on the held-apart renders for the network, the
-spectral engine's peaks and, when its notes are there, the comparison
-transcriber: frame-level precision, recall and F1 of the keys on (every
-frame the transcriber places, its centre as its time) and onset F1 within
-50 ms.
+"""Frame and onset scores on held-apart renders for the network (with the
+probabilities the model file gives in the program), the spectral engine's
+peaks and, when its notes are there, the comparison transcriber:
+frame-level precision, recall and F1 of the keys on (every frame the
+transcriber places, its centre as its time) and onset F1 within 50 ms.
+With --levels, the same renders again at other levels through the
+program's input path (the level test).
 
 evaluate.py --data DATA_DIR --weights best.pt|dump.f32 --build BUILD_DIR
-            [--comparison NOTES_DIR] [--threshold T] [--out RESULT.json]
+            [--comparison NOTES_DIR] [--spectral] [--levels 0,-12,-20,-30]
+            [--out RESULT.json]
 """
 import argparse
 import json
+import multiprocessing
 import os
 import subprocess
 import sys
@@ -19,6 +23,7 @@ import torch
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import common  # noqa: E402
+import make_data  # noqa: E402
 from train import predict  # noqa: E402
 
 TOLERANCE = 0.05
@@ -79,6 +84,55 @@ def notes_to_frames(notes, centres):
     return on
 
 
+THRESHOLDS = [0.3, 0.4, 0.45, 0.5, 0.501, 0.51, 0.55, 0.6, 0.7]
+SPECTRAL_LEVELS = [300, 600, 1300, 4000]
+
+
+def kind_of(name):
+    """The group a render is reported in: its render kind for the held-apart
+    set, its piece kind otherwise."""
+    for kind in ("soundfont-pedal", "soundfont", "notation"):
+        if name.endswith("-" + kind):
+            return kind
+    return "suite" if name.startswith("suite-") else "generated"
+
+
+class Tally:
+    def __init__(self):
+        self.frames = np.zeros(3, dtype=np.int64)
+        self.onsets = np.zeros(3, dtype=np.int64)
+
+    def add(self, on, truth, centres, ref):
+        self.frames += counts(on, truth)
+        self.onsets += onset_counts(onsets_of_frames(on, centres), ref)
+
+    def add_notes(self, notes, truth, centres, ref):
+        self.frames += counts(notes_to_frames(notes, centres), truth)
+        est = np.array([[s, k - common.FIRST_MIDI_KEY] for s, e, k in notes]).reshape(-1, 2)
+        self.onsets += onset_counts(est, ref)
+
+    def result(self):
+        return {"frame": prf(self.frames), "onset": prf(self.onsets)}
+
+
+def level_rows(job):
+    """A render at another level, through the program's input path."""
+    build, wav, db, rows = job
+    if not os.path.exists(rows + ".npy"):
+        audio, rate = make_data.read_wav(wav)
+        make_data.write_wav(rows + ".wav", audio * 10 ** (db / 20), rate)
+        x = make_data.input_rows(build, rows + ".wav", rows + ".in")
+        os.remove(rows + ".wav")
+        np.save(rows + ".npy", x)
+    return rows + ".npy"
+
+
+def line(label, r):
+    return "%-34s frame P %.3f R %.3f F1 %.3f  onset P %.3f R %.3f F1 %.3f" % (
+        label, r["frame"]["precision"], r["frame"]["recall"], r["frame"]["f1"], r["onset"]["precision"],
+        r["onset"]["recall"], r["onset"]["f1"])
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--data", required=True)
@@ -87,7 +141,12 @@ def main():
     ap.add_argument("--comparison")
     ap.add_argument("--only-with-comparison", action="store_true",
                     help="score only the pieces the comparison transcriber has notes for")
-    ap.add_argument("--threads", type=int, default=8)
+    ap.add_argument("--spectral", action="store_true", help="also the spectral engine's peaks")
+    ap.add_argument("--levels", help="dB changes for the level test, e.g. 0,-12,-20,-30")
+    ap.add_argument("--level-thresholds", default="0.501,0.55,0.6")
+    ap.add_argument("--biases", action="store_true", help="the dump is of a model with biases (the earlier ones)")
+    ap.add_argument("--threads", type=int, default=6)
+    ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--out")
     args = ap.parse_args()
     torch.set_num_threads(args.threads)
@@ -95,75 +154,86 @@ def main():
         names = sorted(n for n, s in json.load(f).items() if s == "eval")
     if args.only_with_comparison:
         names = [n for n in names if os.path.exists(os.path.join(args.comparison, n + ".json"))]
-    net = common.make_net()
+    net = common.make_net(args.biases)
     if args.weights.endswith(".f32"):
         # A dump, as transcriber-data read-model makes of a model file.
         common.load_dump(net, args.weights)
     else:
         net.load_state_dict(torch.load(args.weights))
     net.eval()
-    thresholds = [0.2, 0.3, 0.35, 0.4, 0.45, 0.47, 0.5, 0.55, 0.6, 0.65, 0.7]
-    levels = [300, 450, 600, 900, 1300, 2000, 4000]
-    net_frames = {t: np.zeros(3, dtype=np.int64) for t in thresholds}
-    net_onsets = {t: np.zeros(3, dtype=np.int64) for t in thresholds}
-    fft_frames = {l: np.zeros(3, dtype=np.int64) for l in levels}
-    fft_onsets = {l: np.zeros(3, dtype=np.int64) for l in levels}
-    cmp_frames = np.zeros(3, dtype=np.int64)
-    cmp_onsets = np.zeros(3, dtype=np.int64)
-    cmp_pieces = 0
+    network = {t: Tally() for t in THRESHOLDS}
+    by_kind = {}
+    spectral = {l: Tally() for l in SPECTRAL_LEVELS}
+    comparison, cmp_pieces = Tally(), 0
     seconds = 0.0
     tool = os.path.join(args.build, "tools/transcriber-data/transcriber-data")
+    pieces = []
     for n in names:
         d = np.load(os.path.join(args.data, n + ".npz"))
         x, y, ref = d["x"], d["y"].astype(bool), d["onsets"]
         length = int(d["length"])
         if x.shape[0] < common.BLOCK + 1:
             continue
+        pieces.append(n)
         seconds += length / common.RATE
         centres = common.frame_centres(length, x.shape[0])
-        p = predict(net, x)
-        for t in thresholds:
-            on = p >= t
-            net_frames[t] += counts(on, y)
-            net_onsets[t] += onset_counts(onsets_of_frames(on, centres), ref)
-        peaks_file = os.path.join(args.data, "work", n + ".peaks")
-        if not os.path.exists(peaks_file):
-            subprocess.run([tool, "peaks", os.path.join(args.data, "work", n + ".wav"), peaks_file], check=True,
-                           env=dict(os.environ, ASAN_OPTIONS="detect_leaks=0"))
-        peaks, _ = common.read_tool_file(peaks_file)
-        for level in levels:
-            on = peaks >= level
-            fft_frames[level] += counts(on, y)
-            fft_onsets[level] += onset_counts(onsets_of_frames(on, centres), ref)
+        # The stored rows back at the transcriber's magnitudes.
+        p = predict(net, x, raw_scale=1.0 / float(d["scale"]))
+        for t in THRESHOLDS:
+            network[t].add(p >= t, y, centres, ref)
+            by_kind.setdefault((kind_of(n), t), Tally()).add(p >= t, y, centres, ref)
+        if args.spectral:
+            peaks_file = os.path.join(args.data, "work", n + ".peaks")
+            if not os.path.exists(peaks_file):
+                subprocess.run([tool, "peaks", os.path.join(args.data, "work", n + ".wav"), peaks_file], check=True,
+                               env=make_data.TOOL_ENV)
+            peaks, _ = common.read_tool_file(peaks_file)
+            for level in SPECTRAL_LEVELS:
+                spectral[level].add(peaks >= level, y, centres, ref)
         if args.comparison:
             path = os.path.join(args.comparison, n + ".json")
             if os.path.exists(path):
                 with open(path) as f:
-                    notes = json.load(f)
-                cmp_frames += counts(notes_to_frames(notes, centres), y)
-                est = np.array([[s, k - common.FIRST_MIDI_KEY] for s, e, k in notes]).reshape(-1, 2)
-                cmp_onsets += onset_counts(est, ref)
+                    comparison.add_notes(json.load(f), y, centres, ref)
                 cmp_pieces += 1
-    result = {
-        "pieces": len(names), "seconds": seconds,
-        "network": {str(t): {"frame": prf(net_frames[t]), "onset": prf(net_onsets[t])} for t in thresholds},
-        "spectral": {str(l): {"frame": prf(fft_frames[l]), "onset": prf(fft_onsets[l])} for l in levels},
-    }
+    result = {"pieces": len(pieces), "seconds": seconds,
+              "network": {str(t): network[t].result() for t in THRESHOLDS},
+              "by_kind": {"%s %s" % k: v.result() for k, v in sorted(by_kind.items())}}
+    print("%s: %d renders, %.1f minutes" % (args.data, len(pieces), seconds / 60))
+    for t in THRESHOLDS:
+        print(line("network, threshold %.3f" % t, result["network"][str(t)]))
+    for (kind, t), v in sorted(by_kind.items()):
+        if t in (0.501, 0.6):
+            print(line("  %s, threshold %.3f" % (kind, t), v.result()))
+    if args.spectral:
+        result["spectral"] = {str(l): spectral[l].result() for l in SPECTRAL_LEVELS}
+        for l in SPECTRAL_LEVELS:
+            print(line("spectral engine, level %d" % l, result["spectral"][str(l)]))
     if cmp_pieces:
-        result["comparison"] = {"pieces": cmp_pieces, "frame": prf(cmp_frames), "onset": prf(cmp_onsets)}
-    print("held-apart renders: %d pieces, %.1f minutes" % (len(names), seconds / 60))
-    for t in thresholds:
-        r = result["network"][str(t)]
-        print("network  threshold %.2f  frame P %.3f R %.3f F1 %.3f  onset F1 %.3f" % (
-            t, r["frame"]["precision"], r["frame"]["recall"], r["frame"]["f1"], r["onset"]["f1"]))
-    for l in levels:
-        r = result["spectral"][str(l)]
-        print("spectral level %5d      frame P %.3f R %.3f F1 %.3f  onset F1 %.3f" % (
-            l, r["frame"]["precision"], r["frame"]["recall"], r["frame"]["f1"], r["onset"]["f1"]))
-    if cmp_pieces:
-        r = result["comparison"]
-        print("comparison (%d pieces)    frame P %.3f R %.3f F1 %.3f  onset F1 %.3f" % (
-            cmp_pieces, r["frame"]["precision"], r["frame"]["recall"], r["frame"]["f1"], r["onset"]["f1"]))
+        result["comparison"] = dict(comparison.result(), pieces=cmp_pieces)
+        print(line("comparison (%d renders)" % cmp_pieces, result["comparison"]))
+    if args.levels:
+        # The level test: the same renders through the program's input path
+        # at other levels, scored at the thresholds asked for.
+        levels = [float(v) for v in args.levels.split(",")]
+        thresholds = [float(v) for v in args.level_thresholds.split(",")]
+        cache = os.path.join(args.data, "levels")
+        os.makedirs(cache, exist_ok=True)
+        jobs = [(args.build, os.path.join(args.data, "work", n + ".wav"), db,
+                 os.path.join(cache, "%s@%g" % (n, db))) for n in pieces for db in levels]
+        with multiprocessing.Pool(args.jobs) as pool:
+            files = pool.map(level_rows, jobs)
+        tallies = {(db, t): Tally() for db in levels for t in thresholds}
+        for (_, _, db, _), path, n in zip(jobs, files, [n for n in pieces for _ in levels]):
+            d = np.load(os.path.join(args.data, n + ".npz"))
+            x = np.load(path)
+            centres = common.frame_centres(int(d["length"]), x.shape[0])
+            p = predict(net, x, raw_scale=1.0)
+            for t in thresholds:
+                tallies[(db, t)].add(p >= t, d["y"].astype(bool), centres, d["onsets"])
+        result["levels"] = {"%g dB, threshold %g" % k: v.result() for k, v in tallies.items()}
+        for (db, t), v in sorted(tallies.items(), key=lambda kv: (kv[0][1], -kv[0][0])):
+            print(line("level %+g dB, threshold %.3f" % (db, t), v.result()))
     if args.out:
         with open(args.out, "w") as f:
             json.dump(result, f, indent=1)

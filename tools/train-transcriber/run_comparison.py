@@ -20,7 +20,8 @@ def run(job):
     if os.path.exists(target):
         return name, "kept"
     raw = os.path.join(out, name + ".f32")
-    subprocess.run(["sox", os.path.join(data, "work", name + ".wav"), "-t", "f32", "-r", "22050", raw], check=True)
+    subprocess.run(["sox", os.path.join(data, "work", name + ".wav"), "-t", "f32", "-r", "22050", "-c", "1", raw],
+                   check=True)
     r = subprocess.run(["node", os.path.join(HERE, "comparison", "notes.js"), raw, target], capture_output=True)
     os.remove(raw)
     return name, "ok" if r.returncode == 0 else "failed: " + r.stderr.decode()[-300:]
@@ -35,7 +36,10 @@ def main():
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
     with open(os.path.join(args.data, "split.json")) as f:
-        names = sorted(n for n, s in json.load(f).items() if s == "eval")[:: args.every]
+        names = sorted(n for n, s in json.load(f).items() if s == "eval")
+    # Every K-th render, the offset turning with each K, so that renders
+    # named piece-kind in sorted order give each kind in turn.
+    names = [n for i, n in enumerate(names) if i % args.every == (i // args.every) % args.every]
     with multiprocessing.Pool(args.jobs) as pool:
         for name, what in pool.imap_unordered(run, [(args.data, args.out, n) for n in names]):
             print(name, what, flush=True)

@@ -35,31 +35,54 @@ def load(data, names):
     return xs, ys
 
 
+def current_split(data):
+    """Render name -> "train" or "eval": the data maker's split, or while it
+    still renders, the renders there so far split the same way (by piece)."""
+    path = os.path.join(data, "split.json")
+    if os.path.exists(path):
+        with open(path) as f:
+            return json.load(f), True
+    from make_data import is_eval
+
+    # A render written in the last half minute may still be being written.
+    names = [f[:-4] for f in os.listdir(data)
+             if f.endswith(".npz") and time.time() - os.path.getmtime(os.path.join(data, f)) > 30]
+    return {n: "eval" if is_eval(n.rsplit("-", 1)[0]) else "train" for n in names}, False
+
+
 def batches_of_blocks(xs, ys, rng, batch):
-    """Random 50-frame blocks, pieces weighted by their length."""
-    lengths = np.array([x.shape[0] - common.BLOCK for x in xs], dtype=np.float64)
-    p = lengths / lengths.sum()
+    """Random 50-frame blocks, pieces weighted by their length; xs and ys may
+    grow between batches."""
     while True:
+        lengths = np.array([x.shape[0] - common.BLOCK for x in xs], dtype=np.float64)
+        p = lengths / lengths.sum()
         bx = np.empty((batch, common.BLOCK, common.BINS), dtype=np.float32)
         by = np.empty((batch, common.BLOCK, common.KEYS), dtype=np.float32)
         for i, piece in enumerate(rng.choice(len(xs), size=batch, p=p)):
             s = rng.integers(0, xs[piece].shape[0] - common.BLOCK + 1)
             bx[i] = xs[piece][s : s + common.BLOCK]
             by[i] = ys[piece][s : s + common.BLOCK]
-        # A level change of the whole block, 12 dB either way.
-        bx *= (10 ** rng.uniform(-0.6, 0.6, size=(batch, 1, 1))).astype(np.float32)
-        yield torch.from_numpy(bx * common.INPUT_SCALE), torch.from_numpy(by)
+        # Shapes, not levels: every block at one mean (the network's keys
+        # do not depend on the level at a threshold of 0.5).
+        yield torch.from_numpy(common.normalise_blocks(bx)), torch.from_numpy(by)
 
 
-def predict(net, x):
-    """Sigmoid outputs of every frame, blocks as the transcriber takes them."""
+def predict(net, x, raw_scale=None):
+    """Sigmoid outputs of every frame, blocks as the transcriber takes them:
+    each block at the training mean, or with raw_scale (the factor from the
+    stored rows back to the transcriber's magnitudes) the probabilities the
+    model file gives in the program."""
     frames = x.shape[0]
     out = np.zeros((frames, common.KEYS), dtype=np.float32)
     starts = common.block_starts(frames)
     with torch.no_grad():
         for i in range(0, len(starts), 16):
             chunk = starts[i : i + 16]
-            bx = np.stack([x[s : s + common.BLOCK] for s in chunk]).astype(np.float32) * common.INPUT_SCALE
+            bx = np.stack([x[s : s + common.BLOCK] for s in chunk]).astype(np.float32)
+            if raw_scale is None:
+                bx = common.normalise_blocks(bx)
+            else:
+                bx *= raw_scale * common.INPUT_SCALE
             p = torch.sigmoid(net(torch.from_numpy(bx))).numpy()
             for s, block in zip(chunk, p):
                 out[s : s + common.BLOCK] = block
@@ -78,7 +101,7 @@ def main():
     ap.add_argument("--data", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--minutes", type=float, default=50)
-    ap.add_argument("--threads", type=int, default=12)
+    ap.add_argument("--threads", type=int, default=6)
     ap.add_argument("--batch", type=int, default=8)
     ap.add_argument("--lr", type=float, default=1e-3)
     ap.add_argument("--seed", type=int, default=109)
@@ -87,22 +110,48 @@ def main():
                     help="the loss weight of a sounding key against a silent one")
     ap.add_argument("--warmup-steps", type=int, default=0,
                     help="steps of a linear rise to the learning rate (a continued run's fresh Adam state)")
-    ap.add_argument("--init-input-scale", type=float, default=common.INPUT_SCALE,
-                    help="the input scale those weights were trained with")
+    ap.add_argument("--monitor", help="a held-apart data folder whose frame F1 is printed at each check (not used "
+                    "to choose the weights)")
     ap.add_argument("--check-seconds", type=float, default=600)
+    ap.add_argument("--check-renders", type=int, default=16, help="about how many held-apart renders each check scores")
     args = ap.parse_args()
     torch.manual_seed(args.seed)
     torch.set_num_threads(args.threads)
     rng = np.random.default_rng(args.seed)
     os.makedirs(args.out, exist_ok=True)
-    with open(os.path.join(args.data, "split.json")) as f:
-        split = json.load(f)
+    split, complete = current_split(args.data)
     train_names = sorted(n for n, s in split.items() if s == "train")
     eval_names = sorted(n for n, s in split.items() if s == "eval")
     xs, ys = load(args.data, train_names)
     exs, eys = load(args.data, eval_names)
+    loaded = set(train_names)
+
+    def grow():
+        """Training renders the data maker made since the last look."""
+        nonlocal complete
+        if complete:
+            return
+        split, complete = current_split(args.data)
+        new = sorted(n for n, s in split.items() if s == "train" and n not in loaded)
+        nx, ny = load(args.data, new)
+        xs.extend(nx)
+        ys.extend(ny)
+        loaded.update(new)
+        print("grow: %d more training renders, %d in all" % (len(new), len(xs)), flush=True)
     # A fixed part of the held-apart frames checks progress while training.
-    check = list(range(0, len(exs), max(1, len(exs) // 12)))
+    check = list(range(0, len(exs), max(1, len(exs) // args.check_renders)))
+    mxs, mys = [], []
+
+    def monitor():
+        # The held-apart set, once its maker is done.
+        if args.monitor and not mxs and os.path.exists(os.path.join(args.monitor, "split.json")):
+            with open(os.path.join(args.monitor, "split.json")) as f:
+                mx, my = load(args.monitor, sorted(json.load(f)))
+            mxs.extend(mx)
+            mys.extend(my)
+        if mxs:
+            f1 = np.mean([frame_f1(predict(net, x) >= 0.5, y.astype(bool)) for x, y in zip(mxs, mys)])
+            print("monitor: held-apart instruments frame F1 %.4f" % f1, flush=True)
     print("train pieces %d (%d frames), eval pieces %d (%d frames)" % (
         len(xs), sum(x.shape[0] for x in xs), len(exs), sum(x.shape[0] for x in exs)), flush=True)
     net = common.make_net()
@@ -112,9 +161,6 @@ def main():
             common.load_dump(net, args.init)
         else:
             net.load_state_dict(torch.load(args.init))
-            # The same function of the unscaled input under this run's scale.
-            with torch.no_grad():
-                net.c1.weight.mul_(args.init_input_scale / common.INPUT_SCALE)
     opt = torch.optim.Adam(net.parameters(), lr=args.lr)
     # Keys are mostly off: the few that sound count more.
     loss_fn = torch.nn.BCEWithLogitsLoss(pos_weight=torch.full((common.KEYS,), args.pos_weight))
@@ -128,6 +174,7 @@ def main():
         best = np.mean([frame_f1(predict(net, exs[i]) >= 0.5, eys[i].astype(bool)) for i in check])
         net.train()
         print("check: start  frame F1 %.4f" % best, flush=True)
+        monitor()
         torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
     while True:
         elapsed = time.time() - start
@@ -148,12 +195,15 @@ def main():
         if step % 50 == 0:
             print("step %d  %.0f s  %.1f blocks/s  lr %.2e  loss %.4f" % (
                 step, elapsed, step * args.batch / max(1e-9, elapsed), lr, loss.item()), flush=True)
+        if step % 500 == 0:
+            grow()
         if time.time() - last_check > args.check_seconds or time.time() - start > budget:
             last_check = time.time()
             net.eval()
             f1 = np.mean([frame_f1(predict(net, exs[i]) >= 0.5, eys[i].astype(bool)) for i in check])
             net.train()
             print("check: step %d  frame F1 %.4f" % (step, f1), flush=True)
+            monitor()
             if f1 > best:
                 best = f1
                 torch.save(net.state_dict(), os.path.join(args.out, "best.pt"))
