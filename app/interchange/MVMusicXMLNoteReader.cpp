@@ -23,6 +23,72 @@ int MVMusicXMLStepIndex(const char* text)
 // The semitone of C to B within an octave, by letter index.
 constexpr int kMVMusicXMLStepSemitone[7] = {0, 2, 4, 5, 7, 9, 11};
 
+// The first child of each name a note element's reading asks for, found in
+// one walk over its children instead of a search by name for each.
+struct MVMusicXMLNoteChildren {
+    const LXMLElement* rest = nullptr;
+    const LXMLElement* grace = nullptr;
+    const LXMLElement* chord = nullptr;
+    const LXMLElement* pitch = nullptr;
+    const LXMLElement* unpitched = nullptr;
+    const LXMLElement* staff = nullptr;
+    const LXMLElement* stem = nullptr;
+    const LXMLElement* duration = nullptr;
+    const LXMLElement* timeModification = nullptr;
+    const LXMLElement* type = nullptr;
+    const LXMLElement* dot = nullptr;
+    const LXMLElement* voice = nullptr;
+    const LXMLElement* accidental = nullptr;
+    const LXMLElement* notations = nullptr;
+    const LXMLElement* lyric = nullptr;
+    const LXMLElement* instrument = nullptr;
+    const LXMLElement* notehead = nullptr;
+
+    explicit MVMusicXMLNoteChildren(const LXMLElement& element)
+    {
+        static const struct {
+            const char* name;
+            const LXMLElement* MVMusicXMLNoteChildren::*slot;
+        } names[] = {{"rest", &MVMusicXMLNoteChildren::rest},
+                     {"grace", &MVMusicXMLNoteChildren::grace},
+                     {"chord", &MVMusicXMLNoteChildren::chord},
+                     {"pitch", &MVMusicXMLNoteChildren::pitch},
+                     {"unpitched", &MVMusicXMLNoteChildren::unpitched},
+                     {"staff", &MVMusicXMLNoteChildren::staff},
+                     {"stem", &MVMusicXMLNoteChildren::stem},
+                     {"duration", &MVMusicXMLNoteChildren::duration},
+                     {"time-modification", &MVMusicXMLNoteChildren::timeModification},
+                     {"type", &MVMusicXMLNoteChildren::type},
+                     {"dot", &MVMusicXMLNoteChildren::dot},
+                     {"voice", &MVMusicXMLNoteChildren::voice},
+                     {"accidental", &MVMusicXMLNoteChildren::accidental},
+                     {"notations", &MVMusicXMLNoteChildren::notations},
+                     {"lyric", &MVMusicXMLNoteChildren::lyric},
+                     {"instrument", &MVMusicXMLNoteChildren::instrument},
+                     {"notehead", &MVMusicXMLNoteChildren::notehead}};
+        for (const LXMLElement* child = element.children.GetHead(); child; child = child->next) {
+            if (!child->name)
+                continue;
+            for (const auto& row : names)
+                if (row.name[0] == child->name[0] && std::strcmp(row.name, child->name) == 0) {
+                    if (!(this->*row.slot))
+                        this->*row.slot = child;
+                    break;
+                }
+        }
+    }
+};
+
+// The children named as the first, counted from it.
+int MVMusicXMLCountNamed(const LXMLElement* first, int most)
+{
+    int count = 0;
+    for (const LXMLElement* e = first; e && count < most; e = e->next)
+        if (e->name && std::strcmp(e->name, first->name) == 0)
+            ++count;
+    return count;
+}
+
 void MVMusicXMLReadDynamics(const LXMLElement& dynamics, int& type)
 {
     static const struct {
@@ -187,23 +253,24 @@ int MVMusicXMLFoldVoice(int number)
 
 bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& note) const
 {
-    if (const LXMLElement* rest = element.GetElement("rest")) {
+    const MVMusicXMLNoteChildren children(element);
+    if (const LXMLElement* rest = children.rest) {
         note.kind = MVMusicXMLKindRest;
         note.measureRest = MVMusicXMLIs(MVMusicXMLAttribute(*rest, "measure", ""), "yes");
         note.hiddenRest = MVMusicXMLIs(MVMusicXMLAttribute(element, "print-object", ""), "no");
     }
-    else if (element.GetElement("grace"))
+    else if (children.grace)
         note.kind = MVMusicXMLKindGrace;
-    else if (element.GetElement("chord"))
+    else if (children.chord)
         note.kind = MVMusicXMLKindChord;
     else
         note.kind = MVMusicXMLKindNote;
 
     if (note.kind != MVMusicXMLKindRest) {
-        if (const LXMLElement* pitch = element.GetElement("pitch")) {
+        if (const LXMLElement* pitch = children.pitch) {
             const int step = MVMusicXMLStepIndex(MVMusicXMLChildText(*pitch, "step"));
             const int written = MVMusicXMLParseInt(MVMusicXMLChildText(*pitch, "octave"), -1);
-            const int staffNumber = element.GetElement("staff") ? MVMusicXMLParseInt(MVMusicXMLChildText(element, "staff"), 1) : 1;
+            const int staffNumber = children.staff ? MVMusicXMLParseInt(MVMusicXMLChildText(children.staff), 1) : 1;
             const int shift = GetOctaveOffset(staffNumber >= 1 ? staffNumber - 1 : 0);
             const int octave = written >= 0 && written <= 9 ? written + shift : -1;
             if (step >= 0 && octave >= 0 && octave <= 9)
@@ -225,20 +292,20 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
             const double alter = MVMusicXMLParseDouble(MVMusicXMLChildText(*pitch, "alter"), 0);
             const double rounded = std::floor(alter + 0.5);
             note.alter = rounded < -2 ? -2 : rounded > 2 ? 2 : static_cast<int>(rounded);
-        } else if (const LXMLElement* unpitched = element.GetElement("unpitched")) {
+        } else if (const LXMLElement* unpitched = children.unpitched) {
             const int step = MVMusicXMLStepIndex(MVMusicXMLChildText(*unpitched, "display-step"));
             const int octave = MVMusicXMLParseInt(MVMusicXMLChildText(*unpitched, "display-octave"), 0);
             if (step >= 0 && octave >= 0 && octave <= 9)
                 note.pitchValue = step + 7 * octave + 7;
         }
         if (note.kind == MVMusicXMLKindGrace)
-            note.graceSlash = MVMusicXMLIs(MVMusicXMLAttribute(*element.GetElement("grace"), "slash", ""), "yes");
-        const char* stem = MVMusicXMLChildText(element, "stem");
+            note.graceSlash = MVMusicXMLIs(MVMusicXMLAttribute(*children.grace, "slash", ""), "yes");
+        const char* stem = MVMusicXMLChildText(children.stem);
         note.stem = MVMusicXMLIs(stem, "up") ? MVOrientationUp
             : MVMusicXMLIs(stem, "down")     ? MVOrientationDown
                                              : MVOrientationAuto;
     }
-    note.duration = MVMusicXMLParseInt(MVMusicXMLChildText(element, "duration"), 0);
+    note.duration = MVMusicXMLParseInt(MVMusicXMLChildText(children.duration), 0);
     if (note.duration > 0 && divisions > 0) {
         note.units = static_cast<double>(note.duration) * (kMVWholeNoteTime / 4) / static_cast<double>(divisions);
         // Nothing lasts longer than any bar; such a length is no note.
@@ -249,7 +316,7 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         }
         note.voiceUnits = note.units;
     }
-    if (const LXMLElement* modification = element.GetElement("time-modification")) {
+    if (const LXMLElement* modification = children.timeModification) {
         const int actual = MVMusicXMLParseInt(MVMusicXMLChildText(*modification, "actual-notes"), 0);
         const int normal = MVMusicXMLParseInt(MVMusicXMLChildText(*modification, "normal-notes"), 0);
         if (actual > 0 && normal > 0 && actual <= kMVMusicXMLMaxTimeModification &&
@@ -265,7 +332,7 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         }
     }
 
-    note.noteType = MVMusicXMLTypeOfName(MVMusicXMLChildText(element, "type"));
+    note.noteType = MVMusicXMLTypeOfName(MVMusicXMLChildText(children.type));
     if (note.noteType == 7) {
         int t = 7, d = 0;
         if (!MVMusicXMLNoteTypeFromUnits(MVMusicXMLDurationUnits(note.duration, divisions), t, d)) {
@@ -283,12 +350,9 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         note.dots = d;
     } else {
         note.writtenType = true;
-        int dots = 0;
-        for (LXMLElement::ConstNamedElementIterator d(element, "dot"); d.IsValid() && dots < 3; d.Next())
-            ++dots;
-        note.dots = dots;
+        note.dots = MVMusicXMLCountNamed(children.dot, 3);
     }
-    note.voiceNumber = MVMusicXMLParseInt(MVMusicXMLChildText(element, "voice"), 0);
+    note.voiceNumber = MVMusicXMLParseInt(MVMusicXMLChildText(children.voice), 0);
     if (note.voiceNumber < 0)
         note.voiceNumber = 0;
     note.voice = MVMusicXMLFoldVoice(note.voiceNumber);
@@ -302,23 +366,25 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
                        {"sharp-sharp", MVAccidentalDoubleSharp},
                        {"double-sharp", MVAccidentalDoubleSharp},
                        {"flat-flat", MVAccidentalDoubleFlat}};
-    const char* accidental = MVMusicXMLChildText(element, "accidental");
+    const char* accidental = MVMusicXMLChildText(children.accidental);
     for (const auto& row : accidentals)
         if (MVMusicXMLIs(accidental, row.name))
             note.accidental = row.accidental;
 
-    if (const LXMLElement* notations = element.GetElement("notations")) {
+    if (const LXMLElement* notations = children.notations) {
         MVMusicXMLReadNotations(*notations, note);
         MVMusicXMLReadNoteMarks(*notations, note);
         LoadConnections(element, *notations, note);
     }
 
-    const int staff = MVMusicXMLParseInt(MVMusicXMLChildText(element, "staff"), 1);
+    const int staff = MVMusicXMLParseInt(MVMusicXMLChildText(children.staff), 1);
     note.staff = staff >= 1 ? staff - 1 : 0;
-    if (!element.GetElement("staff"))
+    if (!children.staff)
         note.staff = 0;
 
-    for (LXMLElement::ConstNamedElementIterator l(element, "lyric"); l.IsValid(); l.Next()) {
+    for (const LXMLElement* l = children.lyric; l; l = l->next) {
+        if (!l->name || std::strcmp(l->name, "lyric") != 0)
+            continue;
         MVMusicXMLLyric* lyric = new (std::nothrow) MVMusicXMLLyric;
         if (!lyric)
             break;
@@ -352,8 +418,8 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         }
         // The line: "number" and "name" as written; the verse from the
         // number's digits ("2", "verse2", "part1verse2"), 1 without any.
-        const char* number = MVMusicXMLAttribute(*l.Get(), "number", "1");
-        const char* name = MVMusicXMLAttribute(*l.Get(), "name", "");
+        const char* number = MVMusicXMLAttribute(*l, "number", "1");
+        const char* name = MVMusicXMLAttribute(*l, "name", "");
         uint64_t hash = 1469598103934665603ull;
         for (const char* c = number; *c; ++c)
             hash = (hash ^ static_cast<unsigned char>(*c)) * 1099511628211ull;
@@ -372,9 +438,9 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
         lyric->verse = verse;
         note.lyrics.AddHead(lyric);
     }
-    if (const LXMLElement* instrument = element.GetElement("instrument"))
+    if (const LXMLElement* instrument = children.instrument)
         utf8strlcpy(note.instrumentId, MVMusicXMLAttribute(*instrument, "id", ""), sizeof(note.instrumentId));
-    const char* notehead = MVMusicXMLChildText(element, "notehead");
+    const char* notehead = MVMusicXMLChildText(children.notehead);
     static const char* const heads[] = {"normal", "x", "diamond", "triangle", "inverted triangle"};
     for (int i = 0; i < 5; ++i)
         if (MVMusicXMLIs(notehead, heads[i]))

@@ -127,6 +127,17 @@ bool MVMusicXMLFindRootFile(const char* folder, const char* fullPath, char* out)
     return false;
 }
 
+// The line and column of offset, counted from the mark (an offset at a tag's
+// end, its line and column).
+void MVMusicXMLTextPositionFrom(const char* text, uint64_t offset, const MVMusicXMLTextMark& mark, uint64_t& line,
+                                uint64_t& column)
+{
+    uint64_t lines = 1, columns = 1;
+    LXMLTextPosition(text + mark.offset, offset - mark.offset, lines, columns);
+    line = mark.line + lines - 1;
+    column = lines == 1 ? mark.column + columns - 1 : columns;
+}
+
 bool MVMusicXMLNameByte(unsigned char c)
 {
     return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80;
@@ -291,8 +302,12 @@ void MVMusicXMLToScore::SetXMLErrorDetail(const char* error, uint64_t offset)
     // in the piece of text it was given.
     const char* message = std::strstr(error, ": ");
     message = message ? message + 2 : error;
+    // Counted on from the mark: the text before it may be given back.
     uint64_t line = 1, column = 1;
-    LXMLTextPosition(documentText.GetString(), offset, line, column);
+    if (offset >= textMark.offset)
+        MVMusicXMLTextPositionFrom(documentText.GetString(), offset, textMark, line, column);
+    else
+        LXMLTextPosition(documentText.GetString(), offset, line, column);
     // Inside an archive the file that failed is named.
     if (rootFileName[0])
         SetErrorDetail("%s, line %d, column %d: %s", rootFileName, static_cast<int>(line), static_cast<int>(column),
@@ -315,7 +330,11 @@ MVMusicXMLAttributeType MVMusicXMLGetAttributeType(const char* text)
 
 const char* MVMusicXMLChildText(const LXMLElement& element, const char* name)
 {
-    const LXMLElement* child = element.GetElement(name);
+    return MVMusicXMLChildText(element.GetElement(name));
+}
+
+const char* MVMusicXMLChildText(const LXMLElement* child)
+{
     if (!child)
         return "";
     const char* text = child->GetElementData();
@@ -477,6 +496,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         return LProcessResultStopped;
     // The document without its parts; they are read one at a time later.
     partBounds.SetCount(0);
+    textMark = MVMusicXMLTextMark();
     LStringLongTemplate<char> frame;
     const char* read = documentText.GetString();
     if (MVMusicXMLFindParts(documentText.GetString(), documentText.GetLength(), partBounds) &&
@@ -806,6 +826,14 @@ LProcessResult MVMusicXMLToScore::ReadPartTexts(LProcessInterface& job, const LX
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
+        // The part's text is read: the error positions of later parts
+        // count on from its end, and its pages go back to the system, so
+        // that the document's text shrinks as the score grows.
+        uint64_t line = 1, column = 1;
+        MVMusicXMLTextPositionFrom(text, end, textMark, line, column);
+        textMark = {end, line, column};
+        if (end - partBounds[k] >= kMVMusicXMLDiscardedPartBytes)
+            LMemoryDiscardPages(text + partBounds[k], end - partBounds[k]);
         for (LXMLElement* p = holder.children.GetHead(); p && result == LProcessResultDone; p = p->next)
             if (p->name && std::strcmp(p->name, "part") == 0) {
                 result = ReadPart(job, root, *p);

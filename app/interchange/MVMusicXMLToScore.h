@@ -256,6 +256,16 @@ int MVMusicXMLRemoveLeftExtractionFolders();
 constexpr uint64_t kMVMusicXMLMaxCells = 1000000;
 // The largest document text read, as for any XML file.
 constexpr uint64_t kMVMusicXMLMaxDocumentBytes = 256ull << 20;
+// A part's text at least this long gives its pages back once its tree is
+// read.
+constexpr uint64_t kMVMusicXMLDiscardedPartBytes = 1ull << 20;
+
+// A place in the document's text: its byte offset, line and column.
+struct MVMusicXMLTextMark {
+    uint64_t offset = 0;
+    uint64_t line = 1;
+    uint64_t column = 1;
+};
 
 #include "app/interchange/MVMusicXMLPending.h"
 
@@ -601,6 +611,9 @@ private:
     // offsets in pairs; no bounds when the document was read whole.
     LStringLongTemplate<char> documentText;
     LVector<uint64_t> partBounds;
+    // Where the text still held starts: the end of the last part read, for
+    // the line and column of an error after it.
+    MVMusicXMLTextMark textMark;
     void SetKeySignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVPart& part, MVBar& bar, const LXMLElement& attributes);
     void SetClefSignature(MVScore& score, MVStave& stave, uint32_t staveInPart, MVBar& bar, int clef);
@@ -680,6 +693,8 @@ float MVMusicXMLRightRoom(const MVBaseNote& note);
 
 // Element helpers over LXML.
 const char* MVMusicXMLChildText(const LXMLElement& element, const char* name);
+// The same of a child found already; "" for none.
+const char* MVMusicXMLChildText(const LXMLElement* child);
 const char* MVMusicXMLAttribute(const LXMLElement& element, const char* name, const char* fallback);
 inline bool MVMusicXMLIs(const char* text, const char* literal)
 {

@@ -9,6 +9,13 @@
 // peak is not the one of an earlier case.
 //
 // Goal: peak under 600 MB for each.
+//
+// The open cases run render-score on the same two scores as a user opens
+// them: the imported file (generated.musicxml) and the generated score,
+// each to its first page (one PNG page) and to PDF (every page), the
+// process's own peak resident size and CPU time taken from the child.
+// Goal: the imported file under 400 MB in both, printed beside the
+// generated score's figures of the same run.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -19,6 +26,8 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
@@ -159,8 +168,85 @@ void MemoryBenchImported(benchmark::State& state)
     MemoryBenchScoreAndScene(state, true);
 }
 
+enum MemoryBenchOutput : int64_t {
+    kMemoryBenchFirstPage = 0,
+    kMemoryBenchPDF = 1,
+};
+
+// render-score on the score (the imported file, or its generated fixture)
+// to the output, in a private folder; false when it failed.
+bool MemoryBenchOpen(bool imported, unsigned bars, MemoryBenchOutput output, struct rusage& usage)
+{
+    const std::string file =
+        imported ? bench::WriteGeneratedMusicXML(bars, kMemoryBenchStaves, kMemoryBenchSeed) : std::string();
+    if (imported && file.empty())
+        return false;
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-memory-open-XXXXXX";
+    if (!mkdtemp(folder.data())) {
+        bench::RemoveGeneratedMusicXML(file);
+        return false;
+    }
+    std::vector<std::string> args = {DUVEZIZ_RENDER_SCORE};
+    if (imported)
+        args.push_back(file);
+    else
+        args.insert(args.end(), {"--fixture", "generated", "--bars", std::to_string(bars), "--staves",
+                                 std::to_string(kMemoryBenchStaves), "--seed", std::to_string(kMemoryBenchSeed)});
+    const std::string pdf = folder + "/score.pdf";
+    const std::string page = folder + "/page-1.png";
+    if (output == kMemoryBenchPDF)
+        args.insert(args.end(), {"--pdf", pdf});
+    else
+        args.insert(args.end(), {"--png", folder, "--pages", "1"});
+    const int status = bench::RunQuietly(args, &usage);
+    const bool written = access((output == kMemoryBenchPDF ? pdf : page).c_str(), F_OK) == 0;
+    unlink(pdf.c_str());
+    unlink(page.c_str());
+    rmdir(folder.c_str());
+    bench::RemoveGeneratedMusicXML(file);
+    return status == 0 && written;
+}
+
+void MemoryBenchOpenCase(benchmark::State& state, bool imported)
+{
+    const unsigned bars = static_cast<unsigned>(state.range(0));
+    const MemoryBenchOutput output = static_cast<MemoryBenchOutput>(state.range(1));
+    struct rusage usage {};
+    for (auto _ : state) {
+        if (!MemoryBenchOpen(imported, bars, output, usage)) {
+            state.SkipWithError("render-score failed (or the MusicXML generator did)");
+            return;
+        }
+    }
+    state.SetLabel(output == kMemoryBenchPDF ? "to PDF" : "to the first page");
+    state.counters["peak_MB"] = static_cast<double>(usage.ru_maxrss) * 1024.0 / 1e6;
+    state.counters["cpu_s"] = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                              static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void MemoryBenchOpenImported(benchmark::State& state)
+{
+    MemoryBenchOpenCase(state, true);
+}
+
+void MemoryBenchOpenGenerated(benchmark::State& state)
+{
+    MemoryBenchOpenCase(state, false);
+}
+
 } // namespace
 
 // Once each: a case runs in a process of its own.
 BENCHMARK(MemoryBenchGenerated)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(MemoryBenchImported)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryBenchOpenImported)
+    ->Args({10000, kMemoryBenchFirstPage})
+    ->Args({10000, kMemoryBenchPDF})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(MemoryBenchOpenGenerated)
+    ->Args({10000, kMemoryBenchFirstPage})
+    ->Args({10000, kMemoryBenchPDF})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -14,8 +15,10 @@ extern char** environ;
 namespace bench {
 
 // Runs argv with standard input, output and error on /dev/null; its exit
-// status, or -1 when it could not be started or ended by a signal.
-inline int RunQuietly(const std::vector<std::string>& args)
+// status, or -1 when it could not be started or ended by a signal. usage,
+// when given, receives what the child used (its peak resident size, its
+// CPU time).
+inline int RunQuietly(const std::vector<std::string>& args, struct rusage* usage = nullptr)
 {
     std::vector<char*> argv;
     for (const std::string& arg : args)
@@ -32,10 +35,13 @@ inline int RunQuietly(const std::vector<std::string>& args)
     if (spawned != 0)
         return -1;
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    struct rusage used {};
+    while (wait4(pid, &status, 0, &used) < 0) {
         if (errno != EINTR)
             return -1;
     }
+    if (usage)
+        *usage = used;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

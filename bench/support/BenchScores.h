@@ -85,28 +85,48 @@ inline void SpanBars(MVScore& score)
     score.CommitChange();
 }
 
-// The MusicXML generator's score of bars x staves for the seed, imported
-// and laid out; null when the generator or the import failed.
-inline std::unique_ptr<MVScore> ImportGeneratedMusicXML(unsigned bars, unsigned staves, unsigned seed)
+// The MusicXML generator's score of bars x staves for the seed, written
+// into a new private folder as "generated.musicxml"; the file's path, empty
+// when the generator failed. RemoveGeneratedMusicXML takes both away.
+inline std::string WriteGeneratedMusicXML(unsigned bars, unsigned staves, unsigned seed)
 {
     const char* tmp = std::getenv("TMPDIR");
     std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/bench-musicxml-XXXXXX";
     if (!mkdtemp(folder.data()))
-        return nullptr;
+        return {};
     const std::string file = folder + "/generated.musicxml";
     const int status = RunQuietly({"python3", DUVEZIZ_SOURCE_DIR "/tools/gen-musicxml/gen_musicxml.py", "--bars",
                                    std::to_string(bars), "--staves", std::to_string(staves), "--seed",
                                    std::to_string(seed), "-o", file});
+    if (status == 0)
+        return file;
+    unlink(file.c_str());
+    rmdir(folder.c_str());
+    return {};
+}
+
+inline void RemoveGeneratedMusicXML(const std::string& file)
+{
+    if (file.empty())
+        return;
+    unlink(file.c_str());
+    rmdir(file.substr(0, file.rfind('/')).c_str());
+}
+
+// The same score imported and laid out; null when the generator or the
+// import failed.
+inline std::unique_ptr<MVScore> ImportGeneratedMusicXML(unsigned bars, unsigned staves, unsigned seed)
+{
+    const std::string file = WriteGeneratedMusicXML(bars, staves, seed);
     std::unique_ptr<MVScore> score;
-    if (status == 0) {
+    if (!file.empty()) {
         score = std::make_unique<MVScore>();
         LProcessInterfaceVoid process;
         MVMusicXMLToScore importer(file.c_str(), *score);
         if (importer.ProcessScore(&process) != LProcessResultDone)
             score.reset();
     }
-    unlink(file.c_str());
-    rmdir(folder.c_str());
+    RemoveGeneratedMusicXML(file);
     return score;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -65,6 +66,18 @@ uint64_t LMemoryGetFreeHeapSize()
         room = limit.rlim_cur > vsize ? limit.rlim_cur - vsize : 0;
     const uint64_t available = LMemoryGetAvailableVirtualMemorySize();
     return available < room ? available : room;
+}
+
+void LMemoryDiscardPages(void* start, uint64_t length)
+{
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    if (!start || pageSize <= 0)
+        return;
+    const uintptr_t page = static_cast<uintptr_t>(pageSize);
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(start) + length) / page * page;
+    if (to > from)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
 // ---- LSmallObjectPool ----

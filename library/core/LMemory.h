@@ -13,6 +13,13 @@ uint64_t LMemoryGetAvailableVirtualMemorySize();
 // Free memory; 0 when unknown.
 uint64_t LMemoryGetLargestFreeRegionSize();
 
+// The whole pages inside [start, start + length) of a block the caller
+// owns go back to the system: their contents are lost (they read as
+// zeros), the block stays allocated and valid. For a large buffer that is
+// read once from front to back, so that what was read stops costing
+// memory before the buffer is freed.
+void LMemoryDiscardPages(void* start, uint64_t length);
+
 // Large blocks are refused early when memory is short, so that loading a
 // large file fails with a message instead of exhausting the process.
 // Returns null on refusal or exhaustion; free with delete[].

@@ -736,27 +736,51 @@ LXMLElement::LXMLElement(const LXMLElement& other)
 {
     LListCopy(children, other.children);
     if (other.name)
-        name = LXMLElementCopyText(other.name, std::strlen(other.name));
+        name = CopyText(other.name, std::strlen(other.name));
     if (other.data)
-        data = LXMLElementCopyText(other.data, std::strlen(other.data));
+        data = CopyText(other.data, std::strlen(other.data));
 }
 
 LXMLElement::~LXMLElement()
 {
-    delete[] name;
-    delete[] data;
+    FreeText(name);
+    FreeText(data);
 }
 
+char* LXMLElement::CopyText(const char* text, uint64_t length)
+{
+    if (length < kShortText && name != m_short && data != m_short) {
+        if (length)
+            std::memcpy(m_short, text, length);
+        m_short[length] = 0;
+        return m_short;
+    }
+    return LXMLElementCopyText(text, length);
+}
+
+// The old text goes first, so that the new one may take its room.
 void LXMLElement::SetName(const char* text)
 {
-    delete[] name;
-    name = text ? LXMLElementCopyText(text, std::strlen(text)) : nullptr;
+    FreeText(name);
+    name = nullptr;
+    name = text ? CopyText(text, std::strlen(text)) : nullptr;
 }
 
 void LXMLElement::SetData(const char* text)
 {
-    delete[] data;
-    data = text ? LXMLElementCopyText(text, std::strlen(text)) : nullptr;
+    if (text) {
+        SetDataText(text, std::strlen(text));
+        return;
+    }
+    FreeText(data);
+    data = nullptr;
+}
+
+void LXMLElement::SetDataText(const char* text, uint64_t length)
+{
+    FreeText(data);
+    data = nullptr;
+    data = CopyText(text, length);
 }
 
 void LXMLElement::AddTextChild(const char* text, uint64_t length)
@@ -765,7 +789,7 @@ void LXMLElement::AddTextChild(const char* text, uint64_t length)
     if (!child)
         return;
     child->preserveSpace = preserveSpace;
-    child->data = LXMLElementCopyText(text, length);
+    child->SetDataText(text, length);
     children.AddTail(child);
 }
 
@@ -925,7 +949,7 @@ bool LXMLElement::LoadData(LXMLLoaderTemplate<char>& loader)
             LXMLElement* text = new (std::nothrow) LXMLElement;
             if (text) {
                 text->preserveSpace = preserveSpace;
-                text->data = LXMLElementCopyText(run.GetString(), run.GetLength());
+                text->SetDataText(run.GetString(), run.GetLength());
                 append(text);
             }
         }

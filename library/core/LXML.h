@@ -235,10 +235,25 @@ public:
     char* data = nullptr;
 
 private:
+    // A copy of the text kept as name or data: in the element itself when
+    // short and the room is free (a document holds millions of short names
+    // and texts, and a block for each doubled the work of building and
+    // freeing its tree), else in a block of its own. Null without memory.
+    char* CopyText(const char* text, uint64_t length);
+    void FreeText(char* text)
+    {
+        if (text != m_short)
+            delete[] text;
+    }
+    void SetDataText(const char* text, uint64_t length);
+
     void LoadProcessingInstruction(char terminator, LXMLLoaderTemplate<char>& loader);
     void LoadMarkup(LXMLLoaderTemplate<char>& loader);
     void LoadTag(char terminator, LXMLLoaderTemplate<char>& loader);
     void AddTextChild(const char* text, uint64_t length);
+
+    static constexpr uint64_t kShortText = 16;
+    char m_short[kShortText];
 };
 
 // The root of a tree: an element without name whose children are the

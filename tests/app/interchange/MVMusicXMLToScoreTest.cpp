@@ -179,6 +179,31 @@ TEST_F(MVMusicXMLToScoreTest, RefusalsSayWhereAndWhy)
     }
 }
 
+// A long part gives its text back once its tree is read: an error in the
+// part after it (one the cutting into parts does not see) is still told at
+// its own line and column.
+TEST_F(MVMusicXMLToScoreTest, ErrorsAfterALongPartKeepTheirPlace)
+{
+    const std::string head = "<?xml version=\"1.0\"?>\n<score-partwise>\n<part-list><score-part id=\"P1\"/>"
+                             "<score-part id=\"P2\"/></part-list>\n";
+    const std::string measure = "<measure><note><rest/><duration>4</duration></note></measure>\n";
+    const std::string broken = "<part id=\"P2\">\n<measure><note><rest/><duration>&bogus;</duration></note></measure>\n"
+                               "</part>\n</score-partwise>\n";
+    constexpr int kMeasures = 40000;
+    std::string measures;
+    for (int i = 0; i < kMeasures; ++i)
+        measures += measure;
+    ASSERT_GT(measures.size(), 2 * kMVMusicXMLDiscardedPartBytes);
+    const mvtest::MusicXMLImport shortPart =
+        mvtest::ImportMusicXMLText(head + "<part id=\"P1\">\n" + measure + "</part>\n" + broken);
+    const mvtest::MusicXMLImport longPart =
+        mvtest::ImportMusicXMLText(head + "<part id=\"P1\">\n" + measures + "</part>\n" + broken);
+    const std::string shortPlace = "Failed to load file: line 8, column ";
+    ASSERT_EQ(shortPart.errorText.rfind(shortPlace, 0), 0u) << shortPart.errorText;
+    const std::string longPlace = "Failed to load file: line " + std::to_string(8 + kMeasures - 1) + ", column ";
+    EXPECT_EQ(longPart.errorText, longPlace + shortPart.errorText.substr(shortPlace.size()));
+}
+
 TEST_F(MVMusicXMLToScoreTest, ArchiveWithoutUsableRootFileFails)
 {
     const std::string text = SmallDocument();

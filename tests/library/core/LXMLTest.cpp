@@ -676,6 +676,34 @@ TEST(LXMLElement, CopiesAreDeep)
     EXPECT_EQ(DumpChildren(documentCopy), "r");
 }
 
+// Short names and texts live in the element: a name and a text both short,
+// or changing between short and long, keep each its own characters.
+TEST(LXMLElement, NamesAndTextsShortAndLongStayApart)
+{
+    const std::string longText(40, 'x');
+    LXMLElement element("tag");
+    element.SetData("value");
+    EXPECT_STREQ(element.name, "tag");
+    EXPECT_STREQ(element.data, "value");
+    element.SetName(longText.c_str());
+    element.SetData("other");
+    EXPECT_EQ(element.name, longText);
+    EXPECT_STREQ(element.data, "other");
+    element.SetName("n");
+    EXPECT_STREQ(element.name, "n");
+    EXPECT_STREQ(element.data, "other");
+    element.SetData(longText.c_str());
+    element.SetName("fifteen chars..");
+    EXPECT_STREQ(element.name, "fifteen chars..");
+    EXPECT_EQ(element.data, longText);
+    element.SetData(nullptr);
+    EXPECT_EQ(element.data, nullptr);
+    const LXMLElement copy(element);
+    element.SetName("gone");
+    EXPECT_STREQ(copy.name, "fifteen chars..");
+    EXPECT_NE(copy.name, element.name);
+}
+
 TEST(LXMLElement, SavesIndentedText)
 {
     struct Case {
