@@ -231,6 +231,10 @@ TEST(PPDF, AGlyphIsDefinedOnceAndShownInTheFillColourOnEveryPage)
     // One glyph procedure, which both pages' text selects.
     EXPECT_EQ(PPDFTestCount(text, " d1"), 1u);
     EXPECT_GE(PPDFTestCount(text, " Tf"), 2u);
+    // Text extraction reads the glyphs as spaces.
+    const testsupport::ProgramRun extracted = testsupport::RunProgram({"pdftotext", pdf, "-"});
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    EXPECT_EQ(extracted.output.find_first_not_of(" \n\f"), std::string::npos) << extracted.output;
 
     // Rows from the top; the device space is y up.
     const struct {
@@ -343,9 +347,9 @@ TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
 }
 
 
-// Each drawing of an image on a page has a resource name of its own: a
-// reader that keeps one entry per name keeps every picture.
-TEST(PPDF, EveryImageDrawnOnAPageHasItsOwnName)
+// An image is stored once, however often the pages draw it, and every
+// drawing shows it.
+TEST(PPDF, AnImageIsStoredOnceAndEveryDrawingShowsIt)
 {
     testsupport::ScratchFolder folder("ppdf-images-");
     const std::string pdf = folder / "images.pdf";
@@ -372,10 +376,9 @@ TEST(PPDF, EveryImageDrawnOnAPageHasItsOwnName)
     const testsupport::ProgramRun check = testsupport::RunProgram({"qpdf", "--check", pdf});
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
-    // The copies are made once: the second page draws what the first did.
     const std::string flat = folder / "flat.pdf";
     ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, flat}).status, 0);
-    EXPECT_EQ(PPDFTestCount(PPDFTestRead(flat), "/Subtype /Image"), 4u);
+    EXPECT_EQ(PPDFTestCount(PPDFTestRead(flat), "/Subtype /Image"), 2u);
     for (int page = 1; page <= 2; ++page) {
         PImage* shown = testsupport::RasterPdfPage(pdf, page, 72, 200, 100);
         ASSERT_NE(shown, nullptr);
