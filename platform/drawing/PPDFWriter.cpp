@@ -131,6 +131,50 @@ std::string PPDFToUnicode(int bytes, const std::string& body)
            "endcmap CMapName currentdict /CMap defineresource pop end end\n";
 }
 
+// A dash as the drawing contexts draw it: the phase within the pattern,
+// and, in a pattern with dashes of some length, the "on" lengths of zero
+// (which draw nothing there) folded into the gaps beside them; a pattern
+// of zero lengths alone draws its caps as dots.
+void PPDFDrawnDash(std::vector<double>& dash, double& phase)
+{
+    if (dash.empty())
+        return;
+    if (dash.size() % 2)
+        dash.insert(dash.end(), dash.begin(), dash.end());
+    double total = 0;
+    for (double v : dash)
+        total += v;
+    if (!(total > 0) || !std::isfinite(phase)) {
+        dash.clear();
+        phase = 0;
+        return;
+    }
+    phase = std::fmod(phase, total);
+    if (phase < 0)
+        phase += total;
+    bool lengths = false;
+    for (size_t i = 0; i < dash.size(); i += 2)
+        lengths = lengths || dash[i] > 0;
+    for (size_t i = 0; lengths && i < dash.size();) {
+        if (dash[i] != 0) {
+            i += 2;
+            continue;
+        }
+        if (i == 0) {
+            // The last pair goes to the front so that the gap before the
+            // empty dash can take the one after it.
+            std::rotate(dash.begin(), dash.end() - 2, dash.end());
+            phase += dash[0] + dash[1];
+            i = 2;
+        }
+        dash[i - 1] += dash[i + 1];
+        dash.erase(dash.begin() + static_cast<std::ptrdiff_t>(i), dash.begin() + static_cast<std::ptrdiff_t>(i) + 2);
+        if (i == 2)
+            i = 0;
+    }
+    phase = std::fmod(phase, total);
+}
+
 struct PPDFGraphics {
     double fill[3] = {0, 0, 0};
     double stroke[3] = {0, 0, 0};
@@ -758,8 +802,11 @@ void PPDFWriter::Stroke(const PPath* path, const PPDFStrokeStyle& style, const P
                         const PAffineTransform* userToPage)
 {
     Impl& d = *m_impl;
+    std::vector<double> dash(style.dash, style.dash + style.dashCount);
+    double phase = style.dashPhase;
     if (!d.pageOpen || PPathIsEmpty(path))
         return;
+    PPDFDrawnDash(dash, phase);
     d.EndText();
     PAffineTransform back;
     if (userToPage) {
@@ -772,7 +819,7 @@ void PPDFWriter::Stroke(const PPath* path, const PPDFStrokeStyle& style, const P
     d.SetStroke(colour);
     PPDFGraphics& g = d.graphics;
     if (g.lineWidth != style.width) {
-        d.Num(style.width);
+        d.Fine(style.width);
         d.Op("w\n");
         g.lineWidth = style.width;
     }
@@ -791,16 +838,16 @@ void PPDFWriter::Stroke(const PPath* path, const PPDFStrokeStyle& style, const P
         d.Op("M\n");
         g.miterLimit = style.miterLimit;
     }
-    const std::vector<double> dash(style.dash, style.dash + style.dashCount);
-    if (g.dash != dash || g.dashPhase != style.dashPhase) {
+    if (g.dash != dash || g.dashPhase != phase) {
         d.content += '[';
+        // Lengths repeat along the line: they keep every digit a matrix does.
         for (double v : dash)
-            d.Num(v);
+            d.Fine(v);
         d.content += "] ";
-        d.Num(style.dashPhase);
+        d.Fine(phase);
         d.Op("d\n");
         g.dash = dash;
-        g.dashPhase = style.dashPhase;
+        g.dashPhase = phase;
     }
     d.PathOps(path, false, userToPage ? &back : nullptr);
     d.Op("S\n");
@@ -837,6 +884,8 @@ int PPDFWriter::AddImage(const uint32_t* pixels, int width, int height, size_t s
     size += " /Height ";
     PPDFAppendInt(size, static_cast<uint64_t>(height));
     size += " /BitsPerComponent 8";
+    // Smoothed when scaled, as the bitmap contexts draw pictures.
+    size += " /Interpolate true";
     std::string extra = " /Type /XObject /Subtype /Image /ColorSpace /DeviceRGB" + size;
     if (!opaque) {
         const uint32_t smask = d.NewObject();

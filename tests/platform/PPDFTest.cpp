@@ -307,6 +307,50 @@ TEST(PPDF, FilledOutlinesEndWithoutACloseAndBoxesStayRectangles)
     PImageRelease(page);
 }
 
+// Dashes are drawn as a bitmap context draws them: an empty dash among
+// dashes of some length draws nothing, a pattern of empty dashes alone
+// draws its round caps as dots, and a phase below zero counts from the
+// pattern's end.
+TEST(PPDF, DashesDrawAsOnABitmap)
+{
+    testsupport::ScratchFolder folder("ppdf-dash-");
+    const std::string pdf = folder / "dashes.pdf";
+    PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 100, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    PGCBeginPage(gc, nullptr);
+    PGCSetStrokeColor(gc, 0, 0, 0, 1);
+    PGCSetLineWidth(gc, 3);
+    PGCSetLineCap(gc, PLineCap::Round);
+    const struct {
+        double y, phase;
+        std::vector<double> dash;
+    } lines[] = {{80, 0, {6, 6, 0, 6}}, {50, 0, {0, 8}}, {20, -4, {4, 4}}};
+    for (const auto& line : lines) {
+        PGCSetLineDash(gc, line.phase, line.dash.data(), line.dash.size());
+        PGCBeginPath(gc);
+        PGCMoveToPoint(gc, 2, line.y);
+        PGCAddLineToPoint(gc, 98, line.y);
+        PGCStrokePath(gc);
+    }
+    PGCEndPage(gc);
+    ASSERT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+    EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", pdf}).status, 0);
+    PImage* page = testsupport::RasterPdfPage(pdf, 1, 72, 100, 100);
+    ASSERT_NE(page, nullptr);
+    // Rows from the top. The first line's empty dash would sit at x 14;
+    // the dots of the second at 2, 10, 18 ...; the third starts with a gap.
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } probes[] = {{5, 20, 0xFF000000u},  {14, 20, 0xFFFFFFFFu}, {23, 20, 0xFF000000u}, {10, 50, 0xFF000000u},
+                  {14, 50, 0xFFFFFFFFu}, {18, 50, 0xFF000000u}, {3, 80, 0xFFFFFFFFu},  {8, 80, 0xFF000000u}};
+    for (const auto& p : probes)
+        EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(page, p.x, p.y), p.colour))
+            << p.x << "," << p.y << ": " << std::hex << PImageGetPixel(page, p.x, p.y);
+    PImageRelease(page);
+}
+
 TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
 {
     testsupport::ScratchFolder folder("ppdf-glyph-refuse-");

@@ -6,15 +6,18 @@ pdftoppm at 100 dpi, pixel beside pixel.
     compare_pdf_pages.py OLD_RENDER_SCORE NEW_RENDER_SCORE [--suite DIR] [--keep DIR]
 
 For each page it prints the pixels that differ at all, those that differ by
-more than a quarter of the grey scale, the largest difference, and the
+more than a quarter of the grey scale, the largest difference, the
 pixels that differ by more than a quarter where neither a shift of a
 fraction of a pixel nor the pixel's neighbourhood explains it (a mark
-moved by more than a pixel, added or lost). It exits with 1 when a
+moved by more than a pixel, added or lost), and the pixels that differ
+outside the boxes of the pages' words with the largest difference there.
+It exits with 1 when a
 document fails qpdf --check, the page counts differ or a page has such a
 pixel; 0 otherwise.
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -60,18 +63,38 @@ def pages(pdf, folder, stem):
     return sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.startswith(stem + "-"))
 
 
-def compare(old, new):
+def text_boxes(pdfs, page):
+    """The pixels of the page's words (in either document), a pixel around."""
+    boxes = []
+    for pdf in pdfs:
+        out = subprocess.run(["pdftotext", "-f", str(page), "-l", str(page), "-bbox", pdf, "-"],
+                             capture_output=True, text=True).stdout
+        for m in re.finditer(r'xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)"', out):
+            x0, y0, x1, y1 = (float(v) * 100 / 72 for v in m.groups())
+            boxes.append((int(x0) - 1, int(y0) - 1, int(x1) + 2, int(y1) + 2))
+    return boxes
+
+
+def compare(old, new, boxes):
     w, h, a = read_pgm(old)
     w2, h2, b = read_pgm(new)
     if (w, h) != (w2, h2):
         return None
+    text = bytearray(w * h)
+    for x0, y0, x1, y1 in boxes:
+        for y in range(max(0, y0), min(h, y1)):
+            text[y * w + max(0, x0):y * w + min(w, x1)] = b"\x01" * (min(w, x1) - max(0, x0))
     differ = large = largest = lost = 0
+    outside = [0, 0]
     for i in range(w * h):
         d = abs(a[i] - b[i])
         if not d:
             continue
         differ += 1
         largest = max(largest, d)
+        if not text[i]:
+            outside[0] += 1
+            outside[1] = max(outside[1], d)
         if d <= QUARTER:
             continue
         large += 1
@@ -85,7 +108,7 @@ def compare(old, new):
         shifted = any(abs(a[j] - b[i]) <= QUARTER for j in near) and any(abs(b[j] - a[i]) <= QUARTER for j in near)
         if not shifted and abs(sum(a[j] for j in near) - sum(b[j] for j in near)) > QUARTER * len(near):
             lost += 1
-    return differ, large, largest, lost
+    return differ, large, largest, lost, outside
 
 
 def main():
@@ -119,16 +142,17 @@ def main():
             failed = True
             continue
         for number, (old, new) in enumerate(zip(rasters["old"], rasters["new"]), 1):
-            result = compare(old, new)
+            pdfs = [os.path.join(folder, "%s-%s.pdf" % (name, which)) for which in ("old", "new")]
+            result = compare(old, new, text_boxes(pdfs, number))
             if result is None:
                 print("%s page %d: the page size changed" % (name, number))
                 failed = True
                 continue
-            differ, large, largest, lost = result
+            differ, large, largest, lost, outside = result
             totals[0] += 1
             totals[1] += differ == 0
-            print("%-40s page %d: %6d pixels differ, %5d by more than a quarter, largest %3d, %d unexplained"
-                  % (name, number, differ, large, largest, lost))
+            print("%-36s page %d: %5d pixels differ, %4d by more than a quarter, largest %3d, %d unexplained;"
+                  " outside the texts %4d, largest %3d" % (name, number, differ, large, largest, lost, *outside))
             failed = failed or lost > 0
     print("%d pages, %d of them equal in every pixel" % (totals[0], totals[1]))
     if not args.keep:
