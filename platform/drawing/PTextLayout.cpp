@@ -40,8 +40,10 @@ constexpr double PTextLayoutPangoLimit = INT_MAX / 4;
 constexpr size_t PTextLayoutCacheTextLimit = 256;
 constexpr size_t PTextLayoutCacheEntries = 16384;
 // Shaped lines kept per thread, for the texts a score draws again and
-// again (names, numbers, markings).
-constexpr size_t PTextLayoutLineCacheEntries = 1024;
+// again (names, numbers, markings): room for the bar numbers of a long
+// score, since the cache starts over when full and a pass over more texts
+// than it holds would shape every one of them again.
+constexpr size_t PTextLayoutLineCacheEntries = 8192;
 // Device sizes of the reference font beyond which glyphs are filled as
 // paths (no glyph bitmaps that large) and beyond which nothing is drawn.
 constexpr double PTextLayoutPathFontSize = 512;
