@@ -21,6 +21,8 @@ RUN_PACKAGES=(
   libpng-dev libjpeg-dev libtiff-dev
   # drawing and text
   libcairo2-dev libpango1.0-dev libharfbuzz-dev libfontconfig-dev libfreetype-dev fontconfig
+  # the PDF writer's page compression
+  libdeflate-dev
   # a font for the program's texts (fontconfig asks for one in any case)
   fonts-dejavu-core
   # the archive tool, and the desktop opener for files and web pages

@@ -172,6 +172,10 @@ void BM_MainWindowPDF(benchmark::State& state)
         oursCpu = OwnCpuSeconds() - cpu;
     }
     const double theirs = s.Tool({"--pdf", s.folder + "/tool.pdf"});
+    // The same document from both: the same size.
+    struct stat mine {}, tools {};
+    state.counters["KB"] = stat(path.c_str(), &mine) == 0 ? double(mine.st_size) / 1024 : 0;
+    state.counters["tool KB"] = stat((s.folder + "/tool.pdf").c_str(), &tools) == 0 ? double(tools.st_size) / 1024 : 0;
     state.counters["render-score s"] = theirs;
     if (theirs > 0)
         state.counters["ratio"] = ours / theirs;

@@ -16,17 +16,18 @@ PGC* PGCCreateForCairoSurface(cairo_surface_t* surface, PObject* owner);
 // without a context.
 cairo_surface_t* PGCGetCairoSurface(PGC* gc);
 
-// The surface to draw an image from: the image itself, except on a PDF
-// context that drew it on the page already, where it is a copy of it
-// owned by the document (so each drawing has an object name of its own).
-cairo_surface_t* PPDFImageForDrawing(const PGC* gc, cairo_surface_t* image);
+class PPDFWriter;
+
+// A context whose drawing goes into the writer's pages, in the page's own
+// space; what the file cannot hold as vectors (patterns, shadings, drawing
+// through Cairo) reaches it as pictures. The owner is retained.
+PGC* PGCCreateForPDFWriter(PPDFWriter* writer, PObject* owner);
+// The writer behind a PDF context; null for any other context.
+PPDFWriter* PGCGetPDFWriter(const PGC* gc);
+// A new page: the clip is the page's box again.
+void PGCSetPDFPageBox(PGC* gc, PRect box);
 
 inline cairo_surface_t* PImageGetCairoSurface(const PImage* image)
 {
     return image ? static_cast<cairo_surface_t*>(image->GetBacking()) : nullptr;
 }
-
-// Shows the glyph of a font face whose units are user units at the user
-// origin, in the fill colour and alpha, with the glyph standing for the
-// UTF-8 text. Cairo's font stays set for the next glyph of the face.
-void PGCShowUserGlyph(PGC* gc, cairo_font_face_t* face, unsigned long index, const char* text);

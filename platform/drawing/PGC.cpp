@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/drawing/PCairoPrivate.h"
+#include "platform/drawing/PPDFWriterPrivate.h"
 #include "platform/drawing/PPath.h"
 #include "platform/drawing/PShading.h"
 #include "platform/drawing/PTextPrivate.h"
@@ -37,6 +39,8 @@ struct PGCState {
     double miterLimit = 10;
     std::vector<double> dash;
     double dashPhase = 0;
+    // A PDF context's clip, as a box in device space.
+    PRect deviceClip;
 };
 
 bool PGCMatrixUsable(const cairo_matrix_t& m)
@@ -52,6 +56,21 @@ cairo_matrix_t PGCToCairo(const PAffineTransform& t)
     cairo_matrix_t m;
     cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
     return m;
+}
+
+// The box around a box's corners under a transform.
+PRect PGCBoxThrough(const PRect& d, const PAffineTransform& t)
+{
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        const PPoint p = PPointApplyAffineTransform(
+            PPoint{d.origin.x + (k & 1 ? d.size.width : 0), d.origin.y + (k & 2 ? d.size.height : 0)}, t);
+        minX = std::min(minX, p.x);
+        minY = std::min(minY, p.y);
+        maxX = std::max(maxX, p.x);
+        maxY = std::max(maxY, p.y);
+    }
+    return PRectMake(minX, minY, maxX - minX, maxY - minY);
 }
 
 double PGCClampCoordinate(double v)
@@ -74,6 +93,10 @@ struct PGC::Impl {
     PAffineTransform toCairo;
     PPath* path = nullptr;
     bool isPDF = false;
+    // A PDF context's document; Cairo then only draws what the file
+    // takes as pictures.
+    PPDFWriter* pdf = nullptr;
+    std::unordered_map<cairo_surface_t*, int> pdfImages;
     // What Cairo's matrix is now: the identity, toCairo, or not known.
     enum class CairoSpace : uint8_t { Unknown, Device, User };
     CairoSpace cairoSpace = CairoSpace::Unknown;
@@ -233,6 +256,17 @@ struct PGC::Impl {
         path = PPathCreateMutable();
     }
 
+    // Intersects a PDF page's clip with the current path and empties it.
+    void PDFClip(bool evenOdd)
+    {
+        if (state.usable) {
+            pdf->Clip(path, evenOdd);
+            const PRect box = PPathIsEmpty(path) ? PRectNull() : PPathGetBoundingBox(path);
+            state.deviceClip = PRectIsNull(box) ? PRectNull() : PRectIntersection(state.deviceClip, box);
+        }
+        ClearPath();
+    }
+
     // Sets the pattern as Cairo's source, mapping the cell's space through
     // the pattern matrix into the context's device space.
     bool SetPatternSource(PPattern* pattern);
@@ -343,10 +377,102 @@ bool PGC::Impl::SetPatternSource(PPattern* pattern)
     return true;
 }
 
+namespace {
+
+// Sets Cairo's line settings from the state.
+void PGCApplyLineState(cairo_t* cr, const PGCState& s)
+{
+    cairo_set_line_width(cr, s.lineWidth);
+    cairo_set_line_cap(cr, s.cap == PLineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                           : s.cap == PLineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                       : CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, s.join == PLineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                            : s.join == PLineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                         : CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, s.miterLimit);
+    cairo_set_dash(cr, s.dash.empty() ? nullptr : s.dash.data(), static_cast<int>(s.dash.size()), s.dashPhase);
+    cairo_set_antialias(cr, s.antialias ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+// What a PDF page cannot hold as vectors (patterns, shadings, drawing
+// through Cairo) is drawn by Cairo into a picture of the clip's box at
+// print resolution, and the picture goes on the page.
+constexpr double kPGCPictureScale = 300.0 / 72.0;
+constexpr double kPGCPictureMaxPixels = 4096.0 * 4096.0;
+
+template <class Draw>
+void PGCDrawAsPicture(PGC::Impl* g, Draw&& draw)
+{
+    PPDFWriter* pdf = g->pdf;
+    const PRect box = g->state.deviceClip;
+    const double area = box.size.width * box.size.height;
+    if (PRectIsNull(box) || !(area > 0) || !std::isfinite(area)) {
+        g->ClearPath();
+        return;
+    }
+    const double scale = std::min(kPGCPictureScale, std::sqrt(kPGCPictureMaxPixels / area));
+    const int width = std::max(1, static_cast<int>(std::ceil(box.size.width * scale)));
+    const int height = std::max(1, static_cast<int>(std::ceil(box.size.height * scale)));
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+        g->ClearPath();
+        return;
+    }
+    // Page space to the picture's pixels, rows downwards from the box's top.
+    const PAffineTransform toPicture =
+        PAffineTransformMake(scale, 0, 0, -scale, -box.origin.x * scale, (box.origin.y + box.size.height) * scale);
+    PPath* pagePath = g->path;
+    g->path = PPathCreateMutable();
+    PPathAddPath(g->path, &toPicture, pagePath);
+    PPathRelease(pagePath);
+    cairo_t* const pageCr = g->cr;
+    const PAffineTransform pageDevice = g->device;
+    g->cr = cr;
+    g->device = PAffineTransformConcat(pageDevice, toPicture);
+    g->isPDF = false;
+    g->pdf = nullptr;
+    g->cairoSpace = PGC::Impl::CairoSpace::Unknown;
+    g->sourceKnown = false;
+    g->UpdateTransform();
+    PGCApplyLineState(cr, g->state);
+    draw();
+    g->cr = pageCr;
+    g->device = pageDevice;
+    g->isPDF = true;
+    g->pdf = pdf;
+    g->cairoSpace = PGC::Impl::CairoSpace::Unknown;
+    g->sourceKnown = false;
+    g->UpdateTransform();
+    g->ClearPath();
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    const double w = width / scale, h = height / scale;
+    const int image = pdf->AddImage(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(surface)), width,
+                                    height, static_cast<size_t>(cairo_image_surface_get_stride(surface)));
+    pdf->ShowImage(image, PAffineTransformMake(w, 0, 0, h, box.origin.x, box.origin.y + box.size.height - h), 1);
+    cairo_surface_destroy(surface);
+}
+
+} // namespace
+
 void PGC::Impl::FillCurrentPath(bool evenOdd)
 {
     if (!state.usable) {
         ClearPath();
+        return;
+    }
+    if (pdf && !state.fillPattern) {
+        PColor c = state.fill;
+        c.alpha *= state.alpha;
+        pdf->Fill(path, evenOdd, c);
+        ClearPath();
+        return;
+    }
+    if (pdf) {
+        PGCDrawAsPicture(this, [&] { FillCurrentPath(evenOdd); });
         return;
     }
     ReplayPath(true);
@@ -366,6 +492,42 @@ void PGC::Impl::FillCurrentPath(bool evenOdd)
 void PGC::Impl::StrokeCurrentPath()
 {
     if (!state.usable) {
+        ClearPath();
+        return;
+    }
+    if (pdf && state.strokePattern) {
+        PGCDrawAsPicture(this, [&] { StrokeCurrentPath(); });
+        return;
+    }
+    if (pdf) {
+        PPDFStrokeStyle style;
+        style.cap = state.cap;
+        style.join = state.join;
+        style.miterLimit = state.miterLimit;
+        PColor c = state.stroke;
+        c.alpha *= state.alpha;
+        const double scale = std::fabs(toCairo.a);
+        std::vector<double> dash(state.dash);
+        double phase = state.dashPhase;
+        const PAffineTransform* userToPage = nullptr;
+        if (state.lineWidth == 0) {
+            style.width = 0;
+            dash.clear();
+            phase = 0;
+        } else if (toCairo.b == 0 && toCairo.c == 0 && std::fabs(toCairo.d) == scale) {
+            // Under a plain scale the stroke needs no transform of its own.
+            style.width = state.lineWidth * scale;
+            for (double& d : dash)
+                d *= scale;
+            phase *= scale;
+        } else {
+            style.width = state.lineWidth;
+            userToPage = &toCairo;
+        }
+        style.dash = dash.data();
+        style.dashCount = dash.size();
+        style.dashPhase = phase;
+        pdf->Stroke(path, style, c, userToPage);
         ClearPath();
         return;
     }
@@ -422,6 +584,8 @@ PGC::~PGC()
 {
     if (m_impl) {
         PPathRelease(m_impl->path);
+        for (const auto& [image, index] : m_impl->pdfImages)
+            cairo_surface_destroy(image);
         if (m_impl->cr)
             cairo_destroy(m_impl->cr);
         if (m_impl->surface)
@@ -452,6 +616,36 @@ PGC* PGCCreateForCairoSurface(cairo_surface_t* surface, PObject* owner)
     cairo_set_miter_limit(cr, 10);
     g->UpdateTransform();
     return new PGC(g);
+}
+
+PGC* PGCCreateForPDFWriter(PPDFWriter* writer, PObject* owner)
+{
+    if (!writer)
+        return nullptr;
+    // Cairo's context only holds state here; nothing is drawn through it.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    PGC* gc = PGCCreateForCairoSurface(surface, owner);
+    cairo_surface_destroy(surface);
+    if (!gc)
+        return nullptr;
+    PGC::Impl* g = gc->GetImpl();
+    g->pdf = writer;
+    g->isPDF = true;
+    g->width = g->height = 0;
+    g->device = PAffineTransformIdentity();
+    g->UpdateTransform();
+    return gc;
+}
+
+PPDFWriter* PGCGetPDFWriter(const PGC* gc)
+{
+    return gc ? gc->GetImpl()->pdf : nullptr;
+}
+
+void PGCSetPDFPageBox(PGC* gc, PRect box)
+{
+    if (gc && gc->GetImpl()->pdf)
+        gc->GetImpl()->state.deviceClip = box;
 }
 
 cairo_surface_t* PGCGetCairoSurface(PGC* gc)
@@ -540,6 +734,8 @@ void PGCSaveGState(PGC* gc)
     if (!gc)
         return;
     PGC::Impl* g = gc->GetImpl();
+    if (g->pdf)
+        g->pdf->Save();
     cairo_save(g->cr);
     g->stack.push_back(g->state);
     g->PushKnown();
@@ -550,6 +746,8 @@ void PGCRestoreGState(PGC* gc)
     if (!gc || gc->GetImpl()->stack.empty())
         return;
     PGC::Impl* g = gc->GetImpl();
+    if (g->pdf)
+        g->pdf->Restore();
     cairo_restore(g->cr);
     g->state = g->stack.back();
     g->stack.pop_back();
@@ -929,19 +1127,7 @@ PRect PGCGetPathBoundingBox(const PGC* gc)
     if (PGCIsPathEmpty(gc) || !gc->GetImpl()->state.usable)
         return PRectNull();
     const PGC::Impl* g = gc->GetImpl();
-    const PRect d = PPathGetBoundingBox(g->path);
-    const PAffineTransform back = PAffineTransformInvert(g->toCairo);
-    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
-    for (int k = 0; k < 4; ++k) {
-        const PPoint p = PPointApplyAffineTransform(
-            PPoint{d.origin.x + (k & 1 ? d.size.width : 0), d.origin.y + (k & 2 ? d.size.height : 0)},
-            back);
-        minX = std::min(minX, p.x);
-        minY = std::min(minY, p.y);
-        maxX = std::max(maxX, p.x);
-        maxY = std::max(maxY, p.y);
-    }
-    return PRectMake(minX, minY, maxX - minX, maxY - minY);
+    return PGCBoxThrough(PPathGetBoundingBox(g->path), PAffineTransformInvert(g->toCairo));
 }
 
 void PGCDrawPath(PGC* gc, PPathDrawingMode mode)
@@ -1014,6 +1200,12 @@ void PGCClearRect(PGC* gc, PRect rect)
     PPath* kept = g->path;
     g->path = PPathCreateMutable();
     PGCAddRect(gc, rect);
+    if (g->pdf) {
+        // A page has nothing below its drawing to show through.
+        PPathRelease(g->path);
+        g->path = kept;
+        return;
+    }
     g->ReplayPath();
     PPathRelease(g->path);
     g->path = kept;
@@ -1028,6 +1220,10 @@ void PGCClip(PGC* gc)
     if (!gc)
         return;
     PGC::Impl* g = gc->GetImpl();
+    if (g->pdf) {
+        g->PDFClip(false);
+        return;
+    }
     g->ReplayPath();
     cairo_set_fill_rule(g->cr, CAIRO_FILL_RULE_WINDING);
     cairo_clip(g->cr);
@@ -1038,6 +1234,10 @@ void PGCEOClip(PGC* gc)
     if (!gc)
         return;
     PGC::Impl* g = gc->GetImpl();
+    if (g->pdf) {
+        g->PDFClip(true);
+        return;
+    }
     g->ReplayPath();
     cairo_set_fill_rule(g->cr, CAIRO_FILL_RULE_EVEN_ODD);
     cairo_clip(g->cr);
@@ -1061,6 +1261,13 @@ PRect PGCGetClipBoundingBox(const PGC* gc)
 {
     if (!gc || !gc->GetImpl()->state.usable)
         return PRectNull();
+    const PGC::Impl* g = gc->GetImpl();
+    if (g->pdf) {
+        const PRect d = g->state.deviceClip;
+        if (PRectIsNull(d) || !(d.size.width > 0) || !(d.size.height > 0))
+            return PRectNull();
+        return PGCBoxThrough(d, PAffineTransformInvert(g->toCairo));
+    }
     double x1, y1, x2, y2;
     // Cairo answers in the user space it is in.
     gc->GetImpl()->UseUserSpace();
@@ -1075,6 +1282,10 @@ void PGCDrawShading(PGC* gc, PShading* shading)
     if (!gc || !shading || !gc->GetImpl()->state.usable)
         return;
     PGC::Impl* g = gc->GetImpl();
+    if (g->pdf) {
+        PGCDrawAsPicture(g, [&] { PGCDrawShading(gc, shading); });
+        return;
+    }
     cairo_pattern_t* p = PGCShadingPattern(shading);
     if (!p)
         return;
@@ -1090,6 +1301,10 @@ void PGCStrokePathWithShading(PGC* gc, PShading* shading, const PAffineTransform
     if (!gc)
         return;
     PGC::Impl* g = gc->GetImpl();
+    if (g->pdf && shading && g->state.usable) {
+        PGCDrawAsPicture(g, [&] { PGCStrokePathWithShading(gc, shading, shadingToUser); });
+        return;
+    }
     cairo_pattern_t* p = shading && g->state.usable ? PGCShadingPattern(shading) : nullptr;
     cairo_matrix_t toShading;
     cairo_matrix_init_identity(&toShading);
@@ -1140,6 +1355,23 @@ void PGCDrawImage(PGC* gc, PRect rect, PImage* image)
         return;
     PGC::Impl* g = gc->GetImpl();
     const int iw = cairo_image_surface_get_width(s), ih = cairo_image_surface_get_height(s);
+    if (g->pdf) {
+        const PAffineTransform m =
+            PAffineTransformConcat(PAffineTransformMake(w, 0, 0, h, r.origin.x, r.origin.y), g->toCairo);
+        if (!PGCMatrixUsable(PGCToCairo(m)))
+            return;
+        // Each image goes into the document once; the image is held so that
+        // no other takes its address.
+        auto [it, fresh] = g->pdfImages.try_emplace(s, -1);
+        if (fresh) {
+            cairo_surface_reference(s);
+            cairo_surface_flush(s);
+            it->second = g->pdf->AddImage(reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(s)), iw, ih,
+                                          static_cast<size_t>(cairo_image_surface_get_stride(s)));
+        }
+        g->pdf->ShowImage(it->second, m, g->state.alpha);
+        return;
+    }
     cairo_matrix_t m = PGCToCairo(g->toCairo);
     cairo_matrix_translate(&m, r.origin.x, r.origin.y + h);
     cairo_matrix_scale(&m, w / iw, -h / ih);
@@ -1150,34 +1382,10 @@ void PGCDrawImage(PGC* gc, PRect rect, PImage* image)
     cairo_new_path(g->cr);
     cairo_rectangle(g->cr, 0, 0, iw, ih);
     cairo_clip(g->cr);
-    cairo_set_source_surface(g->cr, PPDFImageForDrawing(gc, s), 0, 0);
+    cairo_set_source_surface(g->cr, s, 0, 0);
     cairo_pattern_set_extend(cairo_get_source(g->cr), CAIRO_EXTEND_PAD);
     cairo_paint_with_alpha(g->cr, g->state.alpha);
     cairo_restore(g->cr);
-}
-
-void PGCShowUserGlyph(PGC* gc, cairo_font_face_t* face, unsigned long index, const char* text)
-{
-    if (!gc || !face || !text || !gc->GetImpl()->state.usable || gc->GetImpl()->state.fillPattern)
-        return;
-    PGC::Impl* g = gc->GetImpl();
-    // Nothing else shows text outside a state save, so the face and font
-    // matrix stay from one glyph to the next.
-    cairo_matrix_t unit, font;
-    cairo_matrix_init_identity(&unit);
-    cairo_get_font_matrix(g->cr, &font);
-    if (cairo_get_font_face(g->cr) != face || std::memcmp(&font, &unit, sizeof font) != 0) {
-        cairo_set_font_face(g->cr, face);
-        cairo_set_font_matrix(g->cr, &unit);
-    }
-    g->UseUserSpace();
-    const PColor& f = g->state.fill;
-    g->SetSolidSource(f.red, f.green, f.blue, f.alpha * g->state.alpha);
-    cairo_glyph_t glyph{index, 0, 0};
-    const int length = static_cast<int>(std::strlen(text));
-    const cairo_text_cluster_t cluster{length, 1};
-    cairo_show_text_glyphs(g->cr, text, length, &glyph, 1, &cluster, 1,
-                           static_cast<cairo_text_cluster_flags_t>(0));
 }
 
 void PGCDrawWithCairo(PGC* gc, void (*draw)(cairo_t* cr, double alpha, void* info), void* info)
@@ -1185,6 +1393,15 @@ void PGCDrawWithCairo(PGC* gc, void (*draw)(cairo_t* cr, double alpha, void* inf
     if (!gc || !draw || !gc->GetImpl()->state.usable)
         return;
     PGC::Impl* g = gc->GetImpl();
+    if (g->pdf) {
+        // The caller's path stays the caller's.
+        PPath* kept = PPathRetain(g->path);
+        g->path = PPathCreateMutable();
+        PGCDrawAsPicture(g, [&] { PGCDrawWithCairo(gc, draw, info); });
+        PPathRelease(g->path);
+        g->path = kept;
+        return;
+    }
     // The current path lives outside Cairo, so Cairo's own is free to use.
     cairo_save(g->cr);
     const cairo_matrix_t m = PGCToCairo(g->toCairo);

@@ -8,7 +8,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/drawing/PCairoPrivate.h"
 #include "platform/drawing/PFont.h"
+#include "platform/drawing/PPDFWriterPrivate.h"
 #include "platform/drawing/PPath.h"
 #include "platform/drawing/PTextPrivate.h"
 
@@ -38,8 +40,10 @@ constexpr double PTextLayoutPangoLimit = INT_MAX / 4;
 constexpr size_t PTextLayoutCacheTextLimit = 256;
 constexpr size_t PTextLayoutCacheEntries = 16384;
 // Shaped lines kept per thread, for the texts a score draws again and
-// again (names, numbers, markings).
-constexpr size_t PTextLayoutLineCacheEntries = 1024;
+// again (names, numbers, markings): room for the bar numbers of a long
+// score, since the cache starts over when full and a pass over more texts
+// than it holds would shape every one of them again.
+constexpr size_t PTextLayoutLineCacheEntries = 8192;
 // Device sizes of the reference font beyond which glyphs are filled as
 // paths (no glyph bitmaps that large) and beyond which nothing is drawn.
 constexpr double PTextLayoutPathFontSize = 512;
@@ -792,6 +796,80 @@ PPath* PTextLayoutCopyPath(cairo_t* cr, const PTextLayout::Impl& l, PPoint origi
 
 } // namespace
 
+namespace {
+
+// A PDF page takes the glyphs themselves, in fonts the document embeds;
+// a font it cannot embed, stroked text and huge sizes go as outlines.
+void PTextLayoutDrawPDF(PTextLayout* layout, PGC* gc, PPDFWriter* pdf, PPoint origin)
+{
+    PTextLayout::Impl& l = *layout->GetImpl();
+    const PAffineTransform ctm = PGCGetCTM(gc);
+    const double det = ctm.a * ctm.d - ctm.b * ctm.c;
+    const double k = l.scale;
+    const double fontSize = std::sqrt(std::fabs(det)) * k * l.reference;
+    if (!std::isfinite(det) || det == 0 || !std::isfinite(fontSize) || fontSize < 1e-3 ||
+        fontSize > PTextLayoutMaxFontSize)
+        return;
+    auto onPage = [&](double x, double y) {
+        const PPoint p = PPointApplyAffineTransform(PPoint{x, y}, ctm);
+        return std::fabs(p.x) < PGCMaxCoordinate && std::fabs(p.y) < PGCMaxCoordinate;
+    };
+    if (!onPage(origin.x, origin.y))
+        return;
+    const double alpha = PGCGetAlpha(gc);
+    PColor fg = l.foreground;
+    fg.alpha *= alpha;
+    bool asPaths = l.strokeOn || fontSize > PTextLayoutPathFontSize;
+    for (const PTextLayoutLine& line : l.lines)
+        for (GSList* r = line.line->runs; r && !asPaths; r = r->next)
+            asPaths = !pdf->CanEmbed(static_cast<PangoGlyphItem*>(r->data)->item->analysis.font);
+    auto fillOnPage = [&](PPath* path, const PColor& colour) {
+        if (!path)
+            return;
+        PPath* page = PPathCreateMutable();
+        PPathAddPath(page, &ctm, path);
+        pdf->Fill(page, false, colour);
+        PPathRelease(page);
+    };
+    if (asPaths) {
+        PPath* outline = PTextLayoutCreateGlyphPath(layout, origin);
+        if (!l.strokeOn || l.strokeWidth <= 0)
+            fillOnPage(outline, fg);
+        if (outline && l.strokeOn && l.strokeWidth != 0) {
+            PPDFStrokeStyle style;
+            style.width = std::fabs(l.strokeWidth) * l.reference / 100 * k;
+            PColor s = l.strokeColour;
+            s.alpha *= alpha;
+            pdf->Stroke(outline, style, s, &ctm);
+        }
+        PPathRelease(outline);
+    } else {
+        for (const PTextLayoutLine& line : l.lines) {
+            if (!onPage(origin.x + k * line.x, origin.y + k * line.baseline))
+                continue;
+            const char* text = pango_layout_get_text(line.line->layout);
+            double x = 0;
+            for (GSList* r = line.line->runs; r; r = r->next) {
+                const PangoGlyphItem* run = static_cast<const PangoGlyphItem*>(r->data);
+                const PAffineTransform runToPage = PAffineTransformConcat(
+                    PAffineTransformMake(k, 0, 0, k, origin.x + k * (line.x + x / PANGO_SCALE),
+                                         origin.y + k * line.baseline),
+                    ctm);
+                pdf->ShowGlyphRun(run->item->analysis.font, run->glyphs, text ? text + run->item->offset : nullptr,
+                                  run->item->length, runToPage, fg);
+                x += pango_glyph_string_get_width(run->glyphs);
+            }
+        }
+    }
+    if (l.underline || l.strikethrough) {
+        PPath* decorations = PTextLayoutCreateDecorationPath(layout, origin);
+        fillOnPage(decorations, fg);
+        PPathRelease(decorations);
+    }
+}
+
+} // namespace
+
 void PTextLayoutDraw(PTextLayout* layout, PGC* gc, PPoint origin)
 {
     if (!layout || !gc || !std::isfinite(origin.x) || !std::isfinite(origin.y))
@@ -800,6 +878,10 @@ void PTextLayoutDraw(PTextLayout* layout, PGC* gc, PPoint origin)
     l->EnsureLines();
     if (l->lines.empty() || l->scale == 0)
         return;
+    if (PPDFWriter* pdf = PGCGetPDFWriter(gc)) {
+        PTextLayoutDrawPDF(layout, gc, pdf, origin);
+        return;
+    }
     PTextLayoutDrawJob job{l, origin};
     PGCDrawWithCairo(gc, &PTextLayoutDrawCallback, &job);
 }

@@ -231,6 +231,10 @@ TEST(PPDF, AGlyphIsDefinedOnceAndShownInTheFillColourOnEveryPage)
     // One glyph procedure, which both pages' text selects.
     EXPECT_EQ(PPDFTestCount(text, " d1"), 1u);
     EXPECT_GE(PPDFTestCount(text, " Tf"), 2u);
+    // Text extraction reads the glyphs as spaces.
+    const testsupport::ProgramRun extracted = testsupport::RunProgram({"pdftotext", pdf, "-"});
+    ASSERT_EQ(extracted.status, 0) << extracted.output;
+    EXPECT_EQ(extracted.output.find_first_not_of(" \n\f"), std::string::npos) << extracted.output;
 
     // Rows from the top; the device space is y up.
     const struct {
@@ -303,6 +307,50 @@ TEST(PPDF, FilledOutlinesEndWithoutACloseAndBoxesStayRectangles)
     PImageRelease(page);
 }
 
+// Dashes are drawn as a bitmap context draws them: an empty dash among
+// dashes of some length draws nothing, a pattern of empty dashes alone
+// draws its round caps as dots, and a phase below zero counts from the
+// pattern's end.
+TEST(PPDF, DashesDrawAsOnABitmap)
+{
+    testsupport::ScratchFolder folder("ppdf-dash-");
+    const std::string pdf = folder / "dashes.pdf";
+    PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 100, 100), nullptr);
+    ASSERT_NE(gc, nullptr);
+    PGCBeginPage(gc, nullptr);
+    PGCSetStrokeColor(gc, 0, 0, 0, 1);
+    PGCSetLineWidth(gc, 3);
+    PGCSetLineCap(gc, PLineCap::Round);
+    const struct {
+        double y, phase;
+        std::vector<double> dash;
+    } lines[] = {{80, 0, {6, 6, 0, 6}}, {50, 0, {0, 8}}, {20, -4, {4, 4}}};
+    for (const auto& line : lines) {
+        PGCSetLineDash(gc, line.phase, line.dash.data(), line.dash.size());
+        PGCBeginPath(gc);
+        PGCMoveToPoint(gc, 2, line.y);
+        PGCAddLineToPoint(gc, 98, line.y);
+        PGCStrokePath(gc);
+    }
+    PGCEndPage(gc);
+    ASSERT_TRUE(PGCPDFContextClose(gc));
+    PGCRelease(gc);
+    EXPECT_EQ(testsupport::RunProgram({"qpdf", "--check", pdf}).status, 0);
+    PImage* page = testsupport::RasterPdfPage(pdf, 1, 72, 100, 100);
+    ASSERT_NE(page, nullptr);
+    // Rows from the top. The first line's empty dash would sit at x 14;
+    // the dots of the second at 2, 10, 18 ...; the third starts with a gap.
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } probes[] = {{5, 20, 0xFF000000u},  {14, 20, 0xFFFFFFFFu}, {23, 20, 0xFF000000u}, {10, 50, 0xFF000000u},
+                  {14, 50, 0xFFFFFFFFu}, {18, 50, 0xFF000000u}, {3, 80, 0xFFFFFFFFu},  {8, 80, 0xFF000000u}};
+    for (const auto& p : probes)
+        EXPECT_TRUE(testsupport::PixelIs(PImageGetPixel(page, p.x, p.y), p.colour))
+            << p.x << "," << p.y << ": " << std::hex << PImageGetPixel(page, p.x, p.y);
+    PImageRelease(page);
+}
+
 TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
 {
     testsupport::ScratchFolder folder("ppdf-glyph-refuse-");
@@ -343,9 +391,9 @@ TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
 }
 
 
-// Each drawing of an image on a page has a resource name of its own: a
-// reader that keeps one entry per name keeps every picture.
-TEST(PPDF, EveryImageDrawnOnAPageHasItsOwnName)
+// An image is stored once, however often the pages draw it, and every
+// drawing shows it.
+TEST(PPDF, AnImageIsStoredOnceAndEveryDrawingShowsIt)
 {
     testsupport::ScratchFolder folder("ppdf-images-");
     const std::string pdf = folder / "images.pdf";
@@ -372,10 +420,9 @@ TEST(PPDF, EveryImageDrawnOnAPageHasItsOwnName)
     const testsupport::ProgramRun check = testsupport::RunProgram({"qpdf", "--check", pdf});
     EXPECT_EQ(check.status, 0) << check.output;
     EXPECT_EQ(check.output.find("WARNING"), std::string::npos) << check.output;
-    // The copies are made once: the second page draws what the first did.
     const std::string flat = folder / "flat.pdf";
     ASSERT_EQ(testsupport::RunProgram({"qpdf", "--qdf", "--object-streams=disable", pdf, flat}).status, 0);
-    EXPECT_EQ(PPDFTestCount(PPDFTestRead(flat), "/Subtype /Image"), 4u);
+    EXPECT_EQ(PPDFTestCount(PPDFTestRead(flat), "/Subtype /Image"), 2u);
     for (int page = 1; page <= 2; ++page) {
         PImage* shown = testsupport::RasterPdfPage(pdf, page, 72, 200, 100);
         ASSERT_NE(shown, nullptr);
