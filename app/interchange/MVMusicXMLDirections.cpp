@@ -221,6 +221,14 @@ void MVMusicXMLToScore::AddDirection(MVScore& s, MVPart& part, MVBar& bar, const
         for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid(); t.Next())
             AddDirectionType(s, part, bar, *cell, placement, staff, direction, *t.Get());
     }
+    // Words with a tempo beside them (a metronome mark, a sound's tempo)
+    // are a tempo mark: it heads the system.
+    bool tempo = sound && sound->attributes.GetString("tempo", nullptr);
+    for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid() && !tempo; t.Next())
+        tempo = t->GetElement("metronome") != nullptr;
+    if (tempo)
+        for (MVMusicXMLCellText* w = directionWords.GetHead(); w && w != wordsBefore; w = w->next)
+            w->systemTop = true;
     // The sound tells the jump; words alone ("D.C. al Fine", "To Coda")
     // tell it where the file has no sound for it.
     MVMusicXMLCellText* words = directionWords.GetHead() != wordsBefore ? directionWords.GetHead() : nullptr;
@@ -325,6 +333,8 @@ void MVMusicXMLToScore::SaveRehearsalText(int placement, unsigned staff, const L
     record->text = text;
     record->placement = placement;
     record->staff = staff;
+    record->part = currentPart;
+    record->systemTop = true;
     record->font = wordFont;
     const float size = MVMusicXMLDirectionFontSizeMM(rehearsal);
     if (size > 0) {
@@ -339,18 +349,50 @@ void MVMusicXMLToScore::SaveRehearsalText(int placement, unsigned staff, const L
 void MVMusicXMLToScore::SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType)
 {
     const LXMLElement* dynamics = directionType.GetElement("dynamics");
-    if (!dynamics || dynamics->GetElement("other-dynamics"))
+    if (!dynamics)
         return;
-    const int type = MVMusicXMLDirectionDynamicsType(*dynamics);
-    if (type == 19)
+    const int type = dynamics->GetElement("other-dynamics") ? 19 : MVMusicXMLDirectionDynamicsType(*dynamics);
+    if (type == 19) {
+        SaveDynamicsText(placement, staff, *dynamics);
         return;
+    }
     MVMusicXMLDynamics* record = new (std::nothrow) MVMusicXMLDynamics;
     if (!record)
         return;
     record->type = type;
     record->placement = placement;
     record->staff = staff;
+    record->part = currentPart;
     pendingDynamics.AddHead(record);
+}
+
+void MVMusicXMLToScore::SaveDynamicsText(int placement, unsigned staff, const LXMLElement& dynamics)
+{
+    // The marks have no glyph for it: its letters, as the file names them
+    // ("sfp", "sfpp", "pf") or writes them out.
+    LStringLongTemplate<char> letters;
+    for (const LXMLElement* child = dynamics.children.GetHead(); child; child = child->next) {
+        if (!child->name || !child->name[0] || child->name[0] == '!' || child->name[0] == '?')
+            continue;
+        if (MVMusicXMLIs(child->name, "other-dynamics"))
+            letters.Append(child->GetElementData());
+        else
+            letters.Append(child->name);
+    }
+    if (!letters.GetLength() || letters.GetLength() > 64)
+        return;
+    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    if (!record)
+        return;
+    record->text = letters.GetString();
+    record->placement = placement;
+    record->staff = staff;
+    record->part = currentPart;
+    record->font = wordFont;
+    record->font.style = LFontAttributes::kBold | LFontAttributes::kItalic;
+    record->dynamic = true;
+    directionWords.AddHead(record);
+    ++unboundWords;
 }
 
 void MVMusicXMLToScore::AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff,
@@ -451,6 +493,7 @@ void MVMusicXMLToScore::SaveDirectiontText(int placement, unsigned staff, const 
         record->text = text;
         record->placement = placement;
         record->staff = staff;
+        record->part = currentPart;
         record->font = wordFont;
         const float size = MVMusicXMLDirectionFontSizeMM(words);
         if (size > 0) {
@@ -479,8 +522,47 @@ void MVMusicXMLToScore::AddPedalCell(MVCell& cell, unsigned staff)
     MVMusicXMLCloseMarks(openPedalLines, currentPart, -1, staff, cell, lastNote);
 }
 
+namespace {
+
+// The last note placed on the part's stave: where a direction read after
+// it, with no note of its stave to follow, stays.
+MVNote* MVMusicXMLLastNoteOfStave(MVScore& s, const MVPart& part, unsigned staff)
+{
+    if (staff >= part.staveCount || !part.staves[staff])
+        return nullptr;
+    for (uint32_t b = s.barCount; b-- > 0;) {
+        MVCell* cell = s.GetCell(b, part.staves[staff]->index);
+        if (!cell)
+            continue;
+        MVNote* last = nullptr;
+        for (MVVoice& voice : cell->voices)
+            for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                if (!last || n->position > last->position)
+                    last = n;
+        if (last)
+            return last;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void MVMusicXMLToScore::BindLeftDirections(MVScore& s, const MVPart& part)
+{
+    for (unsigned staff = 0; staff < part.staveCount; ++staff) {
+        MVNote* last = MVMusicXMLLastNoteOfStave(s, part, staff);
+        if (!last)
+            continue;
+        BindPendingDynamics(*last, staff);
+        for (MVMusicXMLCellText* text = directionWords.GetHead(); text; text = text->next)
+            if (!text->note && text->part == &part && text->staff == staff)
+                text->note = last;
+    }
+}
+
 void MVMusicXMLToScore::CloseOpenMarks(MVScore& s, MVPart& part)
 {
+    BindLeftDirections(s, part);
     MVMusicXMLCloseAtPartEnd(s, openHairpins, part);
     MVMusicXMLCloseAtPartEnd(s, openOctaveMarks, part);
     MVMusicXMLCloseAtPartEnd(s, openPedalLines, part);
@@ -496,18 +578,34 @@ void MVMusicXMLToScore::AddDynamicsNote(MVNote& note, unsigned staff, int own)
             const MVOrientation stem = note.bStemFixed ? note.fixedStemOrientation : MVOrientationAuto;
             record->type = own;
             record->staff = staff;
+            record->part = currentPart;
             record->placement = numbered ? 1 : stem == MVOrientationUp ? 0 : 1;
             pendingDynamics.AddHead(record);
         }
     }
-    if (pendingDynamics.IsEmpty())
+    BindPendingDynamics(note, staff);
+}
+
+void MVMusicXMLToScore::BindPendingDynamics(MVNote& note, unsigned staff)
+{
+    // A dynamic belongs to the stave the file gives it: only a note of that
+    // stave of its own part takes it.
+    bool any = false;
+    for (const MVMusicXMLDynamics* d = pendingDynamics.GetHead(); d && !any; d = d->next)
+        any = d->part == currentPart && d->staff == staff;
+    if (!any)
         return;
     MVMusicXMLLoadedDynamics* loaded = new (std::nothrow) MVMusicXMLLoadedDynamics;
     if (!loaded)
         return;
     loaded->note = &note;
     for (LListIterator<MVMusicXMLDynamics> it(pendingDynamics.GetHead()); it.IsValid();) {
-        MVMusicXMLDynamics* record = pendingDynamics.Detach(it);
+        MVMusicXMLDynamics* record = it.Get();
+        if (record->part != currentPart || record->staff != staff) {
+            it.Next();
+            continue;
+        }
+        pendingDynamics.Detach(it);
         record->next = nullptr;
         loaded->dynamics.AddTail(record);
     }
@@ -554,7 +652,7 @@ void MVMusicXMLToScore::AddDirectionTextNote(MVNote& note, unsigned staff)
     uint64_t i = 0;
     uint64_t lastUnbound = 0;
     for (MVMusicXMLCellText* text = directionWords.GetHead(); text && i < unboundWords; text = text->next, ++i) {
-        if (!text->note && text->staff == staff)
+        if (!text->note && text->staff == staff && text->part == currentPart)
             text->note = &note;
         if (!text->note)
             lastUnbound = i + 1;

@@ -55,6 +55,8 @@ struct MVMusicXMLDynamics {
     // 0 above, otherwise below.
     int placement = 1;
     unsigned staff = 0;
+    // The part it was read in: it binds to a note of that part's stave.
+    const MVPart* part = nullptr;
 };
 
 // The dynamics bound to one note, most recently read first.
@@ -101,6 +103,12 @@ struct MVMusicXMLCellText {
     unsigned staff = 0;
     LFontAttributes font;
     MVNote* note = nullptr;
+    const MVPart* part = nullptr;
+    // A dynamic the marks cannot draw ("sfp", "pf", the file's own): set
+    // as its letters, where a dynamic goes.
+    bool dynamic = false;
+    // Tempo words and rehearsal marks stand over the system's top stave.
+    bool systemTop = false;
 };
 
 // A harmony: a chord symbol with its chart, bound to the next note.

@@ -425,6 +425,7 @@ public:
                           const LXMLElement& direction, const LXMLElement& directionType);
     static const char* GetDirectionType(const LXMLElement& directionType);
     void SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType);
+    void SaveDynamicsText(int placement, unsigned staff, const LXMLElement& dynamics);
     void AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff, const LXMLElement& directionType);
     void AddMetronome(MVScore& score, uint32_t bar, const LXMLElement& directionType);
     void SaveDirectiontText(int placement, unsigned staff, const LXMLElement& directionType);
@@ -434,6 +435,10 @@ public:
     void AddOctaveMarkCell(MVCell& cell, int number, unsigned staff);
     void AddPedalCell(MVCell& cell, unsigned staff);
     void AddDynamicsNote(MVNote& note, unsigned staff, int ownDynamics);
+    void BindPendingDynamics(MVNote& note, unsigned staff);
+    // At a part's end: what no note of its stave took binds to the stave's
+    // last note.
+    void BindLeftDirections(MVScore& s, const MVPart& part);
     void UpdateLoadedDynamics(MVNote& note, int dynamics, int placement, unsigned staff);
     void AddOctaveMarkNote(MVBaseNote& note, unsigned staff);
     void AddPedalNote(MVBaseNote& note, unsigned staff);
