@@ -19,7 +19,8 @@ phase() {
   local name=$1 begin=$SECONDS rc=0
   shift
   "$@" || rc=$?
-  printf 'test.sh: %-22s %3dm %02ds\n' "$name" $(((SECONDS - begin) / 60)) $(((SECONDS - begin) % 60))
+  printf 'test.sh: %-22s %3dm %02ds  (%s free)\n' "$name" $(((SECONDS - begin) / 60)) $(((SECONDS - begin) % 60)) \
+    "$(df -Ph . | awk 'NR == 2 { print $4 }')"
   return $rc
 }
 # Runs one ctest phase; on failure keeps the names of the failed tests, which
@@ -54,14 +55,15 @@ failure_excerpt() {
     on && left > 0 { print "  " $0; left--; if (++n >= 40) exit }
   ' "$log"
 }
+# TARGET, when set, names what to build in place of everything.
 configure_and_build() {
   local tree=$1
   shift
-  cmake -S . -B "$tree" -G Ninja "$@" >/dev/null && cmake --build "$tree" -j "$JOBS"
+  cmake -S . -B "$tree" -G Ninja "$@" >/dev/null && cmake --build "$tree" -j "$JOBS" ${TARGET:+--target "$TARGET"}
 }
 
 phase "install" ./tools/install-deps.sh test
-# The four build trees take some 20 GB; a full disk shows as compiler
+# The four build trees take some 12 GB; a full disk shows as compiler
 # errors far from their cause, so the room there was at the start is logged.
 echo "test.sh: free space at the start: $(df -Ph . | awk 'NR == 2 { print $4 }')"
 
@@ -84,7 +86,7 @@ left_behind() {
 phase "build asan" configure_and_build build/asan -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_SANITIZE=ON
 phase "build release" configure_and_build build/release -DCMAKE_BUILD_TYPE=Release \
   -DDUVEZIZ_TESTS=OFF -DDUVEZIZ_BENCH=ON
-CC=clang CXX=clang++ phase "build fuzz" configure_and_build build/fuzz \
+CC=clang CXX=clang++ TARGET=fuzz_targets phase "build fuzz" configure_and_build build/fuzz \
   -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_FUZZ=ON -DDUVEZIZ_TESTS=OFF
 phase "build tsan" configure_and_build build/tsan -DCMAKE_BUILD_TYPE=Debug -DDUVEZIZ_TSAN=ON
 
