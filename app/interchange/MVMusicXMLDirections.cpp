@@ -27,6 +27,26 @@ int MVMusicXMLDirectionFontStyle(const LXMLElement& element)
     return style;
 }
 
+// The words of a direction as one line: the file's indentation and line
+// breaks around and inside them are layout of the file, not of the text.
+LStringLongTemplate<char> MVMusicXMLDirectionLine(const char* text)
+{
+    LStringLongTemplate<char> line;
+    bool space = false;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
+            space = line.GetLength() > 0;
+            continue;
+        }
+        if (space)
+            line.Append(" ");
+        space = false;
+        const char one[2] = {*c, 0};
+        line.Append(one);
+    }
+    return line;
+}
+
 // The dynamics table of the note reader, for a "dynamics" element.
 int MVMusicXMLDirectionDynamicsType(const LXMLElement& dynamics)
 {
@@ -218,8 +238,13 @@ void MVMusicXMLToScore::AddDirection(MVScore& s, MVPart& part, MVBar& bar, const
         const int placement = MVMusicXMLIs(MVMusicXMLAttribute(direction, "placement", "above"), "below") ? 1 : 0;
         // A direction may hold several marks, each in its own direction-type
         // (words and a metronome mark, a dynamic and a wedge).
+        const MVMusicXMLRangeMark<MVGuitarLineType>* dashesBefore = dashLines.GetHead();
         for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid(); t.Next())
             AddDirectionType(s, part, bar, *cell, placement, staff, direction, *t.Get());
+        // Dashes continue the words beside them ("cresc. - - -").
+        if (directionWords.GetHead() != wordsBefore)
+            for (MVMusicXMLRangeMark<MVGuitarLineType>* d = dashLines.GetHead(); d && d != dashesBefore; d = d->next)
+                d->leadRecord = directionWords.GetHead();
     }
     // Words with a tempo beside them (a metronome mark, a sound's tempo)
     // are a tempo mark: it heads the system.
@@ -312,6 +337,28 @@ void MVMusicXMLToScore::AddDirectionType(MVScore& s, MVPart& part, MVBar& bar, M
         mark->type = opening ? MVHairpinOpening : MVHairpinClosing;
         mark->startCell = &cell;
         mark->part = &part;
+    } else if (MVMusicXMLIs(kind, "dashes")) {
+        const LXMLElement& dashes = *type.GetElement("dashes");
+        const int id = MVMusicXMLParseInt(MVMusicXMLAttribute(dashes, "number", "1"), -1);
+        if (id <= 0)
+            return;
+        const char* what = MVMusicXMLAttribute(dashes, "type", "");
+        if (MVMusicXMLIs(what, "stop")) {
+            MVMusicXMLCloseMarks(openDashLines, currentPart, id, staff, cell, lastNote);
+            return;
+        }
+        if (!MVMusicXMLIs(what, "start"))
+            return;
+        MVMusicXMLRangeMark<MVGuitarLineType>* mark = MVMusicXMLOpenMark(dashLines, openDashLines);
+        if (!mark)
+            return;
+        mark->kind = kMVMusicXMLRangeDashes;
+        mark->number = id;
+        mark->placement = placement;
+        mark->staff = staff;
+        mark->type = MVGuitarLineDashes;
+        mark->startCell = &cell;
+        mark->part = &part;
     } else if (MVMusicXMLIs(kind, "words")) {
         SaveDirectiontText(placement, staff, type);
     } else if (MVMusicXMLIs(kind, "rehearsal")) {
@@ -324,26 +371,35 @@ void MVMusicXMLToScore::SaveRehearsalText(int placement, unsigned staff, const L
     // The model has no rehearsal mark of its own: the letter becomes a bold
     // text over the next note, where the file puts it.
     const LXMLElement& rehearsal = *directionType.GetElement("rehearsal");
-    const char* text = rehearsal.GetElementData();
-    if (!text || !text[0])
+    const LStringLongTemplate<char> text = MVMusicXMLDirectionLine(rehearsal.GetElementData());
+    if (!text.GetLength())
         return;
-    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    MVMusicXMLCellText* record = SaveText(text.GetString(), placement, staff, rehearsal);
     if (!record)
         return;
+    record->systemTop = true;
+    record->font.style = LFontAttributes::kBold;
+}
+
+MVMusicXMLCellText* MVMusicXMLToScore::SaveText(const char* text, int placement, unsigned staff,
+                                                 const LXMLElement& element)
+{
+    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    if (!record)
+        return nullptr;
     record->text = text;
     record->placement = placement;
     record->staff = staff;
     record->part = currentPart;
-    record->systemTop = true;
     record->font = wordFont;
-    const float size = MVMusicXMLDirectionFontSizeMM(rehearsal);
+    const float size = MVMusicXMLDirectionFontSizeMM(element);
     if (size > 0) {
         record->font.size = size;
         record->font.sizeUnit = LFontAttributes::kUnitContext;
     }
-    record->font.style = LFontAttributes::kBold;
     directionWords.AddHead(record);
     ++unboundWords;
+    return record;
 }
 
 void MVMusicXMLToScore::SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType)
@@ -375,24 +431,17 @@ void MVMusicXMLToScore::SaveDynamicsText(int placement, unsigned staff, const LX
         if (!child->name || !child->name[0] || child->name[0] == '!' || child->name[0] == '?')
             continue;
         if (MVMusicXMLIs(child->name, "other-dynamics"))
-            letters.Append(child->GetElementData());
+            letters.Append(MVMusicXMLDirectionLine(child->GetElementData()).GetString());
         else
             letters.Append(child->name);
     }
     if (!letters.GetLength() || letters.GetLength() > 64)
         return;
-    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    MVMusicXMLCellText* record = SaveText(letters.GetString(), placement, staff, dynamics);
     if (!record)
         return;
-    record->text = letters.GetString();
-    record->placement = placement;
-    record->staff = staff;
-    record->part = currentPart;
-    record->font = wordFont;
     record->font.style = LFontAttributes::kBold | LFontAttributes::kItalic;
     record->dynamic = true;
-    directionWords.AddHead(record);
-    ++unboundWords;
 }
 
 void MVMusicXMLToScore::AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff,
@@ -484,25 +533,11 @@ void MVMusicXMLToScore::SaveDirectiontText(int placement, unsigned staff, const 
 {
     for (LXMLElement::ConstNamedElementIterator it(directionType, "words"); it.IsValid(); it.Next()) {
         const LXMLElement& words = *it.Get();
-        const char* text = words.GetElementData();
-        if (!text || !text[0])
+        const LStringLongTemplate<char> text = MVMusicXMLDirectionLine(words.GetElementData());
+        if (!text.GetLength())
             continue;
-        MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
-        if (!record)
-            return;
-        record->text = text;
-        record->placement = placement;
-        record->staff = staff;
-        record->part = currentPart;
-        record->font = wordFont;
-        const float size = MVMusicXMLDirectionFontSizeMM(words);
-        if (size > 0) {
-            record->font.size = size;
-            record->font.sizeUnit = LFontAttributes::kUnitContext;
-        }
-        record->font.style = MVMusicXMLDirectionFontStyle(words);
-        directionWords.AddHead(record);
-        ++unboundWords;
+        if (MVMusicXMLCellText* record = SaveText(text.GetString(), placement, staff, words))
+            record->font.style = MVMusicXMLDirectionFontStyle(words);
         return;
     }
 }
@@ -566,6 +601,7 @@ void MVMusicXMLToScore::CloseOpenMarks(MVScore& s, MVPart& part)
     MVMusicXMLCloseAtPartEnd(s, openHairpins, part);
     MVMusicXMLCloseAtPartEnd(s, openOctaveMarks, part);
     MVMusicXMLCloseAtPartEnd(s, openPedalLines, part);
+    MVMusicXMLCloseAtPartEnd(s, openDashLines, part);
     octaveOffset = 0;
 }
 
@@ -639,6 +675,11 @@ void MVMusicXMLToScore::AddOctaveMarkNote(MVBaseNote& note, unsigned staff)
 void MVMusicXMLToScore::AddPedalNote(MVBaseNote& note, unsigned staff)
 {
     MVMusicXMLBindMarks(openPedalLines, currentPart, note, staff);
+}
+
+void MVMusicXMLToScore::AddDashesNote(MVBaseNote& note, unsigned staff)
+{
+    MVMusicXMLBindMarks(openDashLines, currentPart, note, staff);
 }
 
 void MVMusicXMLToScore::AddHairpinNote(MVBaseNote& note, unsigned staff)

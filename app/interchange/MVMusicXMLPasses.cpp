@@ -220,6 +220,9 @@ void MVMusicXMLToScore::AttachDirectionText(MVScore& s)
             delete text;
             continue;
         }
+        for (MVMusicXMLRangeMark<MVGuitarLineType>* d = dashLines.GetHead(); d; d = d->next)
+            if (d->leadRecord == &record)
+                d->lead = text;
         if (record.dynamic)
             continue;
         previous = &record;
@@ -616,4 +619,25 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
     // The stave above keeps its low notes clear of the marks over this one.
     if (highest < 0 && cell.stave->index > 0)
         AdjustRangemarkStaveSpacing(s, cell, cell, 0, highest - kMVMusicXMLMarkGap, left, right);
+    // And its lyrics and the marks under it: a text the file sets over
+    // this stave stays over it, off the lyric line above.
+    MVCell* above = cell.stave->index > 0 ? bar.GetCell(cell.stave->index - 1) : nullptr;
+    MVSystem* system = bar.system;
+    if (highest < 0 && above && above->stave && system && system->IsValid() &&
+        cell.stave->index < system->perStaveCount) {
+        // Measured where the staves stand now, after any room made above.
+        if (s.bLayoutWhole && s.bLayoutDirty)
+            s.CommitChange();
+        const float mm = s.staveHeight;
+        const float bottom = above->pageY + (MVMusicXMLLowestInk(s, *above, left, right) + kMVMusicXMLMarkGap) * mm;
+        const float need = bottom - (cell.pageY + highest * mm);
+        if (need > 0) {
+            system->extraSpacingMM[cell.stave->index] += need;
+            s.UpdateSystemStaveSpacing(system);
+            s.bLayoutWhole = true;
+            s.bLayoutDirty = true;
+            // The staves below moved: the next cells measure them there.
+            s.CommitChange();
+        }
+    }
 }

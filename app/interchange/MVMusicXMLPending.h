@@ -73,8 +73,12 @@ constexpr int kMVMusicXMLRangeOctaveDown = 7;
 constexpr int kMVMusicXMLRangeOctaveUp = 8;
 constexpr int kMVMusicXMLRangeOpening = 9;
 constexpr int kMVMusicXMLRangeClosing = 10;
+constexpr int kMVMusicXMLRangeDashes = 11;
 
-// A hairpin, octave shift or pedal from its start cell to its stop cell.
+struct MVMusicXMLCellText;
+
+// A hairpin, octave shift, pedal or dash line from its start cell to its
+// stop cell.
 template <class T>
 struct MVMusicXMLRangeMark {
     MVMusicXMLRangeMark* next = nullptr;
@@ -92,6 +96,10 @@ struct MVMusicXMLRangeMark {
     int octaves = 0;
     // The part it was read in; nothing of it reaches another part.
     const MVPart* part = nullptr;
+    // Dashes: the words they continue, read in the same direction, and
+    // the text those words became.
+    const MVMusicXMLCellText* leadRecord = nullptr;
+    MVCellText* lead = nullptr;
 };
 
 // Direction words read, bound to a note, placed as a cell text.

@@ -426,6 +426,8 @@ public:
     static const char* GetDirectionType(const LXMLElement& directionType);
     void SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType);
     void SaveDynamicsText(int placement, unsigned staff, const LXMLElement& dynamics);
+    // A text waiting for its note, in the word font at the element's size.
+    MVMusicXMLCellText* SaveText(const char* text, int placement, unsigned staff, const LXMLElement& element);
     void AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff, const LXMLElement& directionType);
     void AddMetronome(MVScore& score, uint32_t bar, const LXMLElement& directionType);
     void SaveDirectiontText(int placement, unsigned staff, const LXMLElement& directionType);
@@ -442,6 +444,7 @@ public:
     void UpdateLoadedDynamics(MVNote& note, int dynamics, int placement, unsigned staff);
     void AddOctaveMarkNote(MVBaseNote& note, unsigned staff);
     void AddPedalNote(MVBaseNote& note, unsigned staff);
+    void AddDashesNote(MVBaseNote& note, unsigned staff);
     void AddHairpinNote(MVBaseNote& note, unsigned staff);
     void AddDirectionTextNote(MVNote& note, unsigned staff);
     // The marks of one notehead onto its new pitch, and the texts the note
@@ -470,6 +473,7 @@ public:
 
     // --- Passes: range marks, lyrics, stave room (MVMusicXMLRangePasses.cpp)
     void AttachPedals(MVScore& score);
+    void AttachDashes(MVScore& score);
     void AttachHairpins(MVScore& score);
     void AttachOctaveMarks(MVScore& score);
     void AttachLyrics(MVScore& score);
@@ -571,6 +575,7 @@ public:
     LList<MVMusicXMLRangeMark<MVHairpinType>> hairpins;
     LList<MVMusicXMLRangeMark<MVOctaveMarkType>> octaveMarks;
     LList<MVMusicXMLRangeMark<MVPedalLineType>> pedalLines;
+    LList<MVMusicXMLRangeMark<MVGuitarLineType>> dashLines;
     // Newest first, as the other lists; the passes take them in reading
     // order. unbound* count the newest entries still without a note.
     LList<MVMusicXMLCellText> directionWords;
@@ -588,6 +593,7 @@ public:
     LVector<MVMusicXMLRangeMark<MVHairpinType>*> openHairpins;
     LVector<MVMusicXMLRangeMark<MVOctaveMarkType>*> openOctaveMarks;
     LVector<MVMusicXMLRangeMark<MVPedalLineType>*> openPedalLines;
+    LVector<MVMusicXMLRangeMark<MVGuitarLineType>*> openDashLines;
     // The part being read, for the octave shifts.
     const MVPart* currentPart = nullptr;
 

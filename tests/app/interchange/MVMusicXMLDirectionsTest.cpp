@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/MVRangeMark.h"
+#include "app/model/MVTextMeasure.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
 namespace {
@@ -269,6 +270,40 @@ TEST_F(MVMusicXMLDirectionsTest, TempoWordsAndRehearsalMarksHeadTheSystem)
     EXPECT_EQ(rehearsals, 1) << "a rehearsal mark both parts write is set once";
     EXPECT_EQ(TextOf(Cell(s, 0, 1), "A"), nullptr);
     EXPECT_NE(TextOf(Cell(s, 0, 1), "dolce"), nullptr) << "other words stay on their stave";
+}
+
+// "cresc. - - -": the dashes run on from the end of their words to the note
+// before their stop, over the bar line.
+TEST_F(MVMusicXMLDirectionsTest, DashesRunFromTheirWordsToTheirStop)
+{
+    const std::string start = "<direction placement=\"below\"><direction-type><words>cresc.</words></direction-type>"
+                              "<direction-type><dashes type=\"start\" number=\"1\"/></direction-type></direction>";
+    const std::string stop = Direction("<dashes type=\"stop\" number=\"1\"/>", "below");
+    const mvtest::MusicXMLImport imported =
+        Import({Quarter("C") + start + Quarter("D") + Quarter("E") + Quarter("F"),
+                Quarter("C") + Quarter("D") + stop + Quarter("E") + Quarter("F"),
+                Direction("<dashes type=\"start\"/>") + Quarter("C") + Quarter("D") + Quarter("E") + Quarter("F")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.guitarLines.GetCount(), 2u) << "one stopped, one ended with its part";
+    const MVGuitarLine* line = nullptr;
+    for (const MVGuitarLine* l : s.guitarLines)
+        if (l->GetStart()->cell == &Cell(s, 0))
+            line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->type, MVGuitarLineDashes);
+    EXPECT_EQ(line->GetEnd()->cell, &Cell(s, 1));
+    const MVCellText* cresc = TextOf(Cell(s, 0), "cresc.");
+    ASSERT_NE(cresc, nullptr);
+    EXPECT_EQ(cresc->binding.note, NoteAt(s, 0, 1));
+    const float wordEnd = cresc->GetBarPosition() +
+                          MVMeasureStringFloat(cresc->text, cresc->font, false, false).width / s.staveHeight;
+    EXPECT_GT(line->GetStart()->binding.x, wordEnd) << "after the word, not through it";
+    EXPECT_LT(line->GetStart()->binding.x, wordEnd + 0.5f);
+    EXPECT_GT(line->GetStart()->binding.y, cresc->binding.y) << "at the word's height";
+    EXPECT_LT(line->GetStart()->binding.y, cresc->binding.y + cresc->font.size / s.staveHeight + 0.25f);
+    EXPECT_GT(line->GetEnd()->binding.x, NoteAt(s, 1, 1)->GetBarPosition()) << "past the last note before the stop";
+    EXPECT_LT(line->GetEnd()->binding.x, NoteAt(s, 1, 2)->GetBarPosition()) << "short of the note after it";
 }
 
 TEST_F(MVMusicXMLDirectionsTest, WedgeRunsFromItsStartToItsStop)
