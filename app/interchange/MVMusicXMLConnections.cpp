@@ -476,6 +476,7 @@ void MVMusicXMLToScore::BindPlacedNote(MVScore& s, MVNote& note, MVPitch* pitch,
     AddDynamicsNote(note, staff, record.dynamics);
     AddOctaveMarkNote(note, staff);
     AddPedalNote(note, staff);
+    AddDashesNote(note, staff);
     AddHairpinNote(note, staff);
     AddDirectionTextNote(note, staff);
     AddFretBoardNote(note);
@@ -548,6 +549,7 @@ void MVMusicXMLToScore::BindPlacedRest(MVScore& s, MVNote& rest, const MVMusicXM
     AddDynamicsNote(rest, staff, record.dynamics);
     AddOctaveMarkNote(rest, staff);
     AddPedalNote(rest, staff);
+    AddDashesNote(rest, staff);
     AddHairpinNote(rest, staff);
     AddDirectionTextNote(rest, staff);
     AddFretBoardNote(rest);

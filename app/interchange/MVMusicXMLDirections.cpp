@@ -27,6 +27,26 @@ int MVMusicXMLDirectionFontStyle(const LXMLElement& element)
     return style;
 }
 
+// The words of a direction as one line: the file's indentation and line
+// breaks around and inside them are layout of the file, not of the text.
+LStringLongTemplate<char> MVMusicXMLDirectionLine(const char* text)
+{
+    LStringLongTemplate<char> line;
+    bool space = false;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (*c == ' ' || *c == '\t' || *c == '\n' || *c == '\r') {
+            space = line.GetLength() > 0;
+            continue;
+        }
+        if (space)
+            line.Append(" ");
+        space = false;
+        const char one[2] = {*c, 0};
+        line.Append(one);
+    }
+    return line;
+}
+
 // The dynamics table of the note reader, for a "dynamics" element.
 int MVMusicXMLDirectionDynamicsType(const LXMLElement& dynamics)
 {
@@ -218,9 +238,22 @@ void MVMusicXMLToScore::AddDirection(MVScore& s, MVPart& part, MVBar& bar, const
         const int placement = MVMusicXMLIs(MVMusicXMLAttribute(direction, "placement", "above"), "below") ? 1 : 0;
         // A direction may hold several marks, each in its own direction-type
         // (words and a metronome mark, a dynamic and a wedge).
+        const MVMusicXMLRangeMark<MVGuitarLineType>* dashesBefore = dashLines.GetHead();
         for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid(); t.Next())
             AddDirectionType(s, part, bar, *cell, placement, staff, direction, *t.Get());
+        // Dashes continue the words beside them ("cresc. - - -").
+        if (directionWords.GetHead() != wordsBefore)
+            for (MVMusicXMLRangeMark<MVGuitarLineType>* d = dashLines.GetHead(); d && d != dashesBefore; d = d->next)
+                d->leadRecord = directionWords.GetHead();
     }
+    // Words with a tempo beside them (a metronome mark, a sound's tempo)
+    // are a tempo mark: it heads the system.
+    bool tempo = sound && sound->attributes.GetString("tempo", nullptr);
+    for (LXMLElement::ConstNamedElementIterator t(direction, "direction-type"); t.IsValid() && !tempo; t.Next())
+        tempo = t->GetElement("metronome") != nullptr;
+    if (tempo)
+        for (MVMusicXMLCellText* w = directionWords.GetHead(); w && w != wordsBefore; w = w->next)
+            w->systemTop = true;
     // The sound tells the jump; words alone ("D.C. al Fine", "To Coda")
     // tell it where the file has no sound for it.
     MVMusicXMLCellText* words = directionWords.GetHead() != wordsBefore ? directionWords.GetHead() : nullptr;
@@ -304,6 +337,28 @@ void MVMusicXMLToScore::AddDirectionType(MVScore& s, MVPart& part, MVBar& bar, M
         mark->type = opening ? MVHairpinOpening : MVHairpinClosing;
         mark->startCell = &cell;
         mark->part = &part;
+    } else if (MVMusicXMLIs(kind, "dashes")) {
+        const LXMLElement& dashes = *type.GetElement("dashes");
+        const int id = MVMusicXMLParseInt(MVMusicXMLAttribute(dashes, "number", "1"), -1);
+        if (id <= 0)
+            return;
+        const char* what = MVMusicXMLAttribute(dashes, "type", "");
+        if (MVMusicXMLIs(what, "stop")) {
+            MVMusicXMLCloseMarks(openDashLines, currentPart, id, staff, cell, lastNote);
+            return;
+        }
+        if (!MVMusicXMLIs(what, "start"))
+            return;
+        MVMusicXMLRangeMark<MVGuitarLineType>* mark = MVMusicXMLOpenMark(dashLines, openDashLines);
+        if (!mark)
+            return;
+        mark->kind = kMVMusicXMLRangeDashes;
+        mark->number = id;
+        mark->placement = placement;
+        mark->staff = staff;
+        mark->type = MVGuitarLineDashes;
+        mark->startCell = &cell;
+        mark->part = &part;
     } else if (MVMusicXMLIs(kind, "words")) {
         SaveDirectiontText(placement, staff, type);
     } else if (MVMusicXMLIs(kind, "rehearsal")) {
@@ -316,41 +371,77 @@ void MVMusicXMLToScore::SaveRehearsalText(int placement, unsigned staff, const L
     // The model has no rehearsal mark of its own: the letter becomes a bold
     // text over the next note, where the file puts it.
     const LXMLElement& rehearsal = *directionType.GetElement("rehearsal");
-    const char* text = rehearsal.GetElementData();
-    if (!text || !text[0])
+    const LStringLongTemplate<char> text = MVMusicXMLDirectionLine(rehearsal.GetElementData());
+    if (!text.GetLength())
         return;
-    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    MVMusicXMLCellText* record = SaveText(text.GetString(), placement, staff, rehearsal);
     if (!record)
         return;
+    record->systemTop = true;
+    record->font.style = LFontAttributes::kBold;
+}
+
+MVMusicXMLCellText* MVMusicXMLToScore::SaveText(const char* text, int placement, unsigned staff,
+                                                 const LXMLElement& element)
+{
+    MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
+    if (!record)
+        return nullptr;
     record->text = text;
     record->placement = placement;
     record->staff = staff;
+    record->part = currentPart;
     record->font = wordFont;
-    const float size = MVMusicXMLDirectionFontSizeMM(rehearsal);
+    const float size = MVMusicXMLDirectionFontSizeMM(element);
     if (size > 0) {
         record->font.size = size;
         record->font.sizeUnit = LFontAttributes::kUnitContext;
     }
-    record->font.style = LFontAttributes::kBold;
     directionWords.AddHead(record);
     ++unboundWords;
+    return record;
 }
 
 void MVMusicXMLToScore::SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType)
 {
     const LXMLElement* dynamics = directionType.GetElement("dynamics");
-    if (!dynamics || dynamics->GetElement("other-dynamics"))
+    if (!dynamics)
         return;
-    const int type = MVMusicXMLDirectionDynamicsType(*dynamics);
-    if (type == 19)
+    const int type = dynamics->GetElement("other-dynamics") ? 19 : MVMusicXMLDirectionDynamicsType(*dynamics);
+    if (type == 19) {
+        SaveDynamicsText(placement, staff, *dynamics);
         return;
+    }
     MVMusicXMLDynamics* record = new (std::nothrow) MVMusicXMLDynamics;
     if (!record)
         return;
     record->type = type;
     record->placement = placement;
     record->staff = staff;
+    record->part = currentPart;
     pendingDynamics.AddHead(record);
+}
+
+void MVMusicXMLToScore::SaveDynamicsText(int placement, unsigned staff, const LXMLElement& dynamics)
+{
+    // The marks have no glyph for it: its letters, as the file names them
+    // ("sfp", "sfpp", "pf") or writes them out.
+    LStringLongTemplate<char> letters;
+    for (const LXMLElement* child = dynamics.children.GetHead(); child; child = child->next) {
+        if (!child->name || !child->name[0] || child->name[0] == '!' || child->name[0] == '?')
+            continue;
+        if (MVMusicXMLIs(child->name, "other-dynamics"))
+            letters.Append(MVMusicXMLDirectionLine(child->GetElementData()).GetString());
+        else
+            letters.Append(child->name);
+    }
+    if (!letters.GetLength() || letters.GetLength() > 64)
+        return;
+    MVMusicXMLCellText* record = SaveText(letters.GetString(), placement, staff, dynamics);
+    if (!record)
+        return;
+    record->font.style = LFontAttributes::kBold | LFontAttributes::kItalic;
+    record->dynamic = true;
 }
 
 void MVMusicXMLToScore::AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff,
@@ -442,24 +533,11 @@ void MVMusicXMLToScore::SaveDirectiontText(int placement, unsigned staff, const 
 {
     for (LXMLElement::ConstNamedElementIterator it(directionType, "words"); it.IsValid(); it.Next()) {
         const LXMLElement& words = *it.Get();
-        const char* text = words.GetElementData();
-        if (!text || !text[0])
+        const LStringLongTemplate<char> text = MVMusicXMLDirectionLine(words.GetElementData());
+        if (!text.GetLength())
             continue;
-        MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
-        if (!record)
-            return;
-        record->text = text;
-        record->placement = placement;
-        record->staff = staff;
-        record->font = wordFont;
-        const float size = MVMusicXMLDirectionFontSizeMM(words);
-        if (size > 0) {
-            record->font.size = size;
-            record->font.sizeUnit = LFontAttributes::kUnitContext;
-        }
-        record->font.style = MVMusicXMLDirectionFontStyle(words);
-        directionWords.AddHead(record);
-        ++unboundWords;
+        if (MVMusicXMLCellText* record = SaveText(text.GetString(), placement, staff, words))
+            record->font.style = MVMusicXMLDirectionFontStyle(words);
         return;
     }
 }
@@ -479,11 +557,51 @@ void MVMusicXMLToScore::AddPedalCell(MVCell& cell, unsigned staff)
     MVMusicXMLCloseMarks(openPedalLines, currentPart, -1, staff, cell, lastNote);
 }
 
+namespace {
+
+// The last note placed on the part's stave: where a direction read after
+// it, with no note of its stave to follow, stays.
+MVNote* MVMusicXMLLastNoteOfStave(MVScore& s, const MVPart& part, unsigned staff)
+{
+    if (staff >= part.staveCount || !part.staves[staff])
+        return nullptr;
+    for (uint32_t b = s.barCount; b-- > 0;) {
+        MVCell* cell = s.GetCell(b, part.staves[staff]->index);
+        if (!cell)
+            continue;
+        MVNote* last = nullptr;
+        for (MVVoice& voice : cell->voices)
+            for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+                if (!last || n->position > last->position)
+                    last = n;
+        if (last)
+            return last;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void MVMusicXMLToScore::BindLeftDirections(MVScore& s, const MVPart& part)
+{
+    for (unsigned staff = 0; staff < part.staveCount; ++staff) {
+        MVNote* last = MVMusicXMLLastNoteOfStave(s, part, staff);
+        if (!last)
+            continue;
+        BindPendingDynamics(*last, staff);
+        for (MVMusicXMLCellText* text = directionWords.GetHead(); text; text = text->next)
+            if (!text->note && text->part == &part && text->staff == staff)
+                text->note = last;
+    }
+}
+
 void MVMusicXMLToScore::CloseOpenMarks(MVScore& s, MVPart& part)
 {
+    BindLeftDirections(s, part);
     MVMusicXMLCloseAtPartEnd(s, openHairpins, part);
     MVMusicXMLCloseAtPartEnd(s, openOctaveMarks, part);
     MVMusicXMLCloseAtPartEnd(s, openPedalLines, part);
+    MVMusicXMLCloseAtPartEnd(s, openDashLines, part);
     octaveOffset = 0;
 }
 
@@ -496,18 +614,34 @@ void MVMusicXMLToScore::AddDynamicsNote(MVNote& note, unsigned staff, int own)
             const MVOrientation stem = note.bStemFixed ? note.fixedStemOrientation : MVOrientationAuto;
             record->type = own;
             record->staff = staff;
+            record->part = currentPart;
             record->placement = numbered ? 1 : stem == MVOrientationUp ? 0 : 1;
             pendingDynamics.AddHead(record);
         }
     }
-    if (pendingDynamics.IsEmpty())
+    BindPendingDynamics(note, staff);
+}
+
+void MVMusicXMLToScore::BindPendingDynamics(MVNote& note, unsigned staff)
+{
+    // A dynamic belongs to the stave the file gives it: only a note of that
+    // stave of its own part takes it.
+    bool any = false;
+    for (const MVMusicXMLDynamics* d = pendingDynamics.GetHead(); d && !any; d = d->next)
+        any = d->part == currentPart && d->staff == staff;
+    if (!any)
         return;
     MVMusicXMLLoadedDynamics* loaded = new (std::nothrow) MVMusicXMLLoadedDynamics;
     if (!loaded)
         return;
     loaded->note = &note;
     for (LListIterator<MVMusicXMLDynamics> it(pendingDynamics.GetHead()); it.IsValid();) {
-        MVMusicXMLDynamics* record = pendingDynamics.Detach(it);
+        MVMusicXMLDynamics* record = it.Get();
+        if (record->part != currentPart || record->staff != staff) {
+            it.Next();
+            continue;
+        }
+        pendingDynamics.Detach(it);
         record->next = nullptr;
         loaded->dynamics.AddTail(record);
     }
@@ -543,6 +677,11 @@ void MVMusicXMLToScore::AddPedalNote(MVBaseNote& note, unsigned staff)
     MVMusicXMLBindMarks(openPedalLines, currentPart, note, staff);
 }
 
+void MVMusicXMLToScore::AddDashesNote(MVBaseNote& note, unsigned staff)
+{
+    MVMusicXMLBindMarks(openDashLines, currentPart, note, staff);
+}
+
 void MVMusicXMLToScore::AddHairpinNote(MVBaseNote& note, unsigned staff)
 {
     MVMusicXMLBindMarks(openHairpins, currentPart, note, staff);
@@ -554,7 +693,7 @@ void MVMusicXMLToScore::AddDirectionTextNote(MVNote& note, unsigned staff)
     uint64_t i = 0;
     uint64_t lastUnbound = 0;
     for (MVMusicXMLCellText* text = directionWords.GetHead(); text && i < unboundWords; text = text->next, ++i) {
-        if (!text->note && text->staff == staff)
+        if (!text->note && text->staff == staff && text->part == currentPart)
             text->note = &note;
         if (!text->note)
             lastUnbound = i + 1;

@@ -363,6 +363,10 @@ void MVMusicXMLToScore::AddRest(MVScore& s, MVVoice& voice, const MVMusicXMLNote
     rest->dots = static_cast<uint32_t>(note.dots);
     rest->bInvisible = note.hiddenRest;
     MVMusicXMLAppendRest(s, *bar, voice, *rest);
+    // A rest holds a fermata; the other articulations belong to notes.
+    for (int accent : note.accents)
+        if (accent == MVAccentFermata)
+            s.SetNoteAccent(rest, MVAccentFermata);
     BindPlacedRest(s, *rest, note);
     lastNote = rest;
 }

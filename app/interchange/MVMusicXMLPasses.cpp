@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "app/layout/MVSlurCurve.h"
@@ -38,6 +39,36 @@ float MVMusicXMLPassPitchHeight(const MVPitch& pitch)
 float MVMusicXMLPassStaveHeight(const MVCell& cell)
 {
     return cell.stave ? cell.stave->GetStaveHeight() : 1.0f;
+}
+
+// The note of the system's top stave nearest the time of note, in the same
+// bar; null when that cell is empty.
+MVNote* MVMusicXMLNoteAtOnTop(MVScore& s, const MVNote& note)
+{
+    const MVCell* from = note.GetCell();
+    MVCell* top = from && from->bar ? from->bar->GetCell(0) : nullptr;
+    if (!top)
+        return nullptr;
+    MVNote* best = nullptr;
+    for (MVVoice& voice : top->voices)
+        for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next))
+            if (!best || std::fabs(n->position - note.position) < std::fabs(best->position - note.position))
+                best = n;
+    return best;
+}
+
+// A tempo word or rehearsal mark every part repeats is set once: true when
+// the top stave's cell has the same text already.
+bool MVMusicXMLDuplicateOnTop(const MVMusicXMLCellText& record, const MVNote& note)
+{
+    const MVCell* from = note.GetCell();
+    const MVCell* top = from && from->bar ? from->bar->GetCell(0) : nullptr;
+    if (!top)
+        return false;
+    for (const MVCellText* t = top->cellTexts.GetHead(); t; t = static_cast<const MVCellText*>(t->next))
+        if (std::strcmp(t->text.GetString(), record.text.GetString()) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -153,8 +184,24 @@ void MVMusicXMLToScore::AttachDirectionText(MVScore& s)
             continue;
         const bool above = record.placement == 0;
         const float size = record.font.size / stave;
+        if (record.systemTop && above && cell->stave && cell->stave->index != 0) {
+            // Over the system's top stave, on the note there at this time.
+            if (!MVMusicXMLDuplicateOnTop(record, *note)) {
+                note = MVMusicXMLNoteAtOnTop(s, *note);
+                cell = note ? note->GetCell() : nullptr;
+            } else {
+                cell = nullptr;
+            }
+            if (!cell)
+                continue;
+        }
         float y;
-        if (previous && previous->note == note && previous->placement == record.placement) {
+        if (record.dynamic) {
+            // Where the marks put a dynamic: just before its note, against
+            // the stave.
+            y = above ? AdjustAttachmentPositionY(s, *note, 0, -0.1f) - size
+                      : AdjustAttachmentPositionY(s, *note, 1, MVMusicXMLPassStaveHeight(*cell) + 0.1f);
+        } else if (previous && previous->note == note && previous->placement == record.placement) {
             // Texts over one note stack outward from it.
             y = above ? previousY - (previous->font.size / stave + 0.125f) : previousY + size + 0.125f;
         } else if (above) {
@@ -167,7 +214,7 @@ void MVMusicXMLToScore::AttachDirectionText(MVScore& s)
             continue;
         text->text = record.text.GetString();
         text->binding.x = note->position;
-        text->binding.xOffset = 0;
+        text->binding.xOffset = record.dynamic ? -kMVMusicXMLPassGap : 0;
         text->binding.y = y;
         text->binding.note = note;
         text->font = record.font;
@@ -176,6 +223,11 @@ void MVMusicXMLToScore::AttachDirectionText(MVScore& s)
             delete text;
             continue;
         }
+        for (MVMusicXMLRangeMark<MVGuitarLineType>* d = dashLines.GetHead(); d; d = d->next)
+            if (d->leadRecord == &record)
+                d->lead = text;
+        if (record.dynamic)
+            continue;
         previous = &record;
         previousY = y;
     }
@@ -570,4 +622,25 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
     // The stave above keeps its low notes clear of the marks over this one.
     if (highest < 0 && cell.stave->index > 0)
         AdjustRangemarkStaveSpacing(s, cell, cell, 0, highest - kMVMusicXMLMarkGap, left, right);
+    // And its lyrics and the marks under it: a text the file sets over
+    // this stave stays over it, off the lyric line above.
+    MVCell* above = cell.stave->index > 0 ? bar.GetCell(cell.stave->index - 1) : nullptr;
+    MVSystem* system = bar.system;
+    if (highest < 0 && above && above->stave && system && system->IsValid() &&
+        cell.stave->index < system->perStaveCount) {
+        // Measured where the staves stand now, after any room made above.
+        if (s.bLayoutWhole && s.bLayoutDirty)
+            s.CommitChange();
+        const float mm = s.staveHeight;
+        const float bottom = above->pageY + (MVMusicXMLLowestInk(s, *above, left, right) + kMVMusicXMLMarkGap) * mm;
+        const float need = bottom - (cell.pageY + highest * mm);
+        if (need > 0) {
+            system->extraSpacingMM[cell.stave->index] += need;
+            s.UpdateSystemStaveSpacing(system);
+            s.bLayoutWhole = true;
+            s.bLayoutDirty = true;
+            // The staves below moved: the next cells measure them there.
+            s.CommitChange();
+        }
+    }
 }

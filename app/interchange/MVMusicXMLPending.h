@@ -55,6 +55,8 @@ struct MVMusicXMLDynamics {
     // 0 above, otherwise below.
     int placement = 1;
     unsigned staff = 0;
+    // The part it was read in: it binds to a note of that part's stave.
+    const MVPart* part = nullptr;
 };
 
 // The dynamics bound to one note, most recently read first.
@@ -71,8 +73,12 @@ constexpr int kMVMusicXMLRangeOctaveDown = 7;
 constexpr int kMVMusicXMLRangeOctaveUp = 8;
 constexpr int kMVMusicXMLRangeOpening = 9;
 constexpr int kMVMusicXMLRangeClosing = 10;
+constexpr int kMVMusicXMLRangeDashes = 11;
 
-// A hairpin, octave shift or pedal from its start cell to its stop cell.
+struct MVMusicXMLCellText;
+
+// A hairpin, octave shift, pedal or dash line from its start cell to its
+// stop cell.
 template <class T>
 struct MVMusicXMLRangeMark {
     MVMusicXMLRangeMark* next = nullptr;
@@ -90,6 +96,10 @@ struct MVMusicXMLRangeMark {
     int octaves = 0;
     // The part it was read in; nothing of it reaches another part.
     const MVPart* part = nullptr;
+    // Dashes: the words they continue, read in the same direction, and
+    // the text those words became.
+    const MVMusicXMLCellText* leadRecord = nullptr;
+    MVCellText* lead = nullptr;
 };
 
 // Direction words read, bound to a note, placed as a cell text.
@@ -101,6 +111,12 @@ struct MVMusicXMLCellText {
     unsigned staff = 0;
     LFontAttributes font;
     MVNote* note = nullptr;
+    const MVPart* part = nullptr;
+    // A dynamic the marks cannot draw ("sfp", "pf", the file's own): set
+    // as its letters, where a dynamic goes.
+    bool dynamic = false;
+    // Tempo words and rehearsal marks stand over the system's top stave.
+    bool systemTop = false;
 };
 
 // A harmony: a chord symbol with its chart, bound to the next note.

@@ -185,6 +185,38 @@ float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVOctaveMarkType>& record
     return y;
 }
 
+float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVGuitarLineType>& record, float y, float& room)
+{
+    // Without words the dashes keep off the notes as a text would.
+    if (!record.lead)
+        y += record.placement != 0 ? 0.75f : -0.5f;
+    room = y;
+    return y;
+}
+
+// Where a family's line starts and stands, before the clearance: the
+// marks start at their note.
+template <class T>
+void MVMusicXMLRangeFamilyLead(const MVScore&, const MVMusicXMLRangeMark<T>&, float&, float&)
+{
+}
+
+// Dashes run on from the end of their words, at the height of the words'
+// small letters (the line node draws kMVMusicXMLDashLift above its y).
+constexpr float kMVMusicXMLDashLift = 0.25f;
+
+void MVMusicXMLRangeFamilyLead(const MVScore& s, const MVMusicXMLRangeMark<MVGuitarLineType>& record, float& x, float& y)
+{
+    const MVCellText* lead = record.lead;
+    if (!lead || lead->cell != record.startCell || !(s.staveHeight > 0))
+        return;
+    const float mm = s.staveHeight;
+    const float width = MVMeasureStringFloat(lead->text, lead->font, false, false).width / mm;
+    x = lead->GetBarPosition() + lead->binding.xOffset + width + kMVMusicXMLRangeGap;
+    const float baseline = lead->binding.y + lead->font.GetAscent() / mm;
+    y = baseline - 0.25f * lead->font.size / mm + kMVMusicXMLDashLift;
+}
+
 // The lowest point of the range marks under the stave that start or end in
 // the cell, when below y: lyrics go under pedal signs and octave lines.
 float MVMusicXMLRangeMarksBelow(const MVCell& cell, float y)
@@ -265,6 +297,14 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
         const MVMusicXMLRangeMark<T>& record = *ordered[k];
         MVCell* startCell = record.startCell;
         MVCell* endCell = record.endCell;
+        // A stop read before any note of its bar ends the mark at the bar
+        // line: with the last note before it, in its own system, not at
+        // the head of the next.
+        if (MVCell* last = record.endNote ? record.endNote->GetCell() : nullptr;
+            last && endCell && startCell && last != endCell && last->stave == endCell->stave && last->bar &&
+            endCell->bar && startCell->bar && last->bar->index < endCell->bar->index &&
+            last->bar->index >= startCell->bar->index)
+            endCell = last;
         if (!startCell || !endCell || !startCell->bar || !endCell->bar || startCell->stave != endCell->stave ||
             startCell->bar->index > endCell->bar->index)
             continue;
@@ -311,6 +351,9 @@ void MVMusicXMLAttachRangeMarks(MVMusicXMLToScore& importer, MVScore& s, LList<M
                     y = MVMusicXMLRangeExtent(s, *cell, placement, y, 0.0f, MVMusicXMLRangeBarEnd(*cell));
             y = MVMusicXMLToScore::AdjustAttachmentPositionY(s, *endCell, placement, false, y, x2);
         }
+        MVMusicXMLRangeFamilyLead(s, record, x1, y);
+        if (sameCell && x2 < x1)
+            x2 = x1;
         float room = y;
         y = MVMusicXMLRangeFamilyY(record, y, room);
         float offset1 = 0, offset2 = 0;
@@ -358,6 +401,11 @@ void MVMusicXMLToScore::AdjustRangemarkStaveSpacing(MVScore& s, MVCell& startCel
 void MVMusicXMLToScore::AttachPedals(MVScore& s)
 {
     MVMusicXMLAttachRangeMarks<MVPedalLineType, MVPedalLine>(*this, s, pedalLines, openPedalLines);
+}
+
+void MVMusicXMLToScore::AttachDashes(MVScore& s)
+{
+    MVMusicXMLAttachRangeMarks<MVGuitarLineType, MVGuitarLine>(*this, s, dashLines, openDashLines);
 }
 
 void MVMusicXMLToScore::AttachHairpins(MVScore& s)

@@ -610,6 +610,7 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     AttachDynamics(*score);
     AttachDirectionText(*score);
     AttachPedals(*score);
+    AttachDashes(*score);
     AttachHairpins(*score);
     AttachOctaveMarks(*score);
     AttachLyrics(*score);

@@ -435,6 +435,9 @@ public:
                           const LXMLElement& direction, const LXMLElement& directionType);
     static const char* GetDirectionType(const LXMLElement& directionType);
     void SaveDynamics(int placement, unsigned staff, const LXMLElement& directionType);
+    void SaveDynamicsText(int placement, unsigned staff, const LXMLElement& dynamics);
+    // A text waiting for its note, in the word font at the element's size.
+    MVMusicXMLCellText* SaveText(const char* text, int placement, unsigned staff, const LXMLElement& element);
     void AddOctaveMarkCell(MVCell& cell, int placement, unsigned staff, const LXMLElement& directionType);
     void AddMetronome(MVScore& score, uint32_t bar, const LXMLElement& directionType);
     void SaveDirectiontText(int placement, unsigned staff, const LXMLElement& directionType);
@@ -444,9 +447,14 @@ public:
     void AddOctaveMarkCell(MVCell& cell, int number, unsigned staff);
     void AddPedalCell(MVCell& cell, unsigned staff);
     void AddDynamicsNote(MVNote& note, unsigned staff, int ownDynamics);
+    void BindPendingDynamics(MVNote& note, unsigned staff);
+    // At a part's end: what no note of its stave took binds to the stave's
+    // last note.
+    void BindLeftDirections(MVScore& s, const MVPart& part);
     void UpdateLoadedDynamics(MVNote& note, int dynamics, int placement, unsigned staff);
     void AddOctaveMarkNote(MVBaseNote& note, unsigned staff);
     void AddPedalNote(MVBaseNote& note, unsigned staff);
+    void AddDashesNote(MVBaseNote& note, unsigned staff);
     void AddHairpinNote(MVBaseNote& note, unsigned staff);
     void AddDirectionTextNote(MVNote& note, unsigned staff);
     // The marks of one notehead onto its new pitch, and the texts the note
@@ -475,6 +483,7 @@ public:
 
     // --- Passes: range marks, lyrics, stave room (MVMusicXMLRangePasses.cpp)
     void AttachPedals(MVScore& score);
+    void AttachDashes(MVScore& score);
     void AttachHairpins(MVScore& score);
     void AttachOctaveMarks(MVScore& score);
     void AttachLyrics(MVScore& score);
@@ -576,6 +585,7 @@ public:
     LList<MVMusicXMLRangeMark<MVHairpinType>> hairpins;
     LList<MVMusicXMLRangeMark<MVOctaveMarkType>> octaveMarks;
     LList<MVMusicXMLRangeMark<MVPedalLineType>> pedalLines;
+    LList<MVMusicXMLRangeMark<MVGuitarLineType>> dashLines;
     // Newest first, as the other lists; the passes take them in reading
     // order. unbound* count the newest entries still without a note.
     LList<MVMusicXMLCellText> directionWords;
@@ -593,6 +603,7 @@ public:
     LVector<MVMusicXMLRangeMark<MVHairpinType>*> openHairpins;
     LVector<MVMusicXMLRangeMark<MVOctaveMarkType>*> openOctaveMarks;
     LVector<MVMusicXMLRangeMark<MVPedalLineType>*> openPedalLines;
+    LVector<MVMusicXMLRangeMark<MVGuitarLineType>*> openDashLines;
     // The part being read, for the octave shifts.
     const MVPart* currentPart = nullptr;
 

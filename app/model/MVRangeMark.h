@@ -44,6 +44,9 @@ constexpr int32_t kMVPedalLineTypeCount = 5;
 enum MVGuitarLineType : int32_t {
     MVGuitarLinePalmMute = 1,
     MVGuitarLineLetRing = 2,
+    // The continuation of a word (cresc., rit.): its dashes alone, to
+    // where the word's effect ends, without an end hook.
+    MVGuitarLineDashes = 3,
 };
 
 enum MVVibratoType : int32_t {

@@ -5,10 +5,61 @@
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVBarNodes.h"
+#include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVFrameNodes.h"
 #include "app/scene/MVSceneUpdate.h"
 #include "app/scene/MVSignatureNodes.h"
 #include "app/scene/MVTempoNodes.h"
+
+namespace {
+
+// Room kept between a metronome mark and the marks under it, mm.
+constexpr float kMVBarSceneTempoGap = 0.5f;
+
+// How far the metronome mark at box (page millimetres) must rise to stand
+// clear over the marks of the top stave's beat under it: chord symbols
+// with their charts, texts and dynamics over the stave.
+float MVBarSceneTempoLift(const MVBar& bar, const MVScore& score, const LPointTemplate<float>& offset,
+                          const LBoundingBox2T<float>& box)
+{
+    const MVCell* cell = bar.GetCell(0);
+    if (!cell || box.IsEmpty())
+        return 0;
+    const float u = score.staveHeight;
+    const float x0 = offset.x + cell->pageX +
+                     (bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin) * u;
+    const float y0 = offset.y + cell->pageY;
+    float lift = 0;
+    const auto clear = [&](const MVCellMark& mark, const LBoundingBox2T<float>& own) {
+        if (own.IsEmpty())
+            return;
+        const float left = x0 + (mark.GetBarPosition() + mark.binding.xOffset) * u + own.left;
+        const float right = left + own.GetWidth();
+        const float top = y0 + mark.binding.y * u + own.top;
+        const float bottom = top + own.GetHeight();
+        // Only marks over the stave, under the tempo mark's reach.
+        if (bottom > y0 || right <= box.left || left >= box.right || top >= box.bottom + lift)
+            return;
+        lift = std::max(lift, box.bottom - (top - kMVBarSceneTempoGap));
+    };
+    for (MVChord* chord = cell->chords.GetHead(); chord; chord = static_cast<MVChord*>(chord->next)) {
+        MVChordNode node(chord);
+        node.UpdateBounds();
+        clear(*chord, node.GetBoundingRect());
+    }
+    for (MVCellText* text = cell->cellTexts.GetHead(); text; text = static_cast<MVCellText*>(text->next)) {
+        MVCellTextNode node(text);
+        node.UpdateBounds();
+        clear(*text, node.GetBoundingRect());
+    }
+    for (MVDynamics* d = cell->dynamics.GetHead(); d; d = static_cast<MVDynamics*>(d->next)) {
+        MVDynamicsNode node(d);
+        clear(*d, node.GetBoundingRect());
+    }
+    return lift;
+}
+
+} // namespace
 
 void MVBar::UpdateScene(MVSceneNode* root)
 {
@@ -169,6 +220,13 @@ void MVBar::UpdateScene(MVSceneNode* root)
             node->Update();
             node->SetPositionAbsolute(bx + tempoMarkX * u, by + tempoMarkY * u);
             node->UpdateMark();
+            // It heads its beat: over a chord symbol or a text there, not
+            // on it.
+            const LBoundingBox2T<float> own = node->GetBoundingRect();
+            const LBoundingBox2T<float> box{node->GetPositionX() + own.left, node->GetPositionY() + own.top,
+                                            node->GetPositionX() + own.right, node->GetPositionY() + own.bottom};
+            if (const float lift = MVBarSceneTempoLift(*this, score, offset, box); lift > 0)
+                node->SetPositionAbsolute(node->GetPositionX(), node->GetPositionY() - lift);
             node->Update();
             item->SetDirty(false);
         }

@@ -1,6 +1,7 @@
 #include "app/scene/MVCellMarkNodes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -209,7 +210,21 @@ float MVCellTextNode::GetBarOffset() const
 
 void MVCellText::UpdateScene(MVSceneNode* root)
 {
-    MVCellMarkNodesUpdate<MVCellTextNode>(*this, root, [](MVCellTextNode& node) { node.UpdateBounds(); });
+    MVCellMarkNodesUpdate<MVCellTextNode>(*this, root, [this](MVCellTextNode& node) {
+        node.UpdateBounds();
+        // A text set at its note may run past the page's margin (a word at
+        // a system's last note): it moves in, the note stays.
+        const MVScore* score = MVCellMarkNodesScore(cell);
+        const float width = node.GetBoundingRect().GetWidth();
+        if (!score || !(width > 0))
+            return;
+        const float left = cell->pageX + MVCellMarkNodesBarX(*cell->bar, *this) * score->staveHeight;
+        const float most = score->pageWidth - score->systemRightOffset - width;
+        float moved = std::fmin(left, most);
+        moved = std::fmax(moved, std::fmin(score->systemLeftOffset, most));
+        if (moved != left)
+            node.SetPositionAbsolute(node.GetPositionX() + (moved - left), node.GetPositionY());
+    });
 }
 
 // --- Chord symbol --------------------------------------------------------------

@@ -524,10 +524,11 @@ MVPickable* MVGuitarLineNode::IntersectPoint(float x, float y, const LMatrix<flo
         return nullptr;
     const float tolerance = kMVRangeMarkNodesLineWidth * m_scale * matrix.m[0];
     const float d = kMVRangeMarkNodesGuitarLine;
+    const bool hook = m_mark && m_mark->type != MVGuitarLineDashes;
     if (MVRangeMarkNodesNear(m, {m_textRect.right, m_startPoint.y - d}, {m_endPoint.x, m_endPoint.y - d}, x, y,
                              tolerance) ||
-        MVRangeMarkNodesNear(m, {m_endPoint.x, m_endPoint.y + d}, {m_endPoint.x, m_endPoint.y - 2 * d}, x, y,
-                             tolerance))
+        (hook && MVRangeMarkNodesNear(m, {m_endPoint.x, m_endPoint.y + d}, {m_endPoint.x, m_endPoint.y - 2 * d}, x,
+                                      y, tolerance)))
         return this;
     return nullptr;
 }
@@ -551,7 +552,7 @@ void MVGuitarLineNode::EvDraw(MVPainter& painter, const LMatrix<float>& matrix)
         MVRangeMarkNodesLine(painter, colour, {m_textRect.right, m_startPoint.y - d}, {m_endPoint.x, m_endPoint.y - d},
                              &dashes);
     }
-    if (AtMarkEnd())
+    if (AtMarkEnd() && m_mark->type != MVGuitarLineDashes)
         MVRangeMarkNodesLine(painter, colour, m_endPoint, {m_endPoint.x, m_endPoint.y - 2 * kMVRangeMarkNodesGuitarLine},
                              nullptr);
 }

@@ -48,6 +48,7 @@
 #include "app/scene/MVPickable.h"
 #include "app/scene/MVRangeMarkNodes.h"
 #include "app/scene/MVSceneNode.h"
+#include "app/scene/MVTempoNodes.h"
 #include "app/scene/MVTieSlurNodes.h"
 #include "app/scene/MVTupletNode.h"
 
@@ -343,6 +344,10 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
     case kMVPickableTypeChord:
     case kMVPickableTypeDynamicTempo:
     case kMVPickableTypeMetronome: {
+        // A hidden metronome mark is not printed.
+        if (auto* metronome = dynamic_cast<MVMetronomeNode*>(pickable);
+            metronome && metronome->GetBar() && !metronome->GetBar()->bShowTempoMark)
+            return false;
         switch (pickable->GetPickableType()) {
         case kMVPickableTypeDynamics:
             o.kind = "dynamic";

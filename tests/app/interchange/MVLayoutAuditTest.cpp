@@ -107,7 +107,10 @@ TEST(MVLayoutAudit, ATextPastTheMarginIsFound)
         for (int i = 0; i < 3; ++i)
             measure += mvtest::MusicXMLNote("C", 5, "quarter", 1);
         measure += std::string("<direction placement=\"above\"><direction-type><words>") +
-                   (planted ? "Ausdrucksvoll, sehr langsam und immer leiser werdend" : "rit.") +
+                   // Wider than the system: no place on the page holds it.
+                   (planted ? "Ausdrucksvoll, sehr langsam und immer leiser werdend, bis zum Schluss ganz ruhig und "
+                              "ohne jede Eile, wie aus weiter Ferne"
+                            : "rit.") +
                    "</words></direction-type></direction>" + mvtest::MusicXMLNote("C", 5, "quarter", 1);
         mvtest::MusicXMLImport imported =
             mvtest::ImportMusicXMLText(mvtest::MusicXMLDocument(mvtest::MusicXMLPart({measure, measure, measure})));

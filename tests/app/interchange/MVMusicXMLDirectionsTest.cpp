@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/model/MVRangeMark.h"
+#include "app/model/MVTextMeasure.h"
 #include "tests/support/MVMusicXMLFixtures.h"
 
 namespace {
@@ -83,7 +84,7 @@ TEST_F(MVMusicXMLDirectionsTest, DynamicsBindToTheNextNote)
     ASSERT_EQ(imported.result, LProcessResultDone);
     const MVScore& s = *imported.score;
     const std::vector<const MVDynamics*> first = Dynamics(Cell(s, 0));
-    ASSERT_EQ(first.size(), 3u) << "mf, p and f; the other dynamics is not kept";
+    ASSERT_EQ(first.size(), 3u) << "mf, p and f; the other dynamics comes as its letters";
     int seen = 0;
     for (const MVDynamics* d : first) {
         if (d->type == MVDynamicsMF) {
@@ -117,6 +118,192 @@ TEST_F(MVMusicXMLDirectionsTest, DynamicsBindToTheNextNote)
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0]->type, MVDynamicsPP);
     EXPECT_EQ(second[0]->binding.note, NoteAt(s, 1, 0));
+}
+
+std::vector<const MVCellText*> Texts(const MVCell& cell)
+{
+    std::vector<const MVCellText*> out;
+    for (const MVCellText* t = cell.cellTexts.GetHead(); t; t = static_cast<const MVCellText*>(t->next))
+        out.push_back(t);
+    return out;
+}
+
+const MVCellText* TextOf(const MVCell& cell, const char* text)
+{
+    for (const MVCellText* t : Texts(cell))
+        if (!std::strcmp(t->text.GetString(), text))
+            return t;
+    return nullptr;
+}
+
+// Dynamics the marks have no glyph for are kept as their letters, set like
+// a dynamic; the ones they have keep their kind.
+TEST_F(MVMusicXMLDirectionsTest, EveryDynamicIsKept)
+{
+    const struct {
+        const char* element;
+        int type;          // the mark's kind, or -1 for letters
+        const char* text;  // the letters
+    } cases[] = {
+        {"<sfp/>", -1, "sfp"},
+        {"<sfpp/>", -1, "sfpp"},
+        {"<pf/>", -1, "pf"},
+        {"<sffz/>", -1, "sffz"},
+        {"<other-dynamics>sfzp</other-dynamics>", -1, "sfzp"},
+        {"<sfz/>", MVDynamicsSFZ, nullptr},
+        {"<fp/>", MVDynamicsFP, nullptr},
+        {"<rfz/>", MVDynamicsRF, nullptr},
+        {"<fz/>", MVDynamicsFZ, nullptr},
+    };
+    for (const auto& c : cases) {
+        const mvtest::MusicXMLImport imported =
+            Import({Quarter("C") + Direction(std::string("<dynamics>") + c.element + "</dynamics>", "below") +
+                    Quarter("D") + Quarter("E") + Quarter("F")});
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.element;
+        const MVScore& s = *imported.score;
+        const std::vector<const MVDynamics*> marks = Dynamics(Cell(s, 0));
+        const std::vector<const MVCellText*> texts = Texts(Cell(s, 0));
+        if (c.type >= 0) {
+            ASSERT_EQ(marks.size(), 1u) << c.element;
+            EXPECT_EQ(marks[0]->type, c.type) << c.element;
+            EXPECT_TRUE(texts.empty()) << c.element;
+            continue;
+        }
+        EXPECT_TRUE(marks.empty()) << c.element;
+        ASSERT_EQ(texts.size(), 1u) << c.element << " is lost";
+        EXPECT_STREQ(texts[0]->text.GetString(), c.text);
+        EXPECT_EQ(texts[0]->font.style, LFontAttributes::kBold | LFontAttributes::kItalic) << c.element;
+        EXPECT_EQ(texts[0]->binding.note, NoteAt(s, 0, 1)) << c.element;
+        EXPECT_FLOAT_EQ(texts[0]->binding.xOffset, -0.325f) << c.element << ": before its note, as a dynamic";
+        EXPECT_GT(texts[0]->binding.y, 1.0f) << c.element << ": below, as the file places it";
+    }
+}
+
+TEST_F(MVMusicXMLDirectionsTest, RestsKeepTheirFermatas)
+{
+    const mvtest::MusicXMLImport imported =
+        Import({Quarter("C") + "<note><rest/><duration>1</duration><type>quarter</type><notations>"
+                "<fermata type=\"upright\"/><articulations><staccato/></articulations></notations></note>" +
+                Quarter("E") + Quarter("F", 5, "<notations><fermata/></notations>")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    const MVNote* rest = NoteAt(s, 0, 1);
+    ASSERT_TRUE(rest && rest->IsRest());
+    EXPECT_NE(rest->GetArticulationMark(MVAccentFermata), nullptr);
+    EXPECT_EQ(rest->GetArticulationMark(MVAccentStaccato), nullptr) << "a staccato belongs to a note";
+    EXPECT_NE(NoteAt(s, 0, 3)->GetArticulationMark(MVAccentFermata), nullptr);
+    EXPECT_EQ(NoteAt(s, 0, 0)->GetArticulationMark(MVAccentFermata), nullptr);
+}
+
+// A dynamic or a text belongs to the stave the file gives it, also where no
+// note of that stave follows it in the part.
+TEST_F(MVMusicXMLDirectionsTest, DirectionsStayOnTheirStave)
+{
+    const std::string piano =
+        "<attributes><divisions>1</divisions><staves>2</staves><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line></clef>"
+        "</attributes>";
+    const std::string whole = "<duration>4</duration><type>whole</type>";
+    const std::string document = MusicXMLDocument(
+        MusicXMLPart({kAttributes + MusicXMLNote("C", 5, "whole", 4) +
+                      Direction("<dynamics><f/></dynamics>", "below") +
+                      Direction("<words>tutti</words>", "below")}) +
+            MusicXMLPart({piano + Direction("<dynamics><p/></dynamics>", "below", "<staff>2</staff>") +
+                              "<note><pitch><step>E</step><octave>4</octave></pitch>" + whole +
+                              "<staff>1</staff></note><backup><duration>4</duration></backup>"
+                              "<note><pitch><step>C</step><octave>3</octave></pitch>" +
+                              whole + "<staff>2</staff></note>"},
+                         "P2"),
+        "<score-part id=\"P1\"><part-name>Flute</part-name></score-part>"
+        "<score-part id=\"P2\"><part-name>Piano</part-name></score-part>");
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(document);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.staveCount, 3u);
+    const std::vector<const MVDynamics*> flute = Dynamics(Cell(s, 0, 0));
+    ASSERT_EQ(flute.size(), 1u) << "the f after the flute's last note stays on the flute";
+    EXPECT_EQ(flute[0]->type, MVDynamicsF);
+    EXPECT_EQ(flute[0]->binding.note, NoteAt(s, 0, 0, 0));
+    EXPECT_NE(TextOf(Cell(s, 0, 0), "tutti"), nullptr);
+    EXPECT_TRUE(Dynamics(Cell(s, 0, 1)).empty()) << "nothing of the flute reaches the piano";
+    EXPECT_EQ(TextOf(Cell(s, 0, 1), "tutti"), nullptr);
+    const std::vector<const MVDynamics*> left = Dynamics(Cell(s, 0, 2));
+    ASSERT_EQ(left.size(), 1u) << "the p of the second stave waits for its note";
+    EXPECT_EQ(left[0]->type, MVDynamicsP);
+    EXPECT_EQ(left[0]->binding.note, NoteAt(s, 0, 0, 2));
+}
+
+// Tempo words (words with a tempo beside them) and rehearsal marks stand
+// over the system's top stave, once, whichever part the file writes them in.
+TEST_F(MVMusicXMLDirectionsTest, TempoWordsAndRehearsalMarksHeadTheSystem)
+{
+    const std::string tempo = Direction("<words>Langsam</words>", "above", "<sound tempo=\"60\"/>");
+    const std::string metronome = "<direction placement=\"above\"><direction-type><words>Presto</words>"
+                                  "</direction-type><direction-type><metronome><beat-unit>quarter</beat-unit>"
+                                  "<per-minute>160</per-minute></metronome></direction-type></direction>";
+    const std::string document = MusicXMLDocument(
+        MusicXMLPart({kAttributes + Direction("<rehearsal>A</rehearsal>") + Quarter("C") + Quarter("D") +
+                          Quarter("E") + Quarter("F"),
+                      Quarter("C") + Quarter("D") + Quarter("E") + Quarter("F")}) +
+            MusicXMLPart({kAttributes + Direction("<rehearsal>A</rehearsal>") + tempo +
+                              Direction("<words>dolce</words>") + Quarter("C", 4) + Quarter("D", 4) +
+                              Quarter("E", 4) + Quarter("F", 4),
+                          Quarter("C", 4) + Quarter("D", 4) + metronome + Quarter("E", 4) + Quarter("F", 4)},
+                         "P2"),
+        "<score-part id=\"P1\"><part-name>Voice</part-name></score-part>"
+        "<score-part id=\"P2\"><part-name>Piano</part-name></score-part>");
+    const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(document);
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.staveCount, 2u);
+    const MVCellText* langsam = TextOf(Cell(s, 0, 0), "Langsam");
+    ASSERT_NE(langsam, nullptr) << "over the top stave";
+    EXPECT_EQ(langsam->binding.note, NoteAt(s, 0, 0, 0));
+    EXPECT_LT(langsam->binding.y, 0.0f);
+    EXPECT_EQ(TextOf(Cell(s, 0, 1), "Langsam"), nullptr);
+    const MVCellText* presto = TextOf(Cell(s, 1, 0), "Presto");
+    ASSERT_NE(presto, nullptr);
+    EXPECT_EQ(presto->binding.note, NoteAt(s, 1, 2, 0)) << "on the top stave's note of its time";
+    int rehearsals = 0;
+    for (const MVCellText* t : Texts(Cell(s, 0, 0)))
+        rehearsals += !std::strcmp(t->text.GetString(), "A");
+    EXPECT_EQ(rehearsals, 1) << "a rehearsal mark both parts write is set once";
+    EXPECT_EQ(TextOf(Cell(s, 0, 1), "A"), nullptr);
+    EXPECT_NE(TextOf(Cell(s, 0, 1), "dolce"), nullptr) << "other words stay on their stave";
+}
+
+// "cresc. - - -": the dashes run on from the end of their words to the note
+// before their stop, over the bar line.
+TEST_F(MVMusicXMLDirectionsTest, DashesRunFromTheirWordsToTheirStop)
+{
+    const std::string start = "<direction placement=\"below\"><direction-type><words>cresc.</words></direction-type>"
+                              "<direction-type><dashes type=\"start\" number=\"1\"/></direction-type></direction>";
+    const std::string stop = Direction("<dashes type=\"stop\" number=\"1\"/>", "below");
+    const mvtest::MusicXMLImport imported =
+        Import({Quarter("C") + start + Quarter("D") + Quarter("E") + Quarter("F"),
+                Quarter("C") + Quarter("D") + stop + Quarter("E") + Quarter("F"),
+                Direction("<dashes type=\"start\"/>") + Quarter("C") + Quarter("D") + Quarter("E") + Quarter("F")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const MVScore& s = *imported.score;
+    ASSERT_EQ(s.guitarLines.GetCount(), 2u) << "one stopped, one ended with its part";
+    const MVGuitarLine* line = nullptr;
+    for (const MVGuitarLine* l : s.guitarLines)
+        if (l->GetStart()->cell == &Cell(s, 0))
+            line = l;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->type, MVGuitarLineDashes);
+    EXPECT_EQ(line->GetEnd()->cell, &Cell(s, 1));
+    const MVCellText* cresc = TextOf(Cell(s, 0), "cresc.");
+    ASSERT_NE(cresc, nullptr);
+    EXPECT_EQ(cresc->binding.note, NoteAt(s, 0, 1));
+    const float wordEnd = cresc->GetBarPosition() +
+                          MVMeasureStringFloat(cresc->text, cresc->font, false, false).width / s.staveHeight;
+    EXPECT_GT(line->GetStart()->binding.x, wordEnd) << "after the word, not through it";
+    EXPECT_LT(line->GetStart()->binding.x, wordEnd + 0.5f);
+    EXPECT_GT(line->GetStart()->binding.y, cresc->binding.y) << "at the word's height";
+    EXPECT_LT(line->GetStart()->binding.y, cresc->binding.y + cresc->font.size / s.staveHeight + 0.25f);
+    EXPECT_GT(line->GetEnd()->binding.x, NoteAt(s, 1, 1)->GetBarPosition()) << "past the last note before the stop";
+    EXPECT_LT(line->GetEnd()->binding.x, NoteAt(s, 1, 2)->GetBarPosition()) << "short of the note after it";
 }
 
 TEST_F(MVMusicXMLDirectionsTest, WedgeRunsFromItsStartToItsStop)

@@ -8,6 +8,7 @@
 
 #include "app/model/MVScore.h"
 #include "app/layout/MVPathManager.h"
+#include "app/scene/MVCellMarkNodes.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/scene/MVTempoNodes.h"
 #include "app/model/MVTextMeasure.h"
@@ -517,6 +518,64 @@ TEST(MVTempoNodes, TempoToolNodeFitsTheTextIntoItsButton)
     blank.EvDraw(outlineOnly, LMatrix<float>());
     EXPECT_EQ(outlineOnly.With("DrawPath").size(), 1u);
     EXPECT_TRUE(outlineOnly.With("DrawText").empty());
+}
+
+LBoundingBox2T<float> PageBox(MVSceneNode& node)
+{
+    const LBoundingBox2T<float> b = node.GetBoundingRect();
+    return {node.GetPositionX() + b.left, node.GetPositionY() + b.top, node.GetPositionX() + b.right,
+            node.GetPositionY() + b.bottom};
+}
+
+bool BoxesMeet(const LBoundingBox2T<float>& a, const LBoundingBox2T<float>& b)
+{
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// A chord symbol with its chart put on the tempo mark's beat, reaching up
+// into it: the tempo mark rises over it, the chord stays where it was put.
+TEST(MVTempoNodes, MarkStandsOverTheChordOfItsBeat)
+{
+    mvtest::LoadGlyphs();
+    MVTempoNodesTestScene scene;
+    MVMetronomeNode* mark = scene.Mark();
+    ASSERT_NE(mark, nullptr);
+    const LBoundingBox2T<float> alone = PageBox(*mark);
+    MVChordInfo info;
+    std::strcpy(info.name, "C");
+    info.stringCount = 6;
+    for (uint32_t i = 0; i < 6; ++i)
+        info.frets[i] = static_cast<uint8_t>(i % 3);
+    info.display = MVChordInfo::kDisplayName | MVChordInfo::kDisplayChart;
+    MVChord* chord = scene.score->CreateChord(info);
+    ASSERT_NE(chord, nullptr);
+    MVCell* cell = scene.bar->GetCell(0);
+    MVSceneNode* cellNode = NodeOf(cell->link, &scene.root);
+    ASSERT_NE(cellNode, nullptr);
+    MVChordNode probe(chord);
+    probe.UpdateBounds();
+    const LBoundingBox2T<float> own = probe.GetBoundingRect();
+    const float u = scene.score->staveHeight;
+    const MVBar& bar = *scene.bar;
+    const float body = cellNode->GetPositionX() + (bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.repeatMargin) * u;
+    // The chart's top at the middle of the tempo mark, its left under it.
+    chord->binding.x = std::fmax(0.0f, (alone.left - body - own.left) / u);
+    chord->binding.y = (0.5f * (alone.top + alone.bottom) - cellNode->GetPositionY() - own.top) / u;
+    scene.score->MoveChord(chord, cell, 0);
+    ASSERT_EQ(chord->cell, cell);
+    const float chordY = chord->binding.y;
+    scene.bar->MarkChanged();
+    scene.score->CommitChange();
+    scene.Update();
+    MVSceneNode* chordNode = NodeOf(chord->link, &scene.root);
+    ASSERT_NE(chordNode, nullptr);
+    const LBoundingBox2T<float> chordBox = PageBox(*chordNode);
+    ASSERT_TRUE(BoxesMeet(chordBox, alone)) << "the case: the chart reaches into the mark where it stood";
+    const LBoundingBox2T<float> lifted = PageBox(*scene.Mark());
+    EXPECT_FALSE(BoxesMeet(chordBox, lifted));
+    EXPECT_LT(lifted.bottom, chordBox.top);
+    EXPECT_NEAR(lifted.left, alone.left, kTol) << "straight up";
+    EXPECT_FLOAT_EQ(chord->binding.y, chordY);
 }
 
 TEST(MVTempoNodes, MarkFlagOffClearsTheNode)
