@@ -154,6 +154,9 @@ float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVOctaveMarkType>&)
 
 float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVHairpinType>&) { return 0; }
 
+// Dashes start after their words, which clear the notes themselves.
+float MVMusicXMLRangeFamilySign(const MVMusicXMLRangeMark<MVGuitarLineType>&) { return 0; }
+
 // The vertical change of a family after the clearance rule, and the y
 // that the stave room is measured at.
 float MVMusicXMLRangeFamilyY(const MVMusicXMLRangeMark<MVPedalLineType>& record, float y, float& room)

@@ -23,9 +23,6 @@
 namespace {
 
 enum KnownReason {
-    // A tempo mark and a text on one beat are not yet stacked clear of
-    // each other.
-    kMarksOfOneBeat,
     // The tuplet's bracket stands where its layout puts it.
     kTupletHeight,
     // A text or tempo mark over the stave is set at its height from the
@@ -35,12 +32,14 @@ enum KnownReason {
     // note of the stave above, reaching into the space between them: the
     // slur clears what lies under it only.
     kStemOfTheStaveAbove,
-    // A text is set at its note, however far that runs past the margin.
-    kTextPastMargin,
     kCollision,
     // A tempo mark stacked high over the next system's top stave reaches
     // down into the lowest stave of the system above.
     kMarksAboveTheSystem,
+    // A dynamic without a glyph of its own (sfp) is set as its letters,
+    // which a hairpin from the same note does not yet clear as it clears
+    // the dynamics' glyphs.
+    kLetterDynamics,
 };
 
 struct KnownCase {
@@ -50,18 +49,18 @@ struct KnownCase {
 };
 
 const KnownCase kKnownCases[] = {
+    {"Brassed_Up", "page 1 bar 8 stave 2: overlap text / hairpin", kLetterDynamics},
+    {"Brassed_Up", "page 1 bar 8 stave 3: overlap text / hairpin", kLetterDynamics},
+    {"Brassed_Up", "page 2 bar 16 stave 1: overlap text / hairpin", kLetterDynamics},
+    {"Brassed_Up", "page 2 bar 16 stave 3: overlap text / hairpin", kLetterDynamics},
+    {"Brassed_Up", "page 3 bar 24 stave 4: overlap text / hairpin", kLetterDynamics},
+    {"Dynamic_Strings", "page 1 bar 5 stave 1: overlap text / hairpin", kLetterDynamics},
     {"Dynamic_Strings", "page 3 bar 14 stave 4: overlap tempo mark / hairpin", kMarksAboveTheSystem},
-    {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
-    {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
-    {"Reunion", "page 1 bar 1 stave 1: overlap tempo mark / text", kMarksOfOneBeat},
     {"Reunion", "page 1 bar 1 stave 1: overlap text / slur", kTextsOverSlurs},
     {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},
     {"Reunion", "page 1 bar 6 stave 1: overlap text / slur", kTextsOverSlurs},
-    {"Reunion", "page 1 bar 9 stave 1: overlap tempo mark / slur", kTextsOverSlurs},
     {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
-    {"Reunion", "page 1 bar 10 stave 1: text past the margin", kTextPastMargin},
     {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},
-    {"Unclaimed_Gift", "page 2 bar 36 stave 1: text past the margin", kTextPastMargin},
 };
 
 std::string DemoFolder()

@@ -35,8 +35,6 @@ enum KnownReason {
     // One bar holds more notes than a system has room for: a bar is never
     // split, so it runs past the right margin.
     kOverfullBar,
-    // A text is set at its note, however far that runs past the margin.
-    kTextPastMargin,
     // The last bar spilled into a system of its own: where systems break
     // is the system fit's, not the marks'.
     kLoneLastBar,
@@ -113,10 +111,6 @@ const KnownCase kKnownCases[] = {
     {"72c-TransposingInstruments-Change", "page 1 bar 3: wide bar", kLastSystem},
     {"00b-Basics-Intervals", "page 1 bar 1 stave 1: notes past the margin", kOverfullBar},
     {"01b-Pitches-Intervals", "page 2 bar 41: one-bar system", kLoneLastBar},
-    {"02b-Articulations-Texts-PJB", "page 1 bar 2 stave 1: text past the margin", kTextPastMargin},
-    {"02b-Articulations-Texts-PJB", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
-    {"32b-Articulations-Texts", "page 1 bar 2 stave 1: text past the margin", kTextPastMargin},
-    {"32b-Articulations-Texts", "page 1 bar 3 stave 1: text past the margin", kTextPastMargin},
 };
 
 // The suite beside the source tree, or beside the folder of worktrees it
