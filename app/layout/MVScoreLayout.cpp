@@ -635,7 +635,7 @@ uint64_t MVScoreLayoutSystemSignature(const MVSystem& system, uint64_t place, bo
     return h | 1;
 }
 
-uint64_t MVScoreLayoutSystemStaves(const MVScore& score, const MVSystem& system)
+uint64_t MVScoreLayoutSystemStaves(uint64_t staveSignature, const MVSystem& system)
 {
     uint64_t h = MVLayoutMix(kMVLayoutSignatureStart, system.perStaveCount);
     if (system.IsValid())
@@ -644,7 +644,7 @@ uint64_t MVScoreLayoutSystemStaves(const MVScore& score, const MVSystem& system)
             h = MVLayoutMix(h, system.hidden[j] ? 1 : 0);
         }
     h = MVLayoutMixFloat(h, system.GetTopStaveSpacing());
-    return MVLayoutMix(h, MVScoreLayoutStaveSignature(score));
+    return MVLayoutMix(h, staveSignature);
 }
 
 uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
@@ -667,12 +667,19 @@ uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
 struct MVScoreLayoutStavesMemo {
     const MVSystem* system = nullptr;
     uint64_t value = 0;
+    // The score's staves, the same for every system of a pass.
+    bool staved = false;
+    uint64_t staves = 0;
 
     uint64_t Get(const MVScore& score, const MVSystem& s)
     {
         if (system != &s) {
+            if (!staved) {
+                staves = MVScoreLayoutStaveSignature(score);
+                staved = true;
+            }
             system = &s;
-            value = MVScoreLayoutSystemStaves(score, s);
+            value = MVScoreLayoutSystemStaves(staves, s);
         }
         return value;
     }
@@ -782,7 +789,10 @@ void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged, MVScore
     // A bar that only moved keeps its nodes: the scene update carries them
     // to the new place, and into the new system's node.
     const bool moved = MVScoreLayoutMovedOnly(bar.layoutView, view);
-    const bool within = moved && view.system == bar.layoutView.system;
+    // Into another system as well: the bar's own nodes are carried over to
+    // its node, and the marks hung on the systems' nodes are marked by
+    // their own passes, as their systems changed.
+    const bool within = moved;
     if (!moved)
         bar.MarkChanged();
     else if (view.showMeasureNumber && view.measureNumber != bar.layoutView.measureNumber)

@@ -1,6 +1,7 @@
 // The scene update of a bar: its own node and the nodes drawn once per bar.
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 #include "app/model/MVScore.h"
@@ -59,6 +60,32 @@ float MVBarSceneTempoLift(const MVBar& bar, const MVScore& score, const LPointTe
     return lift;
 }
 
+// Repaints the area a node and everything below it covered when their
+// bounds were last cached: a container that moves as a whole is repainted
+// without asking each node below for its rectangle. A node never bounded
+// yet asks as usual.
+void MVBarSceneRepaintHeld(MVSceneNode& node)
+{
+    const LBoundingBox2T<float>& held = node.GetHierarchyBounds();
+    LSceneViewRef* view = held.IsEmpty() ? nullptr : node.GetView();
+    if (!view) {
+        node.Update();
+        return;
+    }
+    node.MarkBoundsChanged();
+    const LMatrix<float> transform = view->GetTransform();
+    const float x = node.GetPositionX(), y = node.GetPositionY();
+    const LPointTemplate<float> a = transform.TransformPoint(held.left + x, held.top + y);
+    const LPointTemplate<float> b = transform.TransformPoint(held.right + x, held.bottom + y);
+    // Far outside any screen a box is held to what an int carries.
+    auto pixel = [](double v) {
+        constexpr double limit = 1 << 30;
+        return !(v > -limit) ? -int(limit) : !(v < limit) ? int(limit) : int(v);
+    };
+    view->Update(LBoundingBox2T<int>{pixel(std::floor(std::fmin(a.x, b.x))), pixel(std::floor(std::fmin(a.y, b.y))),
+                                     pixel(std::ceil(std::fmax(a.x, b.x))), pixel(std::ceil(std::fmax(a.y, b.y)))});
+}
+
 } // namespace
 
 void MVBar::UpdateScene(MVSceneNode* root)
@@ -80,7 +107,7 @@ void MVBar::UpdateScene(MVSceneNode* root)
     // Where its nodes stood is repainted once they move.
     const bool carried = own->GetContainer() != systemNode;
     if (carried)
-        barNode->Update();
+        MVBarSceneRepaintHeld(*barNode);
     // A bar that moved to another system brings its nodes along.
     MVSceneCarry(own, systemNode);
     const float targetX = offset.x + system->ComputeLeft() + systemX * u;
@@ -89,15 +116,17 @@ void MVBar::UpdateScene(MVSceneNode* root)
         barNode->SetPositionAbsolute(targetX, targetY);
         own->SetDirty(false);
     } else if (barNode->GetPositionX() != targetX || barNode->GetPositionY() != targetY) {
-        // Moved, nothing in it changed: its nodes are moved, not rebuilt.
-        // The ones marked since are placed again exactly by their refresh.
+        // Moved, nothing in it changed: its nodes are moved, not rebuilt,
+        // and not visited either: they are read through the bar's node
+        // until something in it changes. The ones marked since are placed
+        // again exactly by their refresh.
         const float dx = targetX - barNode->GetPositionX();
         const float dy = targetY - barNode->GetPositionY();
         if (!carried)
-            barNode->Update();
-        barNode->TranslateSubtree(dx, dy);
+            MVBarSceneRepaintHeld(*barNode);
+        barNode->TranslateSubtreeLater(dx, dy);
         barNode->SetPositionAbsolute(targetX, targetY);
-        barNode->Update();
+        MVBarSceneRepaintHeld(*barNode);
         for (unsigned k : {kLinkEndBarLine, kLinkStartRepeat, kLinkLayoutControl, kLinkRepeatMark}) {
             MVNodeLink::Item* item = links[k].Find(root);
             if (!item || item->IsDirty())

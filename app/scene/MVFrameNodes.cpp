@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreQueries.h"
@@ -68,7 +69,41 @@ struct MVFrameNodesNumberSizes {
     };
     LFontAttributes font;
     LVector<Entry> entries;
+    // Whether the ten digits measure alike in the font (0 not asked yet,
+    // 1 alike, -1 not): a number then measures as that many zeros, and an
+    // insert early in a long score measures no new number at all.
+    int evenDigits = 0;
+    Entry byLength[16];
 };
+
+// The size of the number's text, from the sizes of its length when the
+// digits measure alike.
+MVStringSize MVFrameNodesMeasureNumber(MVFrameNodesNumberSizes& sizes, const char* text)
+{
+    const LFontAttributes& font = sizes.font;
+    if (sizes.evenDigits == 0) {
+        const MVStringSize zero = MVMeasureStringFloat("0", font, true, true);
+        sizes.evenDigits = 1;
+        for (char digit = '1'; digit <= '9' && sizes.evenDigits == 1; ++digit) {
+            const char one[2] = {digit, 0};
+            const MVStringSize size = MVMeasureStringFloat(one, font, true, true);
+            if (size.width != zero.width || size.height != zero.height)
+                sizes.evenDigits = -1;
+        }
+    }
+    const size_t length = std::strlen(text);
+    if (sizes.evenDigits != 1 || length >= sizeof sizes.byLength / sizeof sizes.byLength[0] ||
+        std::strspn(text, "0123456789") != length)
+        return MVMeasureStringFloat(text, font, true, true);
+    MVFrameNodesNumberSizes::Entry& entry = sizes.byLength[length];
+    if (!entry.known) {
+        char zeros[16] = {};
+        std::memset(zeros, '0', length);
+        entry.size = MVMeasureStringFloat(zeros, font, true, true);
+        entry.known = true;
+    }
+    return entry.size;
+}
 
 MVStringSize MVFrameNodesNumberSize(int number, const char* text, const LFontAttributes& font)
 {
@@ -78,6 +113,9 @@ MVStringSize MVFrameNodesNumberSize(int number, const char* text, const LFontAtt
     if (sizes.font != font) {
         sizes.font = font;
         sizes.entries.SetCount(0);
+        sizes.evenDigits = 0;
+        for (MVFrameNodesNumberSizes::Entry& entry : sizes.byLength)
+            entry = MVFrameNodesNumberSizes::Entry{};
     }
     const uint64_t at = static_cast<uint64_t>(number);
     const uint64_t had = sizes.entries.GetCount();
@@ -91,7 +129,7 @@ MVStringSize MVFrameNodesNumberSize(int number, const char* text, const LFontAtt
     }
     MVFrameNodesNumberSizes::Entry& entry = sizes.entries[at];
     if (!entry.known) {
-        entry.size = MVMeasureStringFloat(text, font, true, true);
+        entry.size = MVFrameNodesMeasureNumber(sizes, text);
         entry.known = true;
     }
     return entry.size;

@@ -1,6 +1,7 @@
 #include "app/scene/MVSceneNode.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "app/model/MVNodeLink.h"
 #include "app/scene/MVPickable.h"
@@ -47,6 +48,11 @@ LBoundingBox2T<float> MVTransformCorners(const LMatrix<float>& matrix, const LBo
     return {std::fmin(a.x, b.x), std::fmin(a.y, b.y), std::fmax(a.x, b.x), std::fmax(a.y, b.y)};
 }
 
+bool MVSceneNode::IsPlainContainer() const
+{
+    return typeid(*this) == typeid(MVSceneNode);
+}
+
 MVSceneNode::~MVSceneNode()
 {
     // A node deleted by its tree (its parent or root going) takes its
@@ -83,9 +89,12 @@ void MVSceneNode::Draw(MVPainter& painter, const LMatrix<float>& matrix, const L
 {
     if (m_hierarchyBounds.IsEmpty() || !MVSceneNodeBoxesMeet(MVTransformCorners(matrix, m_hierarchyBounds), clip))
         return;
-    const LBoundingBox2T<float> own = GetBoundingRect();
-    if (!own.IsEmpty() && MVSceneNodeBoxesMeet(MVTransformCorners(matrix, own), clip))
-        EvDraw(painter, matrix);
+    // A plain container draws nothing of its own.
+    if (!IsPlainContainer()) {
+        const LBoundingBox2T<float> own = GetBoundingRect();
+        if (!own.IsEmpty() && MVSceneNodeBoxesMeet(MVTransformCorners(matrix, own), clip))
+            EvDraw(painter, matrix);
+    }
     for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling())
         if (MVSceneNode* node = MVSceneNode::From(child))
             node->Draw(painter, GetChildMatrix(*node, matrix), clip);
@@ -96,8 +105,9 @@ bool MVSceneNode::GetChildContribution(const MVSceneNode& node, LBoundingBox2T<f
     r = node.m_hierarchyBounds;
     if (r.IsEmpty())
         return false;
-    const float dx = node.GetPositionX() - GetPositionX();
-    const float dy = node.GetPositionY() - GetPositionY();
+    const LPointTemplate<float> d = GetChildOffset(node);
+    const float dx = d.x;
+    const float dy = d.y;
     r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
     return true;
 }
@@ -112,7 +122,10 @@ void MVSceneNode::UpdateHierarchyBounds()
             top->UpdateTopBounds();
             return;
         }
-    m_hierarchyBounds = GetBoundingRect();
+    // A plain container's own rectangle is made of its children's, which
+    // their cached bounds cover: it is not asked for, as that would walk
+    // everything below it.
+    m_hierarchyBounds = IsPlainContainer() ? LBoundingBox2T<float>{} : GetBoundingRect();
     for (LSceneNode* child = GetFirstChild(); child; child = child->GetNextSibling()) {
         MVSceneNode* node = MVSceneNode::From(child);
         if (!node)

@@ -59,6 +59,9 @@ private:
     friend class MVNodeLink::Item;
     friend class MVRootSceneNode;
 
+    // A node of this class itself: it only holds others (a bar's or a
+    // note's container) and draws nothing.
+    bool IsPlainContainer() const;
     // The child's cached bounds in this node's coordinates; false when they
     // are empty and add nothing.
     bool GetChildContribution(const MVSceneNode& node, LBoundingBox2T<float>& r) const;

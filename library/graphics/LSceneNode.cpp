@@ -1,6 +1,8 @@
 #include "library/graphics/LSceneNode.h"
 
 #include <atomic>
+#include <cstdint>
+#include <new>
 
 #include "library/core/LVector.h"
 
@@ -79,12 +81,110 @@ LSceneViewRef* LSceneNodeLookUpView(const LSceneNode* node)
     return view;
 }
 
+// The distances kept for the nodes below a node, per thread as its trees
+// are: an open table keyed by the node. Made when the first is kept and
+// freed with the last, so that no thread leaves one behind.
+class LSceneNodeShifts {
+public:
+    ~LSceneNodeShifts() { delete[] m_slots; }
+    // Null when absent.
+    LPointTemplate<float>* Find(const LSceneNode* node) const
+    {
+        if (!m_slots)
+            return nullptr;
+        for (uint64_t i = Home(node);; i = (i + 1) & m_mask) {
+            if (m_slots[i].node == node)
+                return &m_slots[i].d;
+            if (!m_slots[i].node)
+                return nullptr;
+        }
+    }
+    // False without memory.
+    bool Insert(const LSceneNode* node, LPointTemplate<float> d)
+    {
+        if ((m_count + 1) * 2 > m_mask + 1 && !Grow())
+            return false;
+        uint64_t i = Home(node);
+        while (m_slots[i].node)
+            i = (i + 1) & m_mask;
+        m_slots[i] = {node, d};
+        ++m_count;
+        return true;
+    }
+    void Erase(const LSceneNode* node)
+    {
+        if (!m_slots)
+            return;
+        uint64_t i = Home(node);
+        while (m_slots[i].node != node) {
+            if (!m_slots[i].node)
+                return;
+            i = (i + 1) & m_mask;
+        }
+        // Later slots of the run move back into the gap they may fill.
+        for (uint64_t j = (i + 1) & m_mask; m_slots[j].node; j = (j + 1) & m_mask) {
+            const uint64_t home = Home(m_slots[j].node);
+            if (((j - home) & m_mask) >= ((j - i) & m_mask)) {
+                m_slots[i] = m_slots[j];
+                i = j;
+            }
+        }
+        m_slots[i] = {};
+        --m_count;
+    }
+
+private:
+    struct Slot {
+        const LSceneNode* node = nullptr;
+        LPointTemplate<float> d{0, 0};
+    };
+    uint64_t Home(const LSceneNode* node) const
+    {
+        return ((reinterpret_cast<uintptr_t>(node) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & m_mask;
+    }
+    bool Grow()
+    {
+        const uint64_t size = m_slots ? (m_mask + 1) * 2 : 64;
+        Slot* slots = new (std::nothrow) Slot[size];
+        if (!slots)
+            return false;
+        Slot* old = m_slots;
+        const uint64_t oldSize = old ? m_mask + 1 : 0;
+        m_slots = slots;
+        m_mask = size - 1;
+        m_count = 0;
+        for (uint64_t i = 0; i < oldSize; ++i)
+            if (old[i].node)
+                Insert(old[i].node, old[i].d);
+        delete[] old;
+        return true;
+    }
+
+    Slot* m_slots = nullptr;
+    uint64_t m_mask = 0;
+    uint64_t m_count = 0;
+};
+
+LSceneNodeShifts*& LSceneNodeLaterShifts()
+{
+    static thread_local LSceneNodeShifts* table = nullptr;
+    return table;
+}
+
 } // namespace
 
 LSceneNode::~LSceneNode()
 {
     if (m_hasOwnView)
         LSceneNodeDropView(this);
+    if (m_movedLater) {
+        LSceneNodeShifts*& table = LSceneNodeLaterShifts();
+        table->Erase(this);
+        if (--s_laterCount == 0) {
+            delete table;
+            table = nullptr;
+        }
+    }
     while (LSceneNode* child = m_firstChild) {
         m_firstChild = child->m_next;
         child->m_next = nullptr;
@@ -93,10 +193,29 @@ LSceneNode::~LSceneNode()
     }
 }
 
+LPointTemplate<float> LSceneNode::GetOwnLaterShift() const
+{
+    if (!m_movedLater)
+        return {0, 0};
+    const LSceneNodeShifts* table = LSceneNodeLaterShifts();
+    const LPointTemplate<float>* found = table ? table->Find(this) : nullptr;
+    return found ? *found : LPointTemplate<float>{0, 0};
+}
+
+LPointTemplate<float> LSceneNode::GetLaterShift() const
+{
+    LPointTemplate<float> sum{0, 0};
+    for (const LSceneNode* p = m_parent; p; p = p->m_parent)
+        if (p->m_movedLater)
+            sum = sum + p->GetOwnLaterShift();
+    return sum;
+}
+
 LMatrix<float> LSceneNode::GetChildMatrix(const LSceneNode& child, const LMatrix<float>& matrix) const
 {
-    const float dx = child.m_x - m_x;
-    const float dy = child.m_y - m_y;
+    const LPointTemplate<float> d = GetChildOffset(child);
+    const float dx = d.x;
+    const float dy = d.y;
     LMatrix<float> result = matrix;
     // Only the point-carrying components move.
     result.m[12] = dx * matrix.m[0] + dy * matrix.m[4] + matrix.m[12];
@@ -114,7 +233,7 @@ LSceneNode* LSceneNode::HitTest(float x, float y)
 {
     LSceneNode* result = nullptr;
     for (LSceneNode* child = m_firstChild; child; child = child->m_next)
-        if (LSceneNode* hit = child->HitTest(x - (child->m_x - m_x), y - (child->m_y - m_y)))
+        if (LSceneNode* hit = child->HitTest(x - GetChildOffset(*child).x, y - GetChildOffset(*child).y))
             result = hit;
     return result;
 }
@@ -127,8 +246,9 @@ LBoundingBox2T<float> LSceneNode::GetBoundingRect()
         if (r.IsEmpty())
             continue;
         // Into this node's coordinates, as every rectangle a node returns is.
-        const float dx = child->m_x - m_x;
-        const float dy = child->m_y - m_y;
+        const LPointTemplate<float> d = GetChildOffset(*child);
+        const float dx = d.x;
+        const float dy = d.y;
         r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
         if (result.IsEmpty()) {
             result = r;
@@ -190,6 +310,13 @@ void LSceneNode::SetOwnView(LSceneViewRef* view)
 
 void LSceneNode::SetPositionAbsolute(float x, float y)
 {
+    // Stored less the distances kept above, which the reads add back; one
+    // kept here is for the nodes below and stays.
+    if (s_laterCount != 0 && m_parent) {
+        const LPointTemplate<float> d = GetLaterShift();
+        x -= d.x;
+        y -= d.y;
+    }
     if (m_x == x && m_y == y)
         return;
     m_x = x;
@@ -201,7 +328,7 @@ void LSceneNode::SetChildLocalPosition(LSceneNode* child, float x, float y)
 {
     if (!child)
         return;
-    child->SetPositionAbsolute(m_x + x, m_y + y);
+    child->SetPositionAbsolute(GetPositionX() + x, GetPositionY() + y);
 }
 
 void LSceneNode::SetView(LSceneViewRef* view)
@@ -236,6 +363,8 @@ void LSceneNode::AddNodeTop(LSceneNode* node)
 {
     if (!CanAdopt(node))
         return;
+    // The nodes below the one adopted keep the positions they have.
+    SettleTranslations();
     node->m_next = nullptr;
     if (!m_firstChild) {
         m_firstChild = node;
@@ -252,6 +381,7 @@ void LSceneNode::AddNodeBottom(LSceneNode* node)
 {
     if (!CanAdopt(node))
         return;
+    SettleTranslations();
     node->m_next = m_firstChild;
     m_firstChild = node;
     AdoptTail(node);
@@ -264,6 +394,8 @@ bool LSceneNode::Unlink(LSceneNode* node)
         link = &(*link)->m_next;
     if (!*link)
         return false;
+    // The subtree leaves with the positions it has.
+    SettleTranslations();
     // The subtree keeps the view it was shown in.
     LSceneViewRef* view = node->m_hasOwnView ? nullptr : GetView();
     *link = node->m_next;
@@ -303,6 +435,9 @@ void LSceneNode::MoveNodeBottom(LSceneNode* node)
         if (p == node)
             return;
     LSceneNode* from = node->m_parent;
+    // Where it stands is read without the distances kept above it.
+    from->SettleTranslations();
+    SettleTranslations();
     LSceneNode** link = &from->m_firstChild;
     while (*link && *link != node)
         link = &(*link)->m_next;
@@ -321,6 +456,68 @@ void LSceneNode::TranslateSubtree(float dx, float dy)
     m_x += dx;
     m_y += dy;
     MarkBoundsChanged();
+    ShiftBelow(dx, dy);
+}
+
+void LSceneNode::TranslateSubtreeLater(float dx, float dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
+    m_x += dx;
+    m_y += dy;
+    MarkBoundsChanged();
+    if (!m_firstChild)
+        return;
+    LSceneNodeShifts*& table = LSceneNodeLaterShifts();
+    if (!m_movedLater) {
+        if (!table)
+            table = new (std::nothrow) LSceneNodeShifts;
+        if (!table || !table->Insert(this, LPointTemplate<float>{dx, dy})) {
+            // Without memory the nodes below are moved now.
+            if (table && s_laterCount == 0) {
+                delete table;
+                table = nullptr;
+            }
+            ShiftBelow(dx, dy);
+            return;
+        }
+        m_movedLater = true;
+        ++s_laterCount;
+        return;
+    }
+    if (LPointTemplate<float>* kept = table->Find(this))
+        *kept = *kept + LPointTemplate<float>{dx, dy};
+}
+
+void LSceneNode::SettleOwnTranslation()
+{
+    if (!m_movedLater)
+        return;
+    const LPointTemplate<float> d = GetOwnLaterShift();
+    LSceneNodeShifts*& table = LSceneNodeLaterShifts();
+    table->Erase(this);
+    m_movedLater = false;
+    if (--s_laterCount == 0) {
+        delete table;
+        table = nullptr;
+    }
+    // The positions read do not change: no bounds are marked.
+    ShiftBelow(d.x, d.y);
+}
+
+void LSceneNode::SettleTranslations()
+{
+    if (s_laterCount == 0)
+        return;
+    for (LSceneNode* p = this; p; p = p->m_parent)
+        if (p->m_movedLater)
+            p->SettleOwnTranslation();
+}
+
+void LSceneNode::ShiftBelow(float dx, float dy)
+{
+    if (dx == 0 && dy == 0)
+        return;
     // The walk waits on each node's memory, one node after another: the
     // children's subtrees are walked side by side, a node of each in turn,
     // so that their fetches overlap. Each lane goes depth first without a

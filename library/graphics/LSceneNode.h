@@ -71,6 +71,14 @@ public:
     // only the node's own bounds count as changed, the cached bounds of the
     // nodes below stay, being relative. Asks for no repaint.
     void TranslateSubtree(float dx, float dy);
+    // The same without visiting the nodes below: the distance is kept with
+    // this node and the positions below are read through it, until a
+    // change of the tree here writes it into them. A long score moves the
+    // systems after an inserted bar so, each at the cost of one node.
+    void TranslateSubtreeLater(float dx, float dy);
+    // Writes the distances kept with this node and its ancestors into the
+    // nodes below them. The positions read stay the same.
+    void SettleTranslations();
     // Removes and deletes a direct child; anything else is left alone.
     void DeleteNode(LSceneNode* node);
     // Removes a direct child and hands it back; null when it is not one.
@@ -80,8 +88,8 @@ public:
     // The node whose child list holds this one; null for a root.
     LSceneNode* GetParent() const { return m_parent; }
     LSceneNode* GetFirstChild() const { return m_firstChild; }
-    float GetPositionX() const { return m_x; }
-    float GetPositionY() const { return m_y; }
+    float GetPositionX() const { return s_laterCount == 0 ? m_x : m_x + GetLaterShift().x; }
+    float GetPositionY() const { return s_laterCount == 0 ? m_y : m_y + GetLaterShift().y; }
     // Found through the ancestors: a tree of millions of nodes keeps its
     // view once, at the node it was set on.
     LSceneViewRef* GetView() const;
@@ -100,6 +108,14 @@ public:
 protected:
     // The matrix for a child: this node's matrix moved by the child's offset.
     LMatrix<float> GetChildMatrix(const LSceneNode& child, const LMatrix<float>& matrix) const;
+    // A direct child's position minus this node's.
+    LPointTemplate<float> GetChildOffset(const LSceneNode& child) const
+    {
+        if (!m_movedLater)
+            return {child.m_x - m_x, child.m_y - m_y};
+        const LPointTemplate<float> d = GetOwnLaterShift();
+        return {child.m_x + d.x - m_x, child.m_y + d.y - m_y};
+    }
     // Called once the cached bounds are recomputed.
     void SetKindTag(uint8_t tag) { m_kindTag = tag; }
     void ClearBoundsChanged()
@@ -120,6 +136,18 @@ private:
     // Drops the views set inside the subtree, so that it inherits.
     void ForgetOwnViews();
     void SetOwnView(LSceneViewRef* view);
+    // The distance kept with this node for the nodes below it; the sum of
+    // those kept with the ancestors.
+    LPointTemplate<float> GetOwnLaterShift() const;
+    LPointTemplate<float> GetLaterShift() const;
+    // Writes the distance kept here into the nodes below.
+    void SettleOwnTranslation();
+    // Adds the distance to the stored positions of every node below.
+    void ShiftBelow(float dx, float dy);
+
+    // Nodes of this thread holding a distance for the nodes below them:
+    // while there are none, a position is read as stored.
+    static inline thread_local uint32_t s_laterCount = 0;
 
     LSceneNode* m_next = nullptr;
     LSceneNode* m_firstChild = nullptr;
@@ -130,6 +158,8 @@ private:
     bool m_childBoundsChanged = false;
     uint8_t m_kindTag = 0;
     // The view of this subtree is recorded for this node (and may be null).
-    bool m_hasOwnView = false;
+    bool m_hasOwnView : 1 = false;
+    // A distance is kept for the nodes below (TranslateSubtreeLater).
+    bool m_movedLater : 1 = false;
     uint32_t m_familyWord = 0;
 };

@@ -57,7 +57,12 @@ public:
                 Invalidate({x + h.left, y + h.top, x + h.right, y + h.bottom});
         }
     }
-    void Update(const LBoundingBox2T<int>&) override {}
+    // The transform is the identity: a device rectangle is one in the scene.
+    void Update(const LBoundingBox2T<int>& box) override
+    {
+        Invalidate({static_cast<float>(box.left), static_cast<float>(box.top), static_cast<float>(box.right),
+                    static_cast<float>(box.bottom)});
+    }
     LMatrix<float> GetTransform() const override { return {}; }
 
     // A scene rectangle (millimetres) to repaint.

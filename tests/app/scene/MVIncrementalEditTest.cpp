@@ -38,6 +38,7 @@
 #include "app/model/MVRangeMark.h"
 #include "app/model/MVScore.h"
 #include "app/model/MVScoreIterator.h"
+#include "app/scene/MVPickable.h"
 #include "app/scene/MVSceneNode.h"
 #include "app/tools/MVCellPropertyOperations.h"
 #include "app/tools/MVLyricOperations.h"
@@ -233,6 +234,39 @@ std::string MVIncrementalSceneDifference(const MVIncrementalSceneItem& a, const 
 std::string MVIncrementalSceneDifference(LSceneNode& edited, LSceneNode& fresh)
 {
     return MVIncrementalSceneDifference(MVIncrementalSceneRead(edited), MVIncrementalSceneRead(fresh));
+}
+
+// Whether a click finds something at points across every bar of every
+// system, on each stave's lines and spaces (of two objects drawn over each
+// other either may be on top, as the tree's order may differ). Empty when
+// both trees answer alike everywhere.
+std::string MVIncrementalHitDifference(const MVScore& score, MVRootSceneNode& edited, MVRootSceneNode& fresh)
+{
+    const LMatrix<float> identity;
+    const float u = score.staveHeight;
+    for (uint32_t b = 0; b < score.barCount; ++b) {
+        const MVBar& bar = *score.bars[b];
+        if (!bar.system || !bar.system->page)
+            continue;
+        const LPointTemplate<float> origin = score.ComputePagePosition(bar.system->page->index);
+        const float width = bar.clefWidth + bar.keyWidth + bar.timeWidth + bar.bodyWidth + bar.extraWidth;
+        for (uint32_t s = 0; s < bar.cellCount; ++s)
+            for (float fx = 0.05f; fx < 1; fx += 0.1f)
+                for (float fy = -0.5f; fy <= 1.5f; fy += 0.125f) {
+                    const float x = origin.x + bar.pageX + fx * width * u;
+                    const float y = origin.y + bar.cells[s]->pageY + fy * u;
+                    MVPickable* a = edited.IntersectPoint(x, y, identity);
+                    MVPickable* f = fresh.IntersectPoint(x, y, identity);
+                    const std::string ta = a ? typeid(*a).name() : "none";
+                    const std::string tf = f ? typeid(*f).name() : "none";
+                    if (!a != !f)
+                        return "bar " + std::to_string(b) + " stave " + std::to_string(s) + " at (" +
+                               MVIncrementalNumber(x) + ", " + MVIncrementalNumber(y) + "): edited " + ta + " of bar " +
+                               std::to_string(a ? a->GetBarIndex() : -2) + ", fresh " + tf + " of bar " +
+                               std::to_string(f ? f->GetBarIndex() : -2);
+                }
+    }
+    return "";
 }
 
 // Edit kinds 0-13 change notes, bars, parts and connections; 14-18 lyrics;
@@ -951,12 +985,19 @@ public:
         fresh.UpdateHierarchyBounds();
         ASSERT_EQ(MVIncrementalSceneDifference(m_root, fresh), "");
         MVIncrementalComparePages(*m_edited, *m_view, fresh, freshView);
+        if (m_hits)
+            EXPECT_EQ(MVIncrementalHitDifference(*m_edited, m_root, fresh), "");
     }
+    // Clicks across every bar are compared too.
+    void CompareHits() { m_hits = true; }
+    MVScore& Edited() { return *m_edited; }
+    MVRootSceneNode& Root() { return m_root; }
 
 private:
     std::unique_ptr<MVScore> m_edited, m_reference;
     MVRootSceneNode m_root;
     std::unique_ptr<mvtest::PageRedrawView> m_view;
+    bool m_hits = false;
 };
 
 // Half the edits of a run with commands go through them.
@@ -1418,6 +1459,51 @@ TEST(MVIncrementalEdit, BarsInsertedAndDeletedEarlyGiveWhatAFullRebuildGives)
         MVIncrementalRunEdits(MVIncrementalGenerated(60, 4, 12, connected), edits);
         if (testing::Test::HasFailure())
             return;
+    }
+}
+
+// Bars inserted and taken out at the start, in the middle and at the end
+// of a score of many systems, each now and then undone: the systems after
+// the bar take each other's bars, so their nodes are moved, not rebuilt.
+// Layout, scene, pixels and what a click finds on every bar must be those
+// of a fresh scene after a full layout, with and without connections.
+TEST(MVIncrementalEdit, BarsInsertedAndDeletedAnywhereGiveWhatAFullRebuildGives)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    for (const bool connected : {false, true}) {
+        SCOPED_TRACE(connected ? "connected" : "plain");
+        MVIncrementalPair pair(MVIncrementalGenerated(90, 3, 21, connected));
+        ASSERT_TRUE(pair.IsReady());
+        pair.CompareHits();
+        // Kind 37 inserts after bar a, 38 deletes bar a; d % 3 == 0 undoes.
+        const MVIncrementalEdit edits[] = {
+            {37, 0, 0, 0, 1},  {38, 0, 0, 0, 1},  {37, 45, 0, 0, 1}, {37, 45, 0, 0, 0}, {38, 46, 0, 0, 1},
+            {38, 44, 0, 0, 3}, {37, 89, 0, 0, 1}, {38, 90, 0, 0, 1}, {38, 88, 0, 0, 0}, {37, 2, 0, 0, 2},
+            {38, 1, 0, 0, 2},  {37, 60, 0, 0, 1}, {38, 30, 0, 0, 1}};
+        // The bar nodes of the score's second half before each edit, with
+        // their systems; those that moved to another system keep theirs.
+        unsigned carried = 0;
+        for (const MVIncrementalEdit& e : edits) {
+            SCOPED_TRACE("kind " + std::to_string(e.kind) + " at " + std::to_string(e.a));
+            MVScore& score = pair.Edited();
+            std::map<const MVBar*, std::pair<const MVSystem*, const MVSceneNode*>> before;
+            for (uint32_t b = score.barCount / 2; b < score.barCount; ++b)
+                if (const MVNodeLink::Item* item = score.bars[b]->links[MVBar::kLinkOwn].Find(&pair.Root()))
+                    before[score.bars[b]] = {score.bars[b]->system, item->GetNode()};
+            pair.Check(e);
+            if (testing::Test::HasFailure())
+                return;
+            // Only bars still in the score: a deleted one is gone.
+            for (uint32_t b = 0; b < score.barCount; ++b) {
+                const MVBar* bar = score.bars[b];
+                const auto was = before.find(bar);
+                const MVNodeLink::Item* item = bar->links[MVBar::kLinkOwn].Find(&pair.Root());
+                if (was != before.end() && bar->system != was->second.first && item &&
+                    item->GetNode() == was->second.second)
+                    ++carried;
+            }
+        }
+        EXPECT_GT(carried, 20u);
     }
 }
 

@@ -406,3 +406,72 @@ TEST(LSceneNode, PiecesAreMovedWholeAndCarriedToAnotherParentWhereTheyStand)
     EXPECT_EQ(piece->GetNextSibling(), nullptr);
     EXPECT_EQ(root.GetParent(), nullptr);
 }
+
+// A piece moved later reads, draws and hits as one moved now, without a
+// node below it being visited; the distance stays with it through further
+// moves, and a change of the tree beneath it (a node added, taken out, or
+// carried away) keeps every position read as it was.
+TEST(LSceneNode, APieceMovedLaterReadsDrawsAndHitsAsOneMovedNow)
+{
+    LSceneNodeTestTree t;
+    LSceneNode root;
+    LSceneNodeTestProbe* piece = t.Add(root, "piece");
+    LSceneNodeTestProbe* first = t.Add(*piece, "first", {0, 0, 2, 2});
+    LSceneNodeTestProbe* deep = t.Add(*first, "deep", {0, 0, 1, 1});
+    LSceneNodeTestProbe* other = t.Add(root, "other");
+    first->SetPositionAbsolute(2, 3);
+    deep->SetPositionAbsolute(4, 5);
+    for (LSceneNodeTestProbe* n : {piece, first, deep})
+        n->ClearMarks();
+
+    piece->TranslateSubtreeLater(10, -1);
+    piece->TranslateSubtreeLater(5, 2);
+    EXPECT_EQ(piece->GetPositionX(), 15);
+    EXPECT_EQ(piece->GetPositionY(), 1);
+    EXPECT_EQ(first->GetPositionX(), 17);
+    EXPECT_EQ(first->GetPositionY(), 4);
+    EXPECT_EQ(deep->GetPositionX(), 19);
+    EXPECT_EQ(deep->GetPositionY(), 6);
+    EXPECT_EQ(other->GetPositionX(), 0);
+    EXPECT_TRUE(piece->IsBoundsChanged());
+    EXPECT_FALSE(first->IsBoundsChanged());
+    EXPECT_FALSE(deep->IsBoundsChanged());
+
+    root.Draw(t.context, LMatrix<float>());
+    const std::vector<std::string> drawn = {"draw piece at 15,1", "draw first at 17,4", "draw deep at 19,6",
+                                            "draw other at 0,0"};
+    EXPECT_EQ(t.log, drawn);
+    EXPECT_EQ(root.HitTest(19.5f, 6.5f), deep);
+    EXPECT_EQ(root.HitTest(18.5f, 5.5f), first);
+    EXPECT_EQ(root.HitTest(4.5f, 5.5f), nullptr);
+
+    // A node placed below is placed where asked.
+    deep->SetPositionAbsolute(30, 40);
+    EXPECT_EQ(deep->GetPositionX(), 30);
+    EXPECT_EQ(deep->GetPositionY(), 40);
+    deep->SetPositionAbsolute(19, 6);
+
+    // Added, the new node takes the piece's place plus its own; those
+    // below keep theirs.
+    LSceneNodeTestProbe* added = t.Add(*first, "added");
+    EXPECT_EQ(added->GetPositionX(), 17);
+    EXPECT_EQ(first->GetPositionX(), 17);
+    EXPECT_EQ(deep->GetPositionX(), 19);
+
+    // Carried to another parent and taken out, it stands where it stood.
+    piece->TranslateSubtreeLater(-7, 0);
+    EXPECT_EQ(deep->GetPositionX(), 12);
+    other->MoveNodeBottom(first);
+    first->parent = other;
+    EXPECT_EQ(first->GetPositionX(), 10);
+    EXPECT_EQ(deep->GetPositionX(), 12);
+    EXPECT_EQ(deep->GetPositionY(), 6);
+    other->TranslateSubtreeLater(1, 1);
+    LSceneNode* out = other->DetachNode(first);
+    ASSERT_EQ(out, first);
+    EXPECT_EQ(first->GetPositionX(), 11);
+    EXPECT_EQ(deep->GetPositionX(), 13);
+    EXPECT_EQ(deep->GetPositionY(), 7);
+    first->parent = nullptr;
+    delete first;
+}
