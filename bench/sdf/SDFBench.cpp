@@ -3,7 +3,12 @@
 // use and once into a fresh block (as any container built in memory must
 // fill fresh memory). Goal: the blob-heavy container (how large scores,
 // presets and model files look) written and read back within 3x of the
-// memcpy. The small-chunk container shows the cost per chunk.
+// memcpy into a block in use, and below the fresh-block copy. Writing and
+// reading copy every byte twice and the container's own pages are fresh;
+// growing the array by doubling instead of by 1.5 zeroes and copies half
+// as much on the way (85% of the time was the growth): in one run 2.6-2.9x
+// the copy in use and 0.4x the fresh-block copy, where growth by 1.5 took
+// 5.0-5.5x and 0.75x. The small-chunk container shows the cost per chunk.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
