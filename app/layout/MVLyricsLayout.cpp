@@ -65,11 +65,9 @@ uint64_t MVLyricsLayoutSignature(const MVScore& score, MVLyric& lyric)
 {
     uint64_t h = kMVLayoutSignatureStart;
     const char* text = lyric.text.GetBuffer() ? lyric.text.GetBuffer() : "";
-    for (const char* c = text; *c; ++c)
-        h = MVLayoutMix(h, static_cast<unsigned char>(*c));
+    h = MVLayoutMixBytes(h, text, std::strlen(text));
     const LFontAttributes font = MVGetLyricFont(score, &lyric);
-    for (const char* c = font.szFamily; *c; ++c)
-        h = MVLayoutMix(h, static_cast<unsigned char>(*c));
+    h = MVLayoutMixBytes(h, font.szFamily, std::strlen(font.szFamily));
     const LGuiColor colour = MVGetLyricColor(score, &lyric);
     const int64_t ints[] = {font.sizeUnit, font.style, colour.red, colour.green, colour.blue, lyric.bHyphen,
                             lyric.bExtender, lyric.bEditing, static_cast<int64_t>(lyric.segments.GetCount())};

@@ -565,9 +565,7 @@ uint64_t MVScoreLayoutStaveSignature(const MVScore& score)
 uint64_t MVScoreLayoutMixText(uint64_t h, const LStringLongTemplate<char>& text)
 {
     const char* s = text.GetLength() ? text.GetString() : "";
-    for (; *s; ++s)
-        h = MVLayoutMix(h, static_cast<unsigned char>(*s));
-    return MVLayoutMix(h, text.GetLength());
+    return MVLayoutMixBytes(h, s, std::strlen(s));
 }
 
 // The part names the system nodes draw.

@@ -3,7 +3,9 @@
 // bits and back, narrowing to and widening from a 16-bit layout, and 16 to
 // 24 bits; a plain copy of the same rows for scale. Goal: the 32- and
 // 24-bit pairs and 16 to 32 bits within 1.5 x of the copy, 16 to 24 bits
-// within 4 x.
+// within 4 x. The widening kernels (24 and 16 to 32 bits, 16 to 24 bits)
+// run as vector shuffles and shifts: in one run 0.9x, 0.8x and 0.8x of the
+// copy, where the word-at-a-time loops took 1.2x, 1.3x and 2.9x.
 
 #include <benchmark/benchmark.h>
 

@@ -8,7 +8,11 @@
 // most twelve times the time. The same 1,000 bars with ties, slurs and
 // tuplets on a third of the notes, and the same with range marks and
 // lyrics on a quarter of the bars: each at most 1.5 times the plain
-// score's time per bar.
+// score's time per bar. The marks' extra is their own work (2,500 hairpins
+// and 15,000 lyrics laid out and checked for a changed look); hashing a
+// lyric's look a byte at a time was a tenth of it. In one run at a load of
+// 21 on 15 cores: 1.49-1.59x before folding in whole words, 1.44-1.46x
+// after.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

@@ -473,7 +473,9 @@ void LWriteFile::Close()
 
 bool LOutputStreamByteArrayBase::Grow(uint64_t needed)
 {
-    uint64_t capacity = static_cast<uint64_t>(static_cast<double>(m_capacity) * 1.5);
+    // Doubling: every growth zeroes a fresh block and copies the old one
+    // in, and at 1.5 that was three times the final size in pages.
+    uint64_t capacity = m_capacity <= UINT64_MAX / 2 ? 2 * m_capacity : UINT64_MAX;
     if (capacity < needed)
         capacity = needed;
     const uint64_t length = m_array->GetSize();

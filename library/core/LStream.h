@@ -318,7 +318,7 @@ public:
     bool IsOpen() const { return m_array != nullptr; }
     void Close() { m_array = nullptr; }
 
-    // Grows the array by 1.5 when full; n, or 0 when nothing is bound, data
+    // Doubles the array when full; n, or 0 when nothing is bound, data
     // is null or growing failed (the array is then left as it was).
     uint64_t WriteBase(const void* data, uint64_t n);
     uint64_t Tell64() const { return m_array ? m_position : 0; }

@@ -3,6 +3,14 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__)
+#include <tmmintrin.h>
+#define LPF_SSSE3_KERNELS 1
+#endif
+
 namespace {
 
 // One pixel on its way between two types: 8-bit channels packed as blue
@@ -234,6 +242,111 @@ inline void LPFConvertRun(Dst* __restrict out, const Src* __restrict in, unsigne
         LPFConvertOne(*out, *in);
 }
 
+template <class P>
+constexpr bool kLPFBlueFirst = std::is_same_v<P, LPFB8G8R8A8> || std::is_same_v<P, LPFB8G8R8>;
+
+template <class Dst, class Src>
+void LPFConvertRunThrough32(Dst* __restrict out, const Src* __restrict in, unsigned long count)
+{
+    // Through 32 bits in short runs: both halves vectorise, the one step
+    // does not; the pixels come out the same.
+    LPFB8G8R8A8 between[256];
+    while (count) {
+        const unsigned long n = count < 256 ? count : 256;
+        LPFConvertRun(between, in, n);
+        LPFConvertRun(out, between, n);
+        count -= n, in += n, out += n;
+    }
+}
+
+#if defined(__SSE2__)
+// Eight 16-bit pixels widened as the rules do, as two registers of four
+// 32-bit pixels in the byte order of Dst (first the blue or the red).
+template <class Dst, class Src>
+inline void LPFWiden16x8(__m128i w, __m128i& first, __m128i& second)
+{
+    const __m128i five = _mm_set1_epi16(31);
+    const __m128i b = _mm_and_si128(w, five);
+    __m128i g, r, g8;
+    if constexpr (std::is_same_v<Src, LPFB5G6R5>) {
+        g = _mm_and_si128(_mm_srli_epi16(w, 5), _mm_set1_epi16(63));
+        r = _mm_srli_epi16(w, 11);
+        g8 = _mm_or_si128(_mm_slli_epi16(g, 2), _mm_srli_epi16(g, 4));
+    } else {
+        g = _mm_and_si128(_mm_srli_epi16(w, 5), five);
+        r = _mm_and_si128(_mm_srli_epi16(w, 10), five);
+        g8 = _mm_or_si128(_mm_slli_epi16(g, 3), _mm_srli_epi16(g, 2));
+    }
+    const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+    const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+    const __m128i alpha = std::is_same_v<Src, LPFB5G5R5A1>
+                              ? _mm_and_si128(_mm_srai_epi16(w, 15), _mm_set1_epi16(int16_t(0xFF00)))
+                              : _mm_set1_epi16(int16_t(0xFF00));
+    const __m128i low = _mm_or_si128(kLPFBlueFirst<Dst> ? b8 : r8, _mm_slli_epi16(g8, 8));
+    const __m128i high = _mm_or_si128(kLPFBlueFirst<Dst> ? r8 : b8, alpha);
+    first = _mm_unpacklo_epi16(low, high);
+    second = _mm_unpackhi_epi16(low, high);
+}
+
+template <class Dst, class Src>
+void LPFWidenRun16To32(Dst* __restrict out, const Src* __restrict in, unsigned long count)
+{
+    for (; count >= 8; count -= 8, in += 8, out += 8) {
+        __m128i first, second;
+        LPFWiden16x8<Dst, Src>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), first, second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), first);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4), second);
+    }
+    LPFConvertRun(out, in, count);
+}
+#endif
+
+#if defined(LPF_SSSE3_KERNELS)
+bool LPFHasSSSE3()
+{
+    static const bool has = __builtin_cpu_supports("ssse3");
+    return has;
+}
+
+// Each store writes four bytes past its twelve, which the next store
+// covers: the loop stops while the last one still lands inside the run.
+template <class Dst, class Src>
+__attribute__((target("ssse3"))) void LPFWidenRun16To24(Dst* __restrict out, const Src* __restrict in,
+                                                        unsigned long count)
+{
+    const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    unsigned char* to = reinterpret_cast<unsigned char*>(out);
+    for (; count >= 10; count -= 8, in += 8, to += 24) {
+        __m128i first, second;
+        LPFWiden16x8<std::conditional_t<kLPFBlueFirst<Dst>, LPFB8G8R8A8, LPFR8G8B8A8>, Src>(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(in)), first, second);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_shuffle_epi8(first, drop));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 12), _mm_shuffle_epi8(second, drop));
+    }
+    LPFConvertRunThrough32(reinterpret_cast<Dst*>(to), in, count);
+}
+
+// Four 24-bit pixels per load of sixteen bytes: the loop stops while the
+// last load still reads inside the run.
+template <bool swap>
+__attribute__((target("ssse3"))) unsigned long LPFWidenRun24To32(unsigned char* __restrict to,
+                                                                 const unsigned char* __restrict from,
+                                                                 unsigned long count)
+{
+    const __m128i spread = swap ? _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1)
+                                : _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i alpha = _mm_set1_epi32(int32_t(0xFF000000u));
+    unsigned long done = 0;
+    for (; count - done >= 10; done += 8, from += 24, to += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_or_si128(_mm_shuffle_epi8(a, spread), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 16), _mm_or_si128(_mm_shuffle_epi8(b, spread), alpha));
+    }
+    return done;
+}
+#endif
+
 } // namespace
 
 template <class Dst, class Src>
@@ -243,17 +356,26 @@ void ConvertPixels(Dst* __restrict out, const Src* __restrict in, unsigned long 
     if constexpr (kLPFWordCopyPair<Dst, Src>) {
         if (count)
             std::memcpy(out, in, count * sizeof(Src));
+#if defined(__SSE2__)
+    } else if constexpr (sizeof(Src) == 2 && sizeof(Dst) == 4) {
+        LPFWidenRun16To32(out, in, count);
+#endif
     } else if constexpr (sizeof(Src) == 2 && sizeof(Dst) == 3) {
-        // Through 32 bits in short runs: both halves vectorise, the one
-        // step does not; the pixels come out the same.
-        LPFB8G8R8A8 between[256];
-        while (count) {
-            const unsigned long n = count < 256 ? count : 256;
-            LPFConvertRun(between, in, n);
-            LPFConvertRun(out, between, n);
-            count -= n, in += n, out += n;
-        }
+#if defined(LPF_SSSE3_KERNELS)
+        if (LPFHasSSSE3())
+            return LPFWidenRun16To24(out, in, count);
+#endif
+        LPFConvertRunThrough32(out, in, count);
     } else {
+#if defined(LPF_SSSE3_KERNELS)
+        if constexpr (sizeof(Src) == 3 && sizeof(Dst) == 4) {
+            if (LPFHasSSSE3()) {
+                const unsigned long done = LPFWidenRun24To32<kLPFBlueFirst<Dst> != kLPFBlueFirst<Src>>(
+                    reinterpret_cast<unsigned char*>(out), reinterpret_cast<const unsigned char*>(in), count);
+                out += done, in += done, count -= done;
+            }
+        }
+#endif
         LPFConvertRun(out, in, count);
     }
 }
@@ -311,6 +433,12 @@ void ConvertPixelsRGB_To_RGBA(LPFB8G8R8A8* out, const LPFB8G8R8* in, unsigned lo
 {
     const unsigned char* from = reinterpret_cast<const unsigned char*>(in);
     unsigned char* to = reinterpret_cast<unsigned char*>(out);
+#if defined(LPF_SSSE3_KERNELS)
+    if (LPFHasSSSE3()) {
+        const unsigned long done = LPFWidenRun24To32<false>(to, from, count);
+        from += 3 * done, to += 4 * done, count -= done;
+    }
+#endif
     // Whole words while more than eight pixels remain: the fourth byte read
     // is the next pixel's first, so no read passes the row's end.
     for (; count > 8; count -= 8, from += 24, to += 32) {

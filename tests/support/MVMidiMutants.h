@@ -17,7 +17,9 @@
 
 namespace mvtest {
 
-inline std::string MidiMutantSource()
+// With lastBar, one more note starts in that bar (4/4 at 480 ticks a
+// quarter): the clean song as long as a damaged one that reads a far delta.
+inline std::string MidiMutantSource(uint32_t lastBar = 0)
 {
     LMidiFile song;
     song.SetTimeDivision(480);
@@ -33,6 +35,11 @@ inline std::string MidiMutantSource()
             const uint8_t key = static_cast<uint8_t>(48 + t * 12 + (i * 7) % 24);
             track.AppendEvent(LMidiEvent(on, static_cast<uint8_t>(0x90 | t), key, 80));
             track.AppendEvent(LMidiEvent(on + 220, static_cast<uint8_t>(0x80 | t), key, 0));
+        }
+        if (lastBar > 0) {
+            const int on = static_cast<int>(lastBar) * 1920;
+            track.AppendEvent(LMidiEvent(on, static_cast<uint8_t>(0x90 | t), 60, 80));
+            track.AppendEvent(LMidiEvent(on + 220, static_cast<uint8_t>(0x80 | t), 60, 0));
         }
     }
     LMidiFileOutput out;

@@ -321,9 +321,9 @@ TEST(LOutputStreamByteArray, WritesSeeksAndGrows)
     EXPECT_FALSE(stream.SeekBase(11));
     EXPECT_EQ(stream.Tell64(), 5u);
     EXPECT_TRUE(stream.SeekBase(10));
-    // Growth by 1.5, or to what is needed when that is more.
+    // Doubling, or to what is needed when that is more.
     EXPECT_EQ(stream.WriteBase("x", 1), 1u);
-    EXPECT_EQ(stream.GetCapacity(), 15u);
+    EXPECT_EQ(stream.GetCapacity(), 20u);
     std::vector<unsigned char> big(100, 'b');
     EXPECT_EQ(stream.WriteBase(big.data(), big.size()), 100u);
     EXPECT_EQ(stream.GetCapacity(), 111u);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,11 +124,12 @@ const char* Name(pixelformat_t f)
     return names[f];
 }
 
-// Every ordered pair of the seven formats through the driver, 9 pixels a
-// row (one step of eight and one more), strides beyond the row and odd.
+// Every ordered pair of the seven formats through the driver, 21 pixels a
+// row (two steps of eight and a tail of five), strides beyond the row and
+// odd.
 TEST(LConvertPixelFormat, EveryPairFollowsTheChannelRules)
 {
-    const int width = 9, height = 3;
+    const int width = 21, height = 3;
     for (pixelformat_t from = 0; from <= 6; ++from) {
         LImageBuffer src;
         MakeBuffer(src, from, width, height);
@@ -280,22 +283,41 @@ TEST(ConvertPixels, UnusedBitOfB5G5R5X1StaysAsTheDestinationHeldIt)
     EXPECT_EQ(a1.Word(), 0x0123);
 }
 
-// Eight at a time and one at a time give the same pixels, for every kernel.
+// Whole runs and one pixel at a time give the same pixels, for every
+// kernel: random bytes (the destination's too, for the bit it keeps), every
+// length up to 40 (each step of the vector loops and every tail) and around
+// one run of the 16 to 24-bit path. The buffers are of the exact size, so a
+// kernel reading or writing past the run is caught.
+template <size_t DstBytes, size_t SrcBytes, class Convert>
+void ExpectGroupingFree(const char* name, Convert convert)
+{
+    std::mt19937 random(20270101);
+    std::vector<int> lengths;
+    for (int n = 0; n <= 40; ++n)
+        lengths.push_back(n);
+    lengths.insert(lengths.end(), {255, 256, 257, 300});
+    for (int n : lengths) {
+        std::vector<uint8_t> in(n * SrcBytes), whole(std::max(n, 1) * DstBytes);
+        for (uint8_t& byte : in)
+            byte = uint8_t(random());
+        for (uint8_t& byte : whole)
+            byte = uint8_t(random());
+        std::vector<uint8_t> single = whole, before = whole;
+        convert(whole.data(), in.data(), n);
+        for (int i = 0; i < n; ++i)
+            convert(single.data() + i * DstBytes, in.data() + i * SrcBytes, 1);
+        EXPECT_EQ(whole, single) << name << ", " << n << " pixels";
+        if (n == 0)
+            EXPECT_EQ(whole, before) << name;
+    }
+}
+
 template <class Dst, class Src>
 void ExpectGroupingFree(const char* name)
 {
-    constexpr int n = 300; // past one run of the 16 to 24-bit path
-    std::vector<uint8_t> in(n * sizeof(Src));
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = kEdgeBytes[(i * 7) % std::size(kEdgeBytes)] ^ uint8_t(i);
-    std::vector<uint8_t> whole(n * sizeof(Dst), kMark), single(n * sizeof(Dst), kMark);
-    ConvertPixels(reinterpret_cast<Dst*>(whole.data()), reinterpret_cast<const Src*>(in.data()), n);
-    for (int i = 0; i < n; ++i)
-        ConvertPixels(reinterpret_cast<Dst*>(single.data()) + i, reinterpret_cast<const Src*>(in.data()) + i, 1);
-    EXPECT_EQ(whole, single) << name;
-    std::vector<uint8_t> none(whole.size(), kMark);
-    ConvertPixels(reinterpret_cast<Dst*>(none.data()), reinterpret_cast<const Src*>(in.data()), 0);
-    EXPECT_EQ(none, std::vector<uint8_t>(whole.size(), kMark)) << name;
+    ExpectGroupingFree<sizeof(Dst), sizeof(Src)>(name, [](uint8_t* out, const uint8_t* in, int n) {
+        ConvertPixels(reinterpret_cast<Dst*>(out), reinterpret_cast<const Src*>(in), n);
+    });
 }
 
 TEST(ConvertPixels, GroupsOfEightMatchSinglePixels)
@@ -316,15 +338,9 @@ TEST(ConvertPixels, GroupsOfEightMatchSinglePixels)
     PAIR(LPFB8G8R8A8, LPFR8G8B8), PAIR(LPFR8G8B8A8, LPFR8G8B8), PAIR(LPFB5G6R5, LPFR8G8B8);
     PAIR(LPFB5G5R5A1, LPFR8G8B8);
 #undef PAIR
-    std::vector<uint8_t> in(17 * 3);
-    for (size_t i = 0; i < in.size(); ++i)
-        in[i] = uint8_t(i * 13);
-    std::vector<uint8_t> whole(17 * 4), single(17 * 4);
-    ConvertPixelsRGB_To_RGBA(reinterpret_cast<LPFB8G8R8A8*>(whole.data()), reinterpret_cast<const LPFB8G8R8*>(in.data()), 17);
-    for (int i = 0; i < 17; ++i)
-        ConvertPixelsRGB_To_RGBA(reinterpret_cast<LPFB8G8R8A8*>(single.data()) + i,
-                                 reinterpret_cast<const LPFB8G8R8*>(in.data()) + i, 1);
-    EXPECT_EQ(whole, single);
+    ExpectGroupingFree<4, 3>("ConvertPixelsRGB_To_RGBA", [](uint8_t* out, const uint8_t* in, int n) {
+        ConvertPixelsRGB_To_RGBA(reinterpret_cast<LPFB8G8R8A8*>(out), reinterpret_cast<const LPFB8G8R8*>(in), n);
+    });
 }
 
 // The pairs without a kernel of their own, by value.
