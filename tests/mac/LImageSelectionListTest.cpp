@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "mac/controls/LImageSelectionList.h"
 #include "mac/windows/LKey.h"
 #include "mac/windows/LMacWindow.h"
+#include "mac/windows/LMouse.h"
 #include "mac/controls/LScrollView.h"
 #include "mac/controls/LTooltip.h"
 #include "platform/drawing/PGC.h"
@@ -173,6 +175,30 @@ TEST_F(LImageSelectionListTest, ManyItemsMoveOnAGridOfAtMost124Rows)
     EXPECT_EQ(list->GetScrollOffsetY(), 0);
     list->EvKeyDown(Key(kLKeyCodePageDown));
     list->EvKeyDown(Key(kLKeyCodeHome));
+    EXPECT_EQ(list->GetScrollOffsetY(), 0);
+    window.DestroyCommon();
+}
+
+// A wheel notch over the page moves by pow(page, 2/3) pixels at scale 1,
+// as the desktop's scrolled views do; half a notch half as far; none
+// outside the page.
+TEST_F(LImageSelectionListTest, AWheelNotchMovesByTheDesktopsStep)
+{
+    LRecordingWindow window;
+    LImageSelectionList* list = Open(window, 150, 300);
+    Fill(window, Numbered(250));
+    const int page = list->GetPageHeightPixels();
+    ASSERT_GT(list->GetContentHeight(), page * 4);
+    const long notch = std::lround(std::pow(double(page), 2.0 / 3.0));
+    const int inside = page / 2;
+    list->EvMouseWheel(20, inside, -LMouseHandler::kWheelNotchDelta);
+    EXPECT_EQ(list->GetScrollOffsetY(), notch);
+    list->EvMouseWheel(20, inside, -LMouseHandler::kWheelNotchDelta / 2);
+    EXPECT_NEAR(list->GetScrollOffsetY(), notch + notch / 2, 1);
+    list->EvMouseWheel(20, page + 5, -LMouseHandler::kWheelNotchDelta);
+    EXPECT_NEAR(list->GetScrollOffsetY(), notch + notch / 2, 1);
+    for (int i = 0; i < 3; ++i)
+        list->EvMouseWheel(20, inside, LMouseHandler::kWheelNotchDelta);
     EXPECT_EQ(list->GetScrollOffsetY(), 0);
     window.DestroyCommon();
 }
