@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "library/sound/LSoundMP3.h"
 #include "library/sound/LSoundSource.h"
 
 namespace {
@@ -30,6 +31,30 @@ inline void FuzzSoundReadThrough(LSoundSource& source, const long long* starts, 
         for (unsigned long i = 0; bound > 0 && i < 4096ul * channels; ++i)
             if (!(std::fabs(buffer[i]) <= bound))
                 __builtin_trap();
+    }
+}
+
+// An MP3 stream read from before, inside and past its frames, a frame's
+// worth each: seeks land where they were asked (a stream without frames
+// ignores them) and reads move on by what they deliver and the frames they
+// drop. Damaged frames may ask for any gain: no level is checked.
+inline void FuzzMP3ReadThrough(LMP3Source& source)
+{
+    const unsigned channels = source.GetChannels();
+    if (channels < 1 || channels > 2 || source.GetSampleRate() < 8000)
+        __builtin_trap();
+    constexpr long long kRead = 1152;
+    static float buffer[2 * kRead];
+    const long long end = source.GetEndSample();
+    const long long starts[3] = {-7, end / 2, end + 3};
+    for (long long start : starts) {
+        const bool seekable = source.GetTotalFrames() > 0;
+        const long long before = source.GetPositionSample();
+        source.Seek(start);
+        source.Read(buffer, kRead);
+        const long long moved = source.GetPositionSample() - (seekable ? start : before) - kRead;
+        if (moved < 0 || moved % (source.GetSampleRate() >= 32000 ? 1152 : 576) != 0)
+            __builtin_trap();
     }
 }
 
