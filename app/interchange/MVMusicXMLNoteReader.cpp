@@ -297,6 +297,9 @@ bool MVMusicXMLToScore::LoadNote(const LXMLElement& element, MVMusicXMLNote& not
             const int octave = MVMusicXMLParseInt(MVMusicXMLChildText(*unpitched, "display-octave"), 0);
             if (step >= 0 && octave >= 0 && octave <= 9)
                 note.pitchValue = step + 7 * octave + 7;
+        } else {
+            note.badPitch = true;
+            NoteProblem("a note with neither a pitch nor a rest");
         }
         if (note.kind == MVMusicXMLKindGrace)
             note.graceSlash = MVMusicXMLIs(MVMusicXMLAttribute(*children.grace, "slash", ""), "yes");

@@ -447,6 +447,12 @@ TEST(MVMusicXMLNotePlacement, LeftOutNotesAreTold)
           MusicXMLNote("E", 4, "quarter", 1) + MusicXMLNote("F", 12, "quarter", 1)},
          "Some notes were left out: 2 notes have a pitch that names no note. The first is in bar 1 of part \"P1\": "
          "a note with the step \"Q\"."},
+        {"a note with neither a pitch nor a rest, and a chord note likewise",
+         {kDivisions + MusicXMLNote("C", 4, "quarter", 1) +
+          "<note><duration>1</duration><type>quarter</type></note><note><chord/><duration>1</duration>"
+          "<type>quarter</type></note>" + MusicXMLNote("E", 4, "half", 2)},
+         "Some notes were left out: 2 notes have a pitch that names no note. The first is in bar 1 of part \"P1\": "
+         "a note with neither a pitch nor a rest."},
         {"all three, the last a note without duration or type and a note longer than any bar",
          {kDivisions + fiveVoices, kDivisions + note(1, 2),
           kDivisions + "<note><pitch><step>C</step><octave>4</octave></pitch></note><note><pitch><step>C</step>"
