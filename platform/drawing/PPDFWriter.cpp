@@ -401,6 +401,17 @@ struct PPDFWriter::Impl {
     // Shared resources.
     std::vector<PPDFGlyphOutline> glyphs;
     std::vector<uint32_t> imageObjects;
+    // What each image held, so that the same pixels drawn from another
+    // surface (a watermark made anew for every page) are stored once.
+    struct ImageKey {
+        int width, height;
+        uint64_t a, b;
+        bool operator==(const ImageKey& o) const
+        {
+            return width == o.width && height == o.height && a == o.a && b == o.b;
+        }
+    };
+    std::vector<ImageKey> imageKeys;
     std::map<double, int> fillAlphas, strokeAlphas;
     std::vector<PPDFTextFont> fonts;
     std::unordered_map<hb_face_t*, int> fontOf;  // -1: cannot embed
@@ -879,6 +890,18 @@ int PPDFWriter::AddImage(const uint32_t* pixels, int width, int height, size_t s
             }
         }
     }
+    // Two independent 64-bit hashes over the encoded bytes.
+    Impl::ImageKey key{width, height, 14695981039346656037ull, 0x9E3779B97F4A7C15ull};
+    for (const std::string* bytes : {&rgb, &mask})
+        for (const char c : *bytes) {
+            const uint64_t v = static_cast<uint8_t>(c);
+            key.a = (key.a ^ v) * 1099511628211ull;
+            key.b = (key.b + v + 1) * 0xBF58476D1CE4E5B9ull;
+            key.b ^= key.b >> 29;
+        }
+    for (size_t i = 0; i < d.imageKeys.size(); ++i)
+        if (d.imageKeys[i] == key)
+            return static_cast<int>(i);
     std::string size = " /Width ";
     PPDFAppendInt(size, static_cast<uint64_t>(width));
     size += " /Height ";
@@ -897,6 +920,7 @@ int PPDFWriter::AddImage(const uint32_t* pixels, int width, int height, size_t s
     const uint32_t image = d.NewObject();
     d.Stream(image, rgb, extra);
     d.imageObjects.push_back(image);
+    d.imageKeys.push_back(key);
     return static_cast<int>(d.imageObjects.size() - 1);
 }
 

@@ -392,29 +392,30 @@ TEST(PPDF, GlyphsRefuseWhatTheyCannotHold)
 
 
 // An image is stored once, however often the pages draw it, and every
-// drawing shows it.
+// drawing shows it; a picture made anew with the same pixels for each page
+// (a watermark) is stored once too.
 TEST(PPDF, AnImageIsStoredOnceAndEveryDrawingShowsIt)
 {
     testsupport::ScratchFolder folder("ppdf-images-");
     const std::string pdf = folder / "images.pdf";
     std::vector<uint32_t> red(16 * 16, 0xFFFF0000u), blue(16 * 16, 0xFF0000FFu);
-    PImage* a = PImageCreateWithPixels(16, 16, red.data(), 16 * 4);
     PImage* b = PImageCreateWithPixels(16, 16, blue.data(), 16 * 4);
-    ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     PGC* gc = PGCPDFContextCreate(pdf.c_str(), PRectMake(0, 0, 200, 100), nullptr);
     ASSERT_NE(gc, nullptr);
     for (int page = 0; page < 2; ++page) {
+        PImage* a = PImageCreateWithPixels(16, 16, red.data(), 16 * 4);
+        ASSERT_NE(a, nullptr);
         PGCBeginPage(gc, nullptr);
         PGCDrawImage(gc, PRectMake(10, 10, 20, 20), a);
         PGCDrawImage(gc, PRectMake(50, 10, 20, 20), b);
         PGCDrawImage(gc, PRectMake(90, 10, 20, 20), a);
         PGCDrawImage(gc, PRectMake(130, 10, 20, 20), a);
         PGCEndPage(gc);
+        PImageRelease(a);
     }
     ASSERT_TRUE(PGCPDFContextClose(gc));
     PGCRelease(gc);
-    PImageRelease(a);
     PImageRelease(b);
 
     const testsupport::ProgramRun check = testsupport::RunProgram({"qpdf", "--check", pdf});
