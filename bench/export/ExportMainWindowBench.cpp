@@ -146,10 +146,26 @@ struct Session {
     }
 };
 
+// The window is left standing at exit (tearing it down after the toolkit's
+// own statics is not safe), but its folders go.
+Session* g_session = nullptr;
+
+void RemoveSessionFolders()
+{
+    std::error_code ignored;
+    if (!g_session->folder.empty())
+        std::filesystem::remove_all(g_session->folder, ignored);
+    if (g_session->home.Made())
+        std::filesystem::remove_all(g_session->home.Root(), ignored);
+}
+
 Session& Get()
 {
-    static Session* session = new Session;
-    return *session;
+    if (!g_session) {
+        g_session = new Session;
+        std::atexit(RemoveSessionFolders);
+    }
+    return *g_session;
 }
 
 void BM_MainWindowPDF(benchmark::State& state)
