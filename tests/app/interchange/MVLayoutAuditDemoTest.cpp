@@ -36,10 +36,6 @@ enum KnownReason {
     // A tempo mark stacked high over the next system's top stave reaches
     // down into the lowest stave of the system above.
     kMarksAboveTheSystem,
-    // A dynamic without a glyph of its own (sfp) is set as its letters,
-    // which a hairpin from the same note does not yet clear as it clears
-    // the dynamics' glyphs.
-    kLetterDynamics,
 };
 
 struct KnownCase {
@@ -49,12 +45,6 @@ struct KnownCase {
 };
 
 const KnownCase kKnownCases[] = {
-    {"Brassed_Up", "page 1 bar 8 stave 2: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 1 bar 8 stave 3: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 2 bar 16 stave 1: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 2 bar 16 stave 3: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 3 bar 24 stave 4: overlap text / hairpin", kLetterDynamics},
-    {"Dynamic_Strings", "page 1 bar 5 stave 1: overlap text / hairpin", kLetterDynamics},
     {"Dynamic_Strings", "page 3 bar 14 stave 4: overlap tempo mark / hairpin", kMarksAboveTheSystem},
     {"Reunion", "page 1 bar 1 stave 1: overlap text / slur", kTextsOverSlurs},
     {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},

@@ -398,6 +398,86 @@ TEST_F(MVMusicXMLPassesTest, HairpinsRunBetweenTheirDynamics)
     }
 }
 
+// A dynamic set as its letters (sfpp) is cleared as a glyph is: at the
+// hairpin's start note, and where the letters of a note before, in the bar
+// or the bar before, reach over the hairpin's start. The hairpin stays
+// beside them, on its note's time; on a bar's last note it runs on towards
+// the bar line rather than leave the stave.
+TEST_F(MVMusicXMLPassesTest, HairpinsClearLetterDynamics)
+{
+    const std::string sfpp =
+        "<direction placement=\"below\"><direction-type><dynamics><sfpp/></dynamics></direction-type></direction>";
+    auto wedge = [](const char* type) {
+        return std::string("<direction placement=\"below\"><direction-type><wedge type=\"") + type +
+               "\" number=\"1\"/></direction-type></direction>";
+    };
+    // Bars that fill the system, so that it is not spread wide.
+    const std::string whole = Note("C", 5, "whole", 16);
+    struct Case {
+        const char* name;
+        std::vector<std::string> measures;
+        uint32_t bar;
+        int startNote;
+    };
+    const Case cases[] = {
+        {"at the start note",
+         {Attributes() + sfpp + wedge("crescendo") + Note("G", 4, "half", 8) + Note("A", 4, "half", 8) +
+              wedge("stop"),
+          Note("C", 5, "whole", 16)},
+         0,
+         0},
+        {"from the sixteenth before",
+         {Attributes() + sfpp + Note("G", 4, "16th", 1) + wedge("crescendo") + Note("A", 4, "16th", 1) +
+              Note("B", 4, "16th", 1) + wedge("stop") + Note("C", 5, "16th", 1) + Note("C", 5, "quarter", 4) +
+              Note("C", 5, "half", 8),
+          Note("C", 5, "whole", 16)},
+         0,
+         1},
+        {"on the bar's last note",
+         {Attributes() + Note("G", 4, "16th", 1) + Note("G", 4, "16th", 1) + Note("G", 4, "16th", 1) + sfpp +
+              Note("G", 4, "16th", 1) + wedge("crescendo") +
+              "<note><pitch><step>A</step><octave>4</octave></pitch><duration>12</duration><voice>1</voice>"
+              "<type>half</type><dot/></note>" +
+              wedge("stop"),
+          whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole},
+         0,
+         4},
+        {"from the bar before",
+         {Attributes() + "<note><rest/><duration>12</duration><voice>1</voice><type>half</type><dot/></note>" +
+              Note("G", 4, "eighth", 2) + Note("G", 4, "16th", 1) + sfpp + Note("G", 4, "16th", 1),
+          wedge("crescendo") + Note("G", 4, "whole", 16) + wedge("stop"), whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole},
+         1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(c.measures)));
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        ASSERT_EQ(imported.score->hairpins.GetCount(), 1u);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+        for (const mvtest::MVLayoutAuditFinding& f : report.findings)
+            EXPECT_TRUE(f.kindB != "hairpin") << f.Line();
+        const MVHairpin* hairpin = imported.score->hairpins[0];
+        const MVCell& cell = Cell(*imported.score, c.bar);
+        const std::vector<const MVNote*> notes = Notes(cell);
+        ASSERT_GT(notes.size(), static_cast<size_t>(c.startNote));
+        uint32_t onset = 0;
+        for (int i = 0; i < c.startNote; ++i)
+            onset += static_cast<uint32_t>(MVComputeNoteDuration(notes[i]));
+        EXPECT_EQ(MVGetTimePositionInCell(cell, hairpin->GetStart()->binding), onset);
+        // Beside the letters, not moved under them.
+        const MVCellText* text = nullptr;
+        for (uint32_t b = 0; b <= c.bar && !text; ++b)
+            text = Cell(*imported.score, b).cellTexts.GetHead();
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text->text.GetString(), "sfpp");
+        const float height = MVMeasureStringFloat(text->text, text->font, true, true).height / imported.score->staveHeight;
+        EXPECT_LT(hairpin->GetStart()->binding.y, text->binding.y + height);
+        EXPECT_GT(hairpin->GetEnd()->binding.x + hairpin->GetEnd()->binding.xOffset,
+                  hairpin->GetStart()->binding.x + hairpin->GetStart()->binding.xOffset + 0.3f);
+    }
+}
+
 // A rest of the lower voice under the upper voice's chord moves down clear
 // of its heads, one of the upper voice over a low chord moves up; a rest
 // already clear, or alone in its bar, stays at the middle line.
