@@ -538,10 +538,19 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
         for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
             if (!MVMusicXMLAddNoteInk(ink, *n) || !MVMusicXMLAddLyricInk(ink, s, *n))
                 return;
+    // The marks of the cell.
+    LVector<MVMusicXMLPlacedMark> marks;
+    if (!MVMusicXMLCollectMarks(s, cell, marks))
+        return;
     if (bar.system && bar.system->index < s.systemCount) {
         const float originX = bar.systemX + MVMusicXMLBodyStart(bar);
         const float originY = bar.system->ComputeStaveOffset(cell.stave->index);
-        const float end = bar.bodyWidth + bar.extraWidth;
+        // Over the marks' reach, which a long text takes past the bar line.
+        float reachLeft = -0.5f, reachRight = bar.bodyWidth + bar.extraWidth + 0.5f;
+        for (const MVMusicXMLPlacedMark& m : marks) {
+            reachLeft = std::fmin(reachLeft, m.box.left - 0.5f);
+            reachRight = std::fmax(reachRight, m.box.right + 0.5f);
+        }
         for (const MVSlur* slur : s.slurs) {
             if (!slur)
                 continue;
@@ -552,25 +561,50 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
                     continue;
                 LPointTemplate<float> q[4];
                 MVComputeSlurPieceCurve(*a, *e, 1.0f, q);
-                constexpr int kSamples = 32;
-                for (int i = 0; i <= kSamples; ++i) {
-                    const float t = static_cast<float>(i) / kSamples, u = 1 - t;
+                // The curve in pieces, each boxed from end to end with the
+                // lens' thickness: where it climbs steeply (a long slur's
+                // ends) the box holds the whole rise between samples.
+                constexpr int kPieces = 64;
+                constexpr float kHalf = 0.04f;
+                float px = 0, py = 0;
+                for (int i = 0; i <= kPieces; ++i) {
+                    const float t = static_cast<float>(i) / kPieces, u = 1 - t;
                     const float x = u * u * u * q[0].x + 3 * u * u * t * q[1].x + 3 * u * t * t * q[2].x +
                                     t * t * t * q[3].x - originX;
                     const float y = u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y +
                                     t * t * t * q[3].y - originY;
-                    if (x < -0.5f || x > end + 0.5f)
+                    const float lastX = i ? px : x, lastY = i ? py : y;
+                    px = x;
+                    py = y;
+                    if (std::fmax(x, lastX) < reachLeft || std::fmin(x, lastX) > reachRight)
                         continue;
-                    if (!ink.Add(MVMusicXMLBox{x - 0.08f, y - 0.06f, x + 0.08f, y + 0.06f}))
+                    if (!ink.Add(MVMusicXMLBox{std::fmin(x, lastX) - kHalf, std::fmin(y, lastY) - kHalf,
+                                               std::fmax(x, lastX) + kHalf, std::fmax(y, lastY) + kHalf}))
                         return;
                 }
             }
         }
     }
-    // The marks of the cell.
-    LVector<MVMusicXMLPlacedMark> marks;
-    if (!MVMusicXMLCollectMarks(s, cell, marks))
-        return;
+    // A mark past the bar line clears the notes of the next bar too.
+    if (bar.system && bar.index + 1 < s.barCount && s.bars[bar.index + 1]->system == bar.system) {
+        const MVBar& after = *s.bars[bar.index + 1];
+        const MVCell* next = after.GetCell(cell.stave->index);
+        float reach = -1e9f;
+        for (const MVMusicXMLPlacedMark& m : marks)
+            reach = std::fmax(reach, m.box.right);
+        if (next && reach > bar.bodyWidth + bar.extraWidth) {
+            const float shift = after.systemX + MVMusicXMLBodyStart(after) - bar.systemX - MVMusicXMLBodyStart(bar);
+            const uint64_t from = ink.GetCount();
+            for (const MVVoice& voice : next->voices)
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                    if (!MVMusicXMLAddNoteInk(ink, *n))
+                        return;
+            for (uint64_t i = from; i < ink.GetCount(); ++i) {
+                ink[i].left += shift;
+                ink[i].right += shift;
+            }
+        }
+    }
     // Nearest the stave first, so that a mark stacked outward stays outward.
     std::stable_sort(marks.begin(), marks.end(), [](const MVMusicXMLPlacedMark& a, const MVMusicXMLPlacedMark& b) {
         return (a.above ? -a.box.bottom : a.box.top) < (b.above ? -b.box.bottom : b.box.top);

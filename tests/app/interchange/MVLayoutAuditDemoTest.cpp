@@ -25,9 +25,6 @@ namespace {
 enum KnownReason {
     // The tuplet's bracket stands where its layout puts it.
     kTupletHeight,
-    // A text or tempo mark over the stave is set at its height from the
-    // notes, not stacked over a slur that rises there.
-    kTextsOverSlurs,
     // A slur over the notes of the lower stave meets the down stem of a
     // note of the stave above, reaching into the space between them: the
     // slur clears what lies under it only.
@@ -46,9 +43,7 @@ struct KnownCase {
 
 const KnownCase kKnownCases[] = {
     {"Dynamic_Strings", "page 3 bar 14 stave 4: overlap tempo mark / hairpin", kMarksAboveTheSystem},
-    {"Reunion", "page 1 bar 1 stave 1: overlap text / slur", kTextsOverSlurs},
     {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},
-    {"Reunion", "page 1 bar 6 stave 1: overlap text / slur", kTextsOverSlurs},
     {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
     {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},
 };

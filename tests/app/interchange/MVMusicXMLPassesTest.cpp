@@ -744,10 +744,10 @@ TEST_F(MVMusicXMLPassesTest, OneFileGivesItsSlursLyricsAndDynamics)
 
 namespace {
 
-std::string Words(const char* text, const char* placement)
+std::string Words(const char* text, const char* placement, const char* attributes = "")
 {
-    return std::string("<direction placement=\"") + placement + "\"><direction-type><words>" + text +
-           "</words></direction-type></direction>";
+    return std::string("<direction placement=\"") + placement + "\"><direction-type><words" + attributes + ">" +
+           text + "</words></direction-type></direction>";
 }
 
 std::string Dynamic(const char* type, const char* placement)
@@ -765,32 +765,48 @@ std::string SlurNote(const char* step, int octave, const char* type, int duratio
 } // namespace
 
 // Marks the clearance rule places from their own note alone: a direction
-// text that runs over the high notes after it, dynamics under a slur,
+// text that runs over the high notes after it (in its bar or, past the bar
+// line, in the next, under its slur there too), dynamics under a slur,
 // words below a note that carries a lyric, chord symbols of a lower stave
 // under the stave above. The pass after them moves each out on its own side
 // until the audit finds no ink of it on the notes, stems, slurs, lyrics or
 // other marks.
 TEST(MVMusicXMLPasses, MarksMoveOutUntilTheyMeetNoInk)
 {
+    const std::string whole = Note("E", 4, "whole", 16);
     const struct {
         const char* what;
-        std::string measure;
+        std::vector<std::string> measures;
     } cases[] = {
         {"words above over the high notes after",
-         Words("Violino e Viola", "above") + Note("C", 4, "eighth", 2) + Note("C", 7, "eighth", 2) +
-             Note("A", 6, "eighth", 2) + Note("C", 7, "eighth", 2) + Note("G", 6, "eighth", 2) +
-             Note("C", 7, "eighth", 2) + Note("A", 6, "quarter", 4)},
+         {Words("Violino e Viola", "above") + Note("C", 4, "eighth", 2) + Note("C", 7, "eighth", 2) +
+          Note("A", 6, "eighth", 2) + Note("C", 7, "eighth", 2) + Note("G", 6, "eighth", 2) +
+          Note("C", 7, "eighth", 2) + Note("A", 6, "quarter", 4)}},
         {"dynamics above under a slur",
-         SlurNote("E", 5, "quarter", 4, "start") + Dynamic("f", "above") + Note("C", 4, "quarter", 4) +
-             Dynamic("ff", "above") + Note("D", 4, "quarter", 4) + SlurNote("E", 5, "quarter", 4, "stop")},
+         {SlurNote("E", 5, "quarter", 4, "start") + Dynamic("f", "above") + Note("C", 4, "quarter", 4) +
+          Dynamic("ff", "above") + Note("D", 4, "quarter", 4) + SlurNote("E", 5, "quarter", 4, "stop")}},
         {"words below on a lyric",
-         Note("C", 5, "quarter", 4, Lyric(1, "Lie")) + Words("ritard.", "below") +
-             Note("D", 5, "quarter", 4, Lyric(1, "be")) + Note("E", 5, "half", 8, Lyric(1, "dich"))},
+         {Note("C", 5, "quarter", 4, Lyric(1, "Lie")) + Words("ritard.", "below") +
+          Note("D", 5, "quarter", 4, Lyric(1, "be")) + Note("E", 5, "half", 8, Lyric(1, "dich"))}},
+        // A text longer than its bar, over the notes or the slur of the
+        // next one.
+        {"words above over the high notes of the bar after",
+         {Words("Andante con moto", "above", " font-size=\"14\"") + Note("E", 4, "whole", 16),
+          Note("C", 6, "quarter", 4) + Note("F", 6, "quarter", 4) + Note("A", 6, "half", 8), whole, whole, whole,
+          whole, whole, whole, whole, whole}},
+        {"words above over the slur of the bar after",
+         {Words("Andante con moto", "above", " font-size=\"14\"") + Note("E", 4, "whole", 16),
+          SlurNote("A", 4, "quarter", 4, "start") + Note("C", 6, "quarter", 4) + Note("F", 6, "quarter", 4) +
+              Note("A", 6, "quarter", 4),
+          Note("A", 6, "quarter", 4) + Note("F", 6, "quarter", 4) + Note("C", 6, "quarter", 4) +
+              SlurNote("A", 4, "quarter", 4, "stop"),
+          whole, whole, whole, whole, whole, whole, whole, whole}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        mvtest::MusicXMLImport imported =
-            mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({Attributes() + c.measure})));
+        std::vector<std::string> measures = c.measures;
+        measures[0] = Attributes() + measures[0];
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
         ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
         const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
         EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
