@@ -424,8 +424,32 @@ bool MVMusicXMLCollectMarks(const MVScore& s, MVCell& cell, LVector<MVMusicXMLPl
     return true;
 }
 
+// The lowest point of the lines of a family under the stave that run over
+// x1..x2 of a cell, from y: depth is how far a line's ink hangs below its
+// y (a hairpin's opening, an octave line's number).
+template <class Mark, class Depth>
+float MVMusicXMLLowestLines(const LVector<Mark*>& marks, const MVCell& cell, float x1, float x2, float y,
+                            Depth depth)
+{
+    const float bottom = cell.stave->GetStaveHeight();
+    for (const Mark* mark : marks) {
+        const auto* a = mark ? mark->GetStart() : nullptr;
+        const auto* b = mark ? mark->GetEnd() : nullptr;
+        if (!a || !b || !a->cell || !b->cell || a->cell->stave != cell.stave || !a->cell->bar || !b->cell->bar)
+            continue;
+        if (cell.bar->index < a->cell->bar->index || cell.bar->index > b->cell->bar->index)
+            continue;
+        const float left = a->cell == &cell ? MVGetBindingBarPosition(a->binding) + a->binding.xOffset : -1e9f;
+        const float right = b->cell == &cell ? MVGetBindingBarPosition(b->binding) + b->binding.xOffset : 1e9f;
+        if (right < x1 || left > x2 || a->binding.y < bottom)
+            continue;
+        y = std::fmax(y, std::fmax(a->binding.y, b->binding.y) + depth(*mark));
+    }
+    return y;
+}
+
 // The lowest ink of a cell over x1..x2 of its body: the notes, their
-// lyrics and the marks below.
+// lyrics and the marks and lines below.
 float MVMusicXMLLowestInk(const MVScore& s, MVCell& cell, float x1, float x2)
 {
     float lowest = MVMusicXMLToScore::AdjustAttachmentPositionY(s, cell, 1, cell.stave->GetStaveHeight(), x1, x2);
@@ -442,6 +466,15 @@ float MVMusicXMLLowestInk(const MVScore& s, MVCell& cell, float x1, float x2)
     for (const MVMusicXMLBox& b : ink)
         if (b.left < x2 && x1 < b.right)
             lowest = std::fmax(lowest, b.bottom);
+    lowest = MVMusicXMLLowestLines(s.hairpins, cell, x1, x2, lowest, [](const MVHairpin& h) {
+        return std::fmax(h.GetStart()->opening, h.GetEnd()->opening) + 0.02f;
+    });
+    lowest = MVMusicXMLLowestLines(s.pedalLines, cell, x1, x2, lowest, [](const MVPedalLine&) { return 0.02f; });
+    const float number = MVPathManager::GetInstance()
+                             .GetPath(MVPathManager::FindGlyph("octave-mark-8vb.txt"))
+                             .bounds.GetHeight();
+    lowest = MVMusicXMLLowestLines(s.octaveMarks, cell, x1, x2, lowest,
+                                   [number](const MVOctaveMark&) { return number; });
     return lowest;
 }
 

@@ -30,9 +30,6 @@ enum KnownReason {
     // slur clears what lies under it only.
     kStemOfTheStaveAbove,
     kCollision,
-    // A tempo mark stacked high over the next system's top stave reaches
-    // down into the lowest stave of the system above.
-    kMarksAboveTheSystem,
 };
 
 struct KnownCase {
@@ -42,7 +39,6 @@ struct KnownCase {
 };
 
 const KnownCase kKnownCases[] = {
-    {"Dynamic_Strings", "page 3 bar 14 stave 4: overlap tempo mark / hairpin", kMarksAboveTheSystem},
     {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},
     {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
     {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},

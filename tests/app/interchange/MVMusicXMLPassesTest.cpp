@@ -842,37 +842,42 @@ TEST(MVMusicXMLPasses, MarksMoveOutUntilTheyMeetNoInk)
 }
 
 // A metronome mark over a system whose previous system's lyrics hang low
-// (three verses under low notes): the mark clears the notes of its own bar,
-// and the system moves down until the lyrics above clear the mark.
-TEST_F(MVMusicXMLPassesTest, TempoMarkUnderLowLyricsMovesItsSystemDown)
+// (three verses under low notes), or its hairpins under lower notes: the
+// mark clears the notes of its own bar, and the system moves down until
+// the ink above clears the mark. Without them no room is made.
+TEST_F(MVMusicXMLPassesTest, TempoMarkUnderLowInkMovesItsSystemDown)
 {
     const std::string metronome = "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter"
                                   "</beat-unit><per-minute>60</per-minute></metronome></direction-type></direction>";
-    std::vector<std::string> measures;
-    std::vector<std::string> plainMeasures;
-    for (int i = 0; i < 16; ++i) {
-        std::string notes;
-        std::string plainNotes;
-        for (int k = 0; k < 4; ++k) {
-            notes += Note("A", 3, "quarter", 4, Lyric(1, "la") + Lyric(2, "lo") + Lyric(3, "lu"));
-            plainNotes += Note("A", 3, "quarter", 4);
+    auto wedge = [](const char* type) {
+        return std::string("<direction placement=\"below\"><direction-type><wedge type=\"") + type +
+               "\" number=\"1\"/></direction-type></direction>";
+    };
+    for (const char* low : {"lyrics", "hairpins", ""}) {
+        SCOPED_TRACE(*low ? low : "plain");
+        std::vector<std::string> measures;
+        for (int i = 0; i < 16; ++i) {
+            std::string notes;
+            for (int k = 0; k < 4; ++k) {
+                if (std::strcmp(low, "lyrics") == 0)
+                    notes += Note("A", 3, "quarter", 4, Lyric(1, "la") + Lyric(2, "lo") + Lyric(3, "lu"));
+                else
+                    notes += Note(*low ? "D" : "A", 3, "quarter", 4);
+            }
+            if (std::strcmp(low, "hairpins") == 0)
+                notes = wedge("crescendo") + notes + wedge("stop");
+            measures.push_back((i == 0 ? Attributes() : std::string()) + metronome + notes);
         }
-        const std::string head = i == 0 ? Attributes() : std::string();
-        measures.push_back(head + metronome + notes);
-        plainMeasures.push_back(head + metronome + plainNotes);
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        MVScore& s = *imported.score;
+        ASSERT_GE(s.systemCount, 2u);
+        ASSERT_EQ(s.systems[0]->page, s.systems[1]->page);
+        if (*low)
+            EXPECT_GT(s.systems[1]->extraSpacingMM[0], 0.0f);
+        else
+            EXPECT_FLOAT_EQ(s.systems[1]->extraSpacingMM[0], 0.0f);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(s);
+        EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
     }
-    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
-    mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(plainMeasures)));
-    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
-    ASSERT_EQ(plain.result, LProcessResultDone) << plain.errorText;
-    const MVScore& s = *imported.score;
-    ASSERT_GE(s.systemCount, 2u);
-    ASSERT_EQ(s.systems[0]->page, s.systems[1]->page);
-    EXPECT_GT(s.systems[1]->extraSpacingMM[0], 0.0f);
-    // Without lyrics the marks meet nothing: no room is made.
-    EXPECT_FLOAT_EQ(plain.score->systems[1]->extraSpacingMM[0], 0.0f);
-    const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
-    EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
-    const mvtest::MVLayoutAuditReport plainReport = mvtest::MVLayoutAuditScore(*plain.score);
-    EXPECT_EQ(plainReport.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << plainReport.Text();
 }
