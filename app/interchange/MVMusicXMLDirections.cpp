@@ -422,6 +422,26 @@ void MVMusicXMLToScore::SaveDynamics(int placement, unsigned staff, const LXMLEl
     pendingDynamics.AddHead(record);
 }
 
+namespace {
+
+// The music font's own dynamic letters (U+E520..U+E526: p m f r s z n),
+// which a writer may set in other-dynamics, as the letters they stand for:
+// the text font has no glyph for them.
+void MVMusicXMLAppendDynamicLetters(LStringLongTemplate<char>& out, const char* text)
+{
+    static const char kLetters[] = "pmfrszn";
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); c && *c; ++c) {
+        if (c[0] == 0xEE && c[1] == 0x94 && c[2] >= 0xA0 && c[2] <= 0xA6) {
+            out.Append(kLetters[c[2] - 0xA0]);
+            c += 2;
+        } else {
+            out.Append(static_cast<char>(*c));
+        }
+    }
+}
+
+} // namespace
+
 void MVMusicXMLToScore::SaveDynamicsText(int placement, unsigned staff, const LXMLElement& dynamics)
 {
     // The marks have no glyph for it: its letters, as the file names them
@@ -431,7 +451,7 @@ void MVMusicXMLToScore::SaveDynamicsText(int placement, unsigned staff, const LX
         if (!child->name || !child->name[0] || child->name[0] == '!' || child->name[0] == '?')
             continue;
         if (MVMusicXMLIs(child->name, "other-dynamics"))
-            letters.Append(MVMusicXMLDirectionLine(child->GetElementData()).GetString());
+            MVMusicXMLAppendDynamicLetters(letters, MVMusicXMLDirectionLine(child->GetElementData()).GetString());
         else
             letters.Append(child->name);
     }

@@ -150,6 +150,8 @@ TEST_F(MVMusicXMLDirectionsTest, EveryDynamicIsKept)
         {"<pf/>", -1, "pf"},
         {"<sffz/>", -1, "sffz"},
         {"<other-dynamics>sfzp</other-dynamics>", -1, "sfzp"},
+        // The music font's letters f, m, f.
+        {"<other-dynamics>\xee\x94\xa2\xee\x94\xa1\xee\x94\xa2</other-dynamics>", -1, "fmf"},
         {"<sfz/>", MVDynamicsSFZ, nullptr},
         {"<fp/>", MVDynamicsFP, nullptr},
         {"<rfz/>", MVDynamicsRF, nullptr},
