@@ -29,7 +29,6 @@ enum KnownReason {
     // note of the stave above, reaching into the space between them: the
     // slur clears what lies under it only.
     kStemOfTheStaveAbove,
-    kCollision,
 };
 
 struct KnownCase {
@@ -41,7 +40,6 @@ struct KnownCase {
 const KnownCase kKnownCases[] = {
     {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},
     {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
-    {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},
 };
 
 std::string DemoFolder()
