@@ -526,9 +526,12 @@ void MVMusicXMLToScore::KeepMarksClear(MVScore& s)
     for (uint32_t b = 0; b < s.barCount; ++b) {
         MVBar* bar = s.bars[b];
         for (uint32_t c = 0; bar && c < bar->cellCount; ++c)
-            if (MVCell* cell = bar->cells[c]; cell && cell->stave && cell->bar == bar)
+            if (MVCell* cell = bar->cells[c]; cell && cell->stave && cell->bar == bar) {
                 KeepCellMarksClear(s, *cell);
+                KeepTupletsUnderTheStaveAbove(s, *cell);
+            }
     }
+    KeepSlursUnderTheStaveAbove(s);
     if (s.staveCount == 0)
         return;
     // Every system stands where the marks left it; each moves down by what
@@ -556,6 +559,74 @@ void MVMusicXMLToScore::KeepMarksClear(MVScore& s)
             }
         s.bLayoutWhole = true;
         s.bLayoutDirty = true;
+    }
+}
+
+void MVMusicXMLToScore::KeepTupletsUnderTheStaveAbove(MVScore& s, MVCell& cell)
+{
+    if (cell.stave->index == 0)
+        return;
+    const float mm = s.staveHeight;
+    LFontAttributes font = s.tupletNumberFont;
+    font.size *= mm;
+    font.sizeUnit = LFontAttributes::kUnitContext;
+    for (const MVVoice& voice : cell.voices)
+        for (const MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next) {
+            const bool number = t->numberMode != MVTuplet::kNumberNone;
+            if (t->placement != MVTuplet::kPlacementAbove || !t->first || t->first->GetCell() != &cell ||
+                (!number && t->bracketMode == MVTuplet::kBracketNone))
+                continue;
+            const float start = t->bracketHeights[0] - t->offsets[0];
+            const float end = t->bracketHeights[1] - t->offsets[1];
+            float top = std::fmin(start, end);
+            if (number)
+                top = std::fmin(top, 0.5f * (start + end) + t->offsets[3] -
+                                         0.5f * MVMeasureStringFloat("3", font, true, true).height / mm);
+            const float x1 = t->first->position - 0.5f;
+            const float x2 = t->last && t->last->GetCell() == &cell ? t->last->position + 0.5f
+                                                                     : cell.bar->bodyWidth + cell.bar->extraWidth;
+            // The stave above keeps its low notes and stems clear of it.
+            AdjustRangemarkStaveSpacing(s, cell, cell, 0, top - kMVMusicXMLMarkGap, x1, x2);
+        }
+}
+
+void MVMusicXMLToScore::KeepSlursUnderTheStaveAbove(MVScore& s)
+{
+    for (const MVSlur* slur : s.slurs) {
+        const MVCell* first = slur && slur->start ? slur->start->GetCell() : nullptr;
+        const MVCell* last = slur && slur->end ? slur->end->GetCell() : nullptr;
+        if (!first || !last || !first->stave || first->stave != last->stave || first->stave->index == 0)
+            continue;
+        const uint32_t stave = first->stave->index;
+        for (uint64_t p = 0; p + 1 < slur->curves.GetCount(); p += 2) {
+            const MVSlurPoint* a = slur->curves[p];
+            const MVSlurPoint* e = slur->curves[p + 1];
+            MVSystem* system = a && e ? a->system : nullptr;
+            if (!system || !system->IsValid() || stave >= system->perStaveCount)
+                continue;
+            LPointTemplate<float> q[4];
+            MVComputeSlurPieceCurve(*a, *e, 1.0f, q);
+            const float top = system->ComputeStaveOffset(stave);
+            constexpr int kSamples = 32;
+            for (int i = 0; i <= kSamples; ++i) {
+                const float t = static_cast<float>(i) / kSamples, u = 1 - t;
+                const float x = u * u * u * q[0].x + 3 * u * u * t * q[1].x + 3 * u * t * t * q[2].x + t * t * t * q[3].x;
+                const float y =
+                    u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y + t * t * t * q[3].y - top;
+                // Only where it rises over its stave, into the space above.
+                if (y >= 0)
+                    continue;
+                MVCell* cell = nullptr;
+                for (uint32_t b = system->firstBar; b < system->firstBar + system->barCount && b < s.barCount; ++b)
+                    if (s.bars[b]->systemX + MVMusicXMLBodyStart(*s.bars[b]) <= x)
+                        cell = s.bars[b]->GetCell(stave);
+                if (!cell || !cell->bar)
+                    continue;
+                const float bx = x - cell->bar->systemX - MVMusicXMLBodyStart(*cell->bar);
+                // The slur's ink, and a stem's reach either side of its note.
+                AdjustRangemarkStaveSpacing(s, *cell, *cell, 0, y - 0.04f - kMVMusicXMLMarkGap, bx - 0.4f, bx + 0.2f);
+            }
+        }
     }
 }
 

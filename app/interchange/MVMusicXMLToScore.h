@@ -504,6 +504,11 @@ public:
     // of the system above moves down.
     void KeepMarksClear(MVScore& score);
     void KeepCellMarksClear(MVScore& score, MVCell& cell);
+    // A tuplet over a lower stave: the stave above moves up until its notes
+    // and stems clear the bracket and number.
+    void KeepTupletsUnderTheStaveAbove(MVScore& score, MVCell& cell);
+    // And a slur over a lower stave that rises into the space above it.
+    void KeepSlursUnderTheStaveAbove(MVScore& score);
 
     // --- Members ------------------------------------------------------
     char path[260] = {};

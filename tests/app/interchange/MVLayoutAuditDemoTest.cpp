@@ -22,25 +22,15 @@
 
 namespace {
 
-enum KnownReason {
-    // The tuplet's bracket stands where its layout puts it.
-    kTupletHeight,
-    // A slur over the notes of the lower stave meets the down stem of a
-    // note of the stave above, reaching into the space between them: the
-    // slur clears what lies under it only.
-    kStemOfTheStaveAbove,
-};
-
+// A finding the engraving keeps on purpose, with the reason why. None is
+// left: each demo is drawn without overlaps or marks past a margin.
 struct KnownCase {
     const char* demo;
     const char* key;
-    KnownReason reason;
+    const char* reason;
 };
 
-const KnownCase kKnownCases[] = {
-    {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},
-    {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
-};
+const std::vector<KnownCase> kKnownCases = {};
 
 std::string DemoFolder()
 {

@@ -699,6 +699,53 @@ TEST_F(MVMusicXMLPassesTest, HairpinUnderTheUpperStaveMakesRoomAboveTheLower)
     EXPECT_LE(edge, top + 1e-3f);
 }
 
+// A triplet's bracket, or a slur rising over high notes of the lower stave
+// of a piano part, under low notes of the upper stave whose stems go down:
+// the staves move apart until the stems clear them.
+TEST_F(MVMusicXMLPassesTest, MarksOverTheLowerStaveMakeRoomUnderTheUpper)
+{
+    const std::string attributes = "<attributes><divisions>6</divisions><staves>2</staves><time><beats>2</beats>"
+                                   "<beat-type>4</beat-type></time><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                                   "<clef number=\"2\"><sign>G</sign><line>2</line></clef></attributes>";
+    auto upper = [](const char* step, int octave) {
+        return Note(step, octave, "quarter", 6, "<voice>1</voice><stem>down</stem><staff>1</staff>");
+    };
+    auto triplet = [](const char* step, const char* type) {
+        return Note(step, 6, "eighth", 2,
+                    std::string("<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                                "</time-modification><voice>5</voice><stem>up</stem><staff>2</staff>") +
+                        (*type ? std::string("<notations><tuplet type=\"") + type + "\" bracket=\"yes\"/></notations>"
+                               : std::string()));
+    };
+    auto slurred = [](const char* step, const char* slur) {
+        return Note(step, 6, "eighth", 3,
+                    "<voice>5</voice><staff>2</staff>" +
+                        (*slur ? std::string("<notations><slur type=\"") + slur + "\"/></notations>" : std::string()));
+    };
+    const std::string backup = "<backup><duration>12</duration></backup>";
+    const struct {
+        const char* what;
+        std::string measure;
+    } cases[] = {
+        {"a triplet", upper("C", 4) + upper("D", 4) + backup + triplet("C", "start") + triplet("D", "") +
+                          triplet("E", "stop") + Note("C", 6, "quarter", 6, "<voice>5</voice><stem>up</stem><staff>2</staff>")},
+        {"a slur", upper("A", 3) + upper("A", 3) + backup + slurred("C", "start") + slurred("E", "") +
+                       slurred("F", "") + slurred("D", "stop")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mvtest::MusicXMLImport imported =
+            mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({attributes + c.measure})));
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        MVScore& s = *imported.score;
+        ASSERT_GE(s.systemCount, 1u);
+        ASSERT_GE(s.systems[0]->perStaveCount, 2u);
+        EXPECT_GT(s.systems[0]->extraSpacingMM[1], 0.0f);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(s);
+        EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
+    }
+}
+
 TEST_F(MVMusicXMLPassesTest, OneFileGivesItsSlursLyricsAndDynamics)
 {
     const std::string measure1 =
