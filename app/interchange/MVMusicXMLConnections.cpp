@@ -25,7 +25,7 @@ void MVMusicXMLToScore::LoadConnections(const LXMLElement& element, const LXMLEl
     for (LXMLElement::ConstNamedElementIterator it(notations, "slur"); it.IsValid(); it.Next()) {
         const LXMLElement& slur = *it.Get();
         MVSlurData data;
-        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(slur, "number", "-1"), -1);
+        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(slur, "number", "1"), -1);
         if (data.number <= 0)
             continue;
         data.type = MVMusicXMLGetAttributeType(MVMusicXMLAttribute(slur, "type", ""));
@@ -89,7 +89,7 @@ void MVMusicXMLToScore::GetGlissandos(const LXMLElement& notations, LVector<MVGl
     for (LXMLElement::ConstNamedElementIterator it(notations, "glissando"); it.IsValid(); it.Next()) {
         const LXMLElement& glissando = *it.Get();
         MVGlissandoData data;
-        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(glissando, "number", "-1"), -1);
+        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(glissando, "number", "1"), -1);
         data.straight = MVMusicXMLIs(MVMusicXMLAttribute(glissando, "line-type", ""), "solid") ? 1 : 0;
         const char* type = MVMusicXMLAttribute(glissando, "type", "");
         if (MVMusicXMLIs(type, "start"))
@@ -104,7 +104,7 @@ void MVMusicXMLToScore::GetGlissandos(const LXMLElement& notations, LVector<MVGl
     for (LXMLElement::ConstNamedElementIterator it(notations, "slide"); it.IsValid(); it.Next()) {
         const LXMLElement& slide = *it.Get();
         MVGlissandoData data;
-        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(slide, "number", "-1"), -1);
+        data.number = MVMusicXMLParseInt(MVMusicXMLAttribute(slide, "number", "1"), -1);
         const char* type = MVMusicXMLAttribute(slide, "type", "");
         if (MVMusicXMLIs(type, "start")) {
             const char* text = slide.GetElementData();

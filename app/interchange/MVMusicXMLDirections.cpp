@@ -125,6 +125,13 @@ void MVMusicXMLRemoveOpen(LVector<T*>& open, T* mark)
     open.SetCount(w);
 }
 
+// The stave of the part a mark's notes stand on.
+template <class T>
+unsigned MVMusicXMLNoteStaff(const MVMusicXMLRangeMark<T>& mark)
+{
+    return mark.noteStaff >= 0 ? static_cast<unsigned>(mark.noteStaff) : mark.staff;
+}
+
 // Ends every open mark of the family with the number (any number when
 // number is below 0) on the stave of the part in cell.
 template <class T>
@@ -137,6 +144,10 @@ void MVMusicXMLCloseMarks(LVector<MVMusicXMLRangeMark<T>*>& open, const MVPart* 
             (number >= 0 && mark->number != number) || !mark->startCell || mark->endCell)
             continue;
         mark->endCell = &cell;
+        // A mark that followed its notes onto another stave ends there.
+        if (const unsigned on = MVMusicXMLNoteStaff(*mark); on != staff && part && on < part->staveCount && cell.bar)
+            if (MVCell* there = cell.bar->GetCell(part->staves[on]->index))
+                mark->endCell = there;
         mark->kind = kMVMusicXMLRangeStopped;
         // A mark no note was placed under ends on the note before it, when
         // that note stands where the mark stops.
@@ -151,8 +162,10 @@ void MVMusicXMLBindMarks(LVector<MVMusicXMLRangeMark<T>*>& open, const MVPart* p
                          unsigned staff)
 {
     for (MVMusicXMLRangeMark<T>* mark : open) {
-        if (mark->staff != staff || mark->part != part)
+        if (MVMusicXMLNoteStaff(*mark) != staff || mark->part != part)
             continue;
+        if (!mark->startNote && mark->noteStaff >= 0)
+            mark->startCell = note.GetCell();
         if (!mark->startNote)
             mark->startNote = &note;
         mark->endNote = &note;
@@ -194,7 +207,7 @@ void MVMusicXMLCloseAtPartEnd(MVScore& s, LVector<MVMusicXMLRangeMark<T>*>& open
     for (MVMusicXMLRangeMark<T>* mark : open) {
         if (mark->part != &part)
             continue;
-        MVCell* end = MVMusicXMLPartEndCell(s, part, mark->staff, mark->startCell);
+        MVCell* end = MVMusicXMLPartEndCell(s, part, MVMusicXMLNoteStaff(*mark), mark->startCell);
         if (end) {
             mark->endCell = end;
             mark->kind = kMVMusicXMLRangeStopped;
@@ -381,13 +394,33 @@ void MVMusicXMLToScore::SaveRehearsalText(int placement, unsigned staff, const L
     record->font.style = LFontAttributes::kBold;
 }
 
+namespace {
+
+// Whether a text starts with a combining mark (U+0300..U+036F, U+20D0..U+20FF,
+// U+FE20..U+FE2F): with no letter to sit on, the shaper would draw it on a
+// dotted circle.
+bool MVMusicXMLStartsWithCombiningMark(const char* text)
+{
+    const auto* c = reinterpret_cast<const unsigned char*>(text);
+    if (!c || !c[0] || !c[1])
+        return false;
+    if ((c[0] == 0xCC && c[1] >= 0x80) || (c[0] == 0xCD && c[1] <= 0xAF))
+        return true;
+    return c[2] && ((c[0] == 0xE2 && c[1] == 0x83 && c[2] >= 0x90) || (c[0] == 0xEF && c[1] == 0xB8 && c[2] >= 0xA0 && c[2] <= 0xAF));
+}
+
+} // namespace
+
 MVMusicXMLCellText* MVMusicXMLToScore::SaveText(const char* text, int placement, unsigned staff,
                                                  const LXMLElement& element)
 {
     MVMusicXMLCellText* record = new (std::nothrow) MVMusicXMLCellText;
     if (!record)
         return nullptr;
-    record->text = text;
+    // A mark set alone (an arc over nothing) sits on a no-break space.
+    if (MVMusicXMLStartsWithCombiningMark(text))
+        record->text = "\xc2\xa0";
+    record->text.Append(text);
     record->placement = placement;
     record->staff = staff;
     record->part = currentPart;
@@ -422,6 +455,26 @@ void MVMusicXMLToScore::SaveDynamics(int placement, unsigned staff, const LXMLEl
     pendingDynamics.AddHead(record);
 }
 
+namespace {
+
+// The music font's own dynamic letters (U+E520..U+E526: p m f r s z n),
+// which a writer may set in other-dynamics, as the letters they stand for:
+// the text font has no glyph for them.
+void MVMusicXMLAppendDynamicLetters(LStringLongTemplate<char>& out, const char* text)
+{
+    static const char kLetters[] = "pmfrszn";
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); c && *c; ++c) {
+        if (c[0] == 0xEE && c[1] == 0x94 && c[2] >= 0xA0 && c[2] <= 0xA6) {
+            out.Append(kLetters[c[2] - 0xA0]);
+            c += 2;
+        } else {
+            out.Append(static_cast<char>(*c));
+        }
+    }
+}
+
+} // namespace
+
 void MVMusicXMLToScore::SaveDynamicsText(int placement, unsigned staff, const LXMLElement& dynamics)
 {
     // The marks have no glyph for it: its letters, as the file names them
@@ -431,7 +484,7 @@ void MVMusicXMLToScore::SaveDynamicsText(int placement, unsigned staff, const LX
         if (!child->name || !child->name[0] || child->name[0] == '!' || child->name[0] == '?')
             continue;
         if (MVMusicXMLIs(child->name, "other-dynamics"))
-            letters.Append(MVMusicXMLDirectionLine(child->GetElementData()).GetString());
+            MVMusicXMLAppendDynamicLetters(letters, MVMusicXMLDirectionLine(child->GetElementData()).GetString());
         else
             letters.Append(child->name);
     }
@@ -489,10 +542,29 @@ int MVMusicXMLToScore::GetOctaveOffset(int staff) const
 {
     for (uint64_t i = openOctaveMarks.GetCount(); i-- > 0;) {
         const MVMusicXMLRangeMark<MVOctaveMarkType>* mark = openOctaveMarks[i];
-        if (mark->part == currentPart && static_cast<int>(mark->staff) == staff)
+        if (mark->part == currentPart && static_cast<int>(MVMusicXMLNoteStaff(*mark)) == staff)
             return mark->octaves;
     }
     return 0;
+}
+
+void MVMusicXMLToScore::FollowVoiceStaves(const LXMLElement& note)
+{
+    const LXMLElement* staffElement = note.GetElement("staff");
+    const int staff = staffElement ? MVMusicXMLParseInt(MVMusicXMLChildText(staffElement), 1) - 1 : 0;
+    const LXMLElement* voiceElement = note.GetElement("voice");
+    const int voice = voiceElement ? MVMusicXMLParseInt(MVMusicXMLChildText(voiceElement), 0) : 0;
+    if (staff < 0 || voice <= 0 || voice >= static_cast<int>(sizeof voiceStaves / sizeof voiceStaves[0]))
+        return;
+    for (MVMusicXMLRangeMark<MVOctaveMarkType>* mark : openOctaveMarks) {
+        if (mark->part != currentPart || mark->followed)
+            continue;
+        mark->followed = true;
+        if (static_cast<int>(mark->staff) != staff && voiceStaves[voice] == static_cast<int>(mark->staff))
+            mark->noteStaff = staff;
+    }
+    if (voiceStaves[voice] < 0)
+        voiceStaves[voice] = staff;
 }
 
 void MVMusicXMLToScore::AddMetronome(MVScore& s, uint32_t barIndex, const LXMLElement& directionType)

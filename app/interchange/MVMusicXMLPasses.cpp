@@ -424,8 +424,32 @@ bool MVMusicXMLCollectMarks(const MVScore& s, MVCell& cell, LVector<MVMusicXMLPl
     return true;
 }
 
+// The lowest point of the lines of a family under the stave that run over
+// x1..x2 of a cell, from y: depth is how far a line's ink hangs below its
+// y (a hairpin's opening, an octave line's number).
+template <class Mark, class Depth>
+float MVMusicXMLLowestLines(const LVector<Mark*>& marks, const MVCell& cell, float x1, float x2, float y,
+                            Depth depth)
+{
+    const float bottom = cell.stave->GetStaveHeight();
+    for (const Mark* mark : marks) {
+        const auto* a = mark ? mark->GetStart() : nullptr;
+        const auto* b = mark ? mark->GetEnd() : nullptr;
+        if (!a || !b || !a->cell || !b->cell || a->cell->stave != cell.stave || !a->cell->bar || !b->cell->bar)
+            continue;
+        if (cell.bar->index < a->cell->bar->index || cell.bar->index > b->cell->bar->index)
+            continue;
+        const float left = a->cell == &cell ? MVGetBindingBarPosition(a->binding) + a->binding.xOffset : -1e9f;
+        const float right = b->cell == &cell ? MVGetBindingBarPosition(b->binding) + b->binding.xOffset : 1e9f;
+        if (right < x1 || left > x2 || a->binding.y < bottom)
+            continue;
+        y = std::fmax(y, std::fmax(a->binding.y, b->binding.y) + depth(*mark));
+    }
+    return y;
+}
+
 // The lowest ink of a cell over x1..x2 of its body: the notes, their
-// lyrics and the marks below.
+// lyrics and the marks and lines below.
 float MVMusicXMLLowestInk(const MVScore& s, MVCell& cell, float x1, float x2)
 {
     float lowest = MVMusicXMLToScore::AdjustAttachmentPositionY(s, cell, 1, cell.stave->GetStaveHeight(), x1, x2);
@@ -442,6 +466,15 @@ float MVMusicXMLLowestInk(const MVScore& s, MVCell& cell, float x1, float x2)
     for (const MVMusicXMLBox& b : ink)
         if (b.left < x2 && x1 < b.right)
             lowest = std::fmax(lowest, b.bottom);
+    lowest = MVMusicXMLLowestLines(s.hairpins, cell, x1, x2, lowest, [](const MVHairpin& h) {
+        return std::fmax(h.GetStart()->opening, h.GetEnd()->opening) + 0.02f;
+    });
+    lowest = MVMusicXMLLowestLines(s.pedalLines, cell, x1, x2, lowest, [](const MVPedalLine&) { return 0.02f; });
+    const float number = MVPathManager::GetInstance()
+                             .GetPath(MVPathManager::FindGlyph("octave-mark-8vb.txt"))
+                             .bounds.GetHeight();
+    lowest = MVMusicXMLLowestLines(s.octaveMarks, cell, x1, x2, lowest,
+                                   [number](const MVOctaveMark&) { return number; });
     return lowest;
 }
 
@@ -493,9 +526,12 @@ void MVMusicXMLToScore::KeepMarksClear(MVScore& s)
     for (uint32_t b = 0; b < s.barCount; ++b) {
         MVBar* bar = s.bars[b];
         for (uint32_t c = 0; bar && c < bar->cellCount; ++c)
-            if (MVCell* cell = bar->cells[c]; cell && cell->stave && cell->bar == bar)
+            if (MVCell* cell = bar->cells[c]; cell && cell->stave && cell->bar == bar) {
                 KeepCellMarksClear(s, *cell);
+                KeepTupletsUnderTheStaveAbove(s, *cell);
+            }
     }
+    KeepSlursUnderTheStaveAbove(s);
     if (s.staveCount == 0)
         return;
     // Every system stands where the marks left it; each moves down by what
@@ -526,6 +562,74 @@ void MVMusicXMLToScore::KeepMarksClear(MVScore& s)
     }
 }
 
+void MVMusicXMLToScore::KeepTupletsUnderTheStaveAbove(MVScore& s, MVCell& cell)
+{
+    if (cell.stave->index == 0)
+        return;
+    const float mm = s.staveHeight;
+    LFontAttributes font = s.tupletNumberFont;
+    font.size *= mm;
+    font.sizeUnit = LFontAttributes::kUnitContext;
+    for (const MVVoice& voice : cell.voices)
+        for (const MVTuplet* t = voice.tuplets.GetHead(); t; t = t->next) {
+            const bool number = t->numberMode != MVTuplet::kNumberNone;
+            if (t->placement != MVTuplet::kPlacementAbove || !t->first || t->first->GetCell() != &cell ||
+                (!number && t->bracketMode == MVTuplet::kBracketNone))
+                continue;
+            const float start = t->bracketHeights[0] - t->offsets[0];
+            const float end = t->bracketHeights[1] - t->offsets[1];
+            float top = std::fmin(start, end);
+            if (number)
+                top = std::fmin(top, 0.5f * (start + end) + t->offsets[3] -
+                                         0.5f * MVMeasureStringFloat("3", font, true, true).height / mm);
+            const float x1 = t->first->position - 0.5f;
+            const float x2 = t->last && t->last->GetCell() == &cell ? t->last->position + 0.5f
+                                                                     : cell.bar->bodyWidth + cell.bar->extraWidth;
+            // The stave above keeps its low notes and stems clear of it.
+            AdjustRangemarkStaveSpacing(s, cell, cell, 0, top - kMVMusicXMLMarkGap, x1, x2);
+        }
+}
+
+void MVMusicXMLToScore::KeepSlursUnderTheStaveAbove(MVScore& s)
+{
+    for (const MVSlur* slur : s.slurs) {
+        const MVCell* first = slur && slur->start ? slur->start->GetCell() : nullptr;
+        const MVCell* last = slur && slur->end ? slur->end->GetCell() : nullptr;
+        if (!first || !last || !first->stave || first->stave != last->stave || first->stave->index == 0)
+            continue;
+        const uint32_t stave = first->stave->index;
+        for (uint64_t p = 0; p + 1 < slur->curves.GetCount(); p += 2) {
+            const MVSlurPoint* a = slur->curves[p];
+            const MVSlurPoint* e = slur->curves[p + 1];
+            MVSystem* system = a && e ? a->system : nullptr;
+            if (!system || !system->IsValid() || stave >= system->perStaveCount)
+                continue;
+            LPointTemplate<float> q[4];
+            MVComputeSlurPieceCurve(*a, *e, 1.0f, q);
+            const float top = system->ComputeStaveOffset(stave);
+            constexpr int kSamples = 32;
+            for (int i = 0; i <= kSamples; ++i) {
+                const float t = static_cast<float>(i) / kSamples, u = 1 - t;
+                const float x = u * u * u * q[0].x + 3 * u * u * t * q[1].x + 3 * u * t * t * q[2].x + t * t * t * q[3].x;
+                const float y =
+                    u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y + t * t * t * q[3].y - top;
+                // Only where it rises over its stave, into the space above.
+                if (y >= 0)
+                    continue;
+                MVCell* cell = nullptr;
+                for (uint32_t b = system->firstBar; b < system->firstBar + system->barCount && b < s.barCount; ++b)
+                    if (s.bars[b]->systemX + MVMusicXMLBodyStart(*s.bars[b]) <= x)
+                        cell = s.bars[b]->GetCell(stave);
+                if (!cell || !cell->bar)
+                    continue;
+                const float bx = x - cell->bar->systemX - MVMusicXMLBodyStart(*cell->bar);
+                // The slur's ink, and a stem's reach either side of its note.
+                AdjustRangemarkStaveSpacing(s, *cell, *cell, 0, y - 0.04f - kMVMusicXMLMarkGap, bx - 0.4f, bx + 0.2f);
+            }
+        }
+    }
+}
+
 void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
 {
     MVBar& bar = *cell.bar;
@@ -538,10 +642,19 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
         for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
             if (!MVMusicXMLAddNoteInk(ink, *n) || !MVMusicXMLAddLyricInk(ink, s, *n))
                 return;
+    // The marks of the cell.
+    LVector<MVMusicXMLPlacedMark> marks;
+    if (!MVMusicXMLCollectMarks(s, cell, marks))
+        return;
     if (bar.system && bar.system->index < s.systemCount) {
         const float originX = bar.systemX + MVMusicXMLBodyStart(bar);
         const float originY = bar.system->ComputeStaveOffset(cell.stave->index);
-        const float end = bar.bodyWidth + bar.extraWidth;
+        // Over the marks' reach, which a long text takes past the bar line.
+        float reachLeft = -0.5f, reachRight = bar.bodyWidth + bar.extraWidth + 0.5f;
+        for (const MVMusicXMLPlacedMark& m : marks) {
+            reachLeft = std::fmin(reachLeft, m.box.left - 0.5f);
+            reachRight = std::fmax(reachRight, m.box.right + 0.5f);
+        }
         for (const MVSlur* slur : s.slurs) {
             if (!slur)
                 continue;
@@ -552,25 +665,50 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
                     continue;
                 LPointTemplate<float> q[4];
                 MVComputeSlurPieceCurve(*a, *e, 1.0f, q);
-                constexpr int kSamples = 32;
-                for (int i = 0; i <= kSamples; ++i) {
-                    const float t = static_cast<float>(i) / kSamples, u = 1 - t;
+                // The curve in pieces, each boxed from end to end with the
+                // lens' thickness: where it climbs steeply (a long slur's
+                // ends) the box holds the whole rise between samples.
+                constexpr int kPieces = 64;
+                constexpr float kHalf = 0.04f;
+                float px = 0, py = 0;
+                for (int i = 0; i <= kPieces; ++i) {
+                    const float t = static_cast<float>(i) / kPieces, u = 1 - t;
                     const float x = u * u * u * q[0].x + 3 * u * u * t * q[1].x + 3 * u * t * t * q[2].x +
                                     t * t * t * q[3].x - originX;
                     const float y = u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y +
                                     t * t * t * q[3].y - originY;
-                    if (x < -0.5f || x > end + 0.5f)
+                    const float lastX = i ? px : x, lastY = i ? py : y;
+                    px = x;
+                    py = y;
+                    if (std::fmax(x, lastX) < reachLeft || std::fmin(x, lastX) > reachRight)
                         continue;
-                    if (!ink.Add(MVMusicXMLBox{x - 0.08f, y - 0.06f, x + 0.08f, y + 0.06f}))
+                    if (!ink.Add(MVMusicXMLBox{std::fmin(x, lastX) - kHalf, std::fmin(y, lastY) - kHalf,
+                                               std::fmax(x, lastX) + kHalf, std::fmax(y, lastY) + kHalf}))
                         return;
                 }
             }
         }
     }
-    // The marks of the cell.
-    LVector<MVMusicXMLPlacedMark> marks;
-    if (!MVMusicXMLCollectMarks(s, cell, marks))
-        return;
+    // A mark past the bar line clears the notes of the next bar too.
+    if (bar.system && bar.index + 1 < s.barCount && s.bars[bar.index + 1]->system == bar.system) {
+        const MVBar& after = *s.bars[bar.index + 1];
+        const MVCell* next = after.GetCell(cell.stave->index);
+        float reach = -1e9f;
+        for (const MVMusicXMLPlacedMark& m : marks)
+            reach = std::fmax(reach, m.box.right);
+        if (next && reach > bar.bodyWidth + bar.extraWidth) {
+            const float shift = after.systemX + MVMusicXMLBodyStart(after) - bar.systemX - MVMusicXMLBodyStart(bar);
+            const uint64_t from = ink.GetCount();
+            for (const MVVoice& voice : next->voices)
+                for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                    if (!MVMusicXMLAddNoteInk(ink, *n))
+                        return;
+            for (uint64_t i = from; i < ink.GetCount(); ++i) {
+                ink[i].left += shift;
+                ink[i].right += shift;
+            }
+        }
+    }
     // Nearest the stave first, so that a mark stacked outward stays outward.
     std::stable_sort(marks.begin(), marks.end(), [](const MVMusicXMLPlacedMark& a, const MVMusicXMLPlacedMark& b) {
         return (a.above ? -a.box.bottom : a.box.top) < (b.above ? -b.box.bottom : b.box.top);

@@ -94,6 +94,11 @@ struct MVMusicXMLRangeMark {
     MVBaseNote* endNote = nullptr;
     // An octave shift: the octaves it adds to the pitches read under it.
     int octaves = 0;
+    // The stave of its notes when they stand on another than the file's
+    // (a shift of a voice crossing staves), -1 on its own; and whether the
+    // first note after it was read.
+    int noteStaff = -1;
+    bool followed = false;
     // The part it was read in; nothing of it reaches another part.
     const MVPart* part = nullptr;
     // Dashes: the words they continue, read in the same direction, and

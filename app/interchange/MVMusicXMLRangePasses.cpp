@@ -240,44 +240,110 @@ float MVMusicXMLRangeMarksBelow(const MVCell& cell, float y)
     return y;
 }
 
-// The ink of the dynamics at a hairpin's start note and at the note after
-// its end, on its side of the stave, and what the hairpin does about them:
-// its drawn ends move past them (their offsets; the bar positions, which
-// time the crescendo in playback, stay at the notes), or, where that would
-// leave it shorter than a gap, it moves off the stave past their ink.
+// A dynamic's ink in bar positions and stave heights, and its note.
+struct MVMusicXMLDynamicInk {
+    float left, top, right, bottom;
+    const MVBaseNote* note;
+};
+
+// The dynamics of a cell on one side of its stave, moved along the bar by
+// shift: their glyphs, and the letters of those without one (sfp) in the
+// box they are drawn in.
+void MVMusicXMLCollectDynamicInk(const MVScore& s, const MVCell& cell, int placement, float shift,
+                                 LVector<MVMusicXMLDynamicInk>& out)
+{
+    const MVPathManager& paths = MVPathManager::GetInstance();
+    const float k = s.dynamicsScale;
+    const float mm = MVMusicXMLRangeStaveMM(s);
+    const float middle = 0.5f * (cell.stave ? cell.stave->GetStaveHeight() : 1.0f);
+    for (const MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next)) {
+        if ((d->binding.y > middle) != (placement != 0))
+            continue;
+        const LBoundingBox2T<float>& glyph = paths.GetPath(MVDynamicsGlyph(d->type)).bounds;
+        const float x = MVGetBindingBarPosition(d->binding) + d->binding.xOffset + shift;
+        if (!out.Add(MVMusicXMLDynamicInk{x + glyph.left * k, d->binding.y + glyph.top * k, x + glyph.right * k,
+                      d->binding.y + glyph.bottom * k, d->binding.note}))
+            return;
+    }
+    for (const MVCellText* t = cell.cellTexts.GetHead(); t; t = static_cast<const MVCellText*>(t->next)) {
+        if (!t->text.GetLength() || (t->binding.y > middle) != (placement != 0))
+            continue;
+        const MVStringSize size = MVMeasureStringFloat(t->text, t->font, true, true);
+        const float x = t->GetBarPosition() + t->binding.xOffset + shift;
+        if (!out.Add(MVMusicXMLDynamicInk{x, t->binding.y, x + (size.width + 1) / mm, t->binding.y + size.height / mm, t->binding.note}))
+            return;
+    }
+}
+
+// The cell of the same stave in the bar before (step -1) or after (1),
+// when it stands in the same system, and how far its bar positions lie
+// from the cell's.
+const MVCell* MVMusicXMLSystemNeighbour(const MVScore& s, const MVCell& cell, int step, float& shift)
+{
+    if (!cell.bar || !cell.stave || (step < 0 && cell.bar->index == 0))
+        return nullptr;
+    const uint32_t index = cell.bar->index + step;
+    const MVBar* bar = index < s.barCount ? s.bars[index] : nullptr;
+    const MVCell* other = bar && bar->system == cell.bar->system ? bar->GetCell(cell.stave->index) : nullptr;
+    if (!other)
+        return nullptr;
+    auto body = [](const MVBar& b) { return b.clefWidth + b.keyWidth + b.timeWidth + b.repeatMargin; };
+    shift = (other->pageX - cell.pageX) / MVMusicXMLRangeStaveMM(s) + body(*bar) - body(*cell.bar);
+    return other;
+}
+
+// The dynamics at a hairpin's start note and at the note after its end, or
+// reaching over its ends from the notes before and after, on its side of
+// the stave, and what the hairpin does about them: its drawn ends move past
+// them (their offsets; the bar positions, which time the crescendo in
+// playback, stay at the notes), or, where that would leave it shorter than
+// a gap, it moves off the stave past their ink.
 constexpr float kMVMusicXMLHairpinAir = 0.15f;
 
 void MVMusicXMLHairpinClearDynamics(const MVScore& s, const MVCell& startCell, const MVCell& endCell,
                                     const MVBaseNote* startNote, const MVBaseNote* endNote, int placement, float x1,
                                     float x2, float& offset1, float& offset2, float& y)
 {
-    const MVPathManager& paths = MVPathManager::GetInstance();
-    const float k = s.dynamicsScale;
-    float start = x1, end = x2;
+    LVector<MVMusicXMLDynamicInk> before, after;
+    float shift = 0;
+    MVMusicXMLCollectDynamicInk(s, startCell, placement, 0, before);
+    if (const MVCell* previous = MVMusicXMLSystemNeighbour(s, startCell, -1, shift))
+        MVMusicXMLCollectDynamicInk(s, *previous, placement, shift, before);
+    MVMusicXMLCollectDynamicInk(s, endCell, placement, 0, after);
+    if (const MVCell* next = MVMusicXMLSystemNeighbour(s, endCell, 1, shift))
+        MVMusicXMLCollectDynamicInk(s, *next, placement, shift, after);
+    const MVBaseNote* next = endNote && endNote->GetCell() == &endCell
+                                 ? MVGetNextNoteInCurrentBarVoice(*const_cast<MVBaseNote*>(endNote))
+                                 : nullptr;
+    float start = x1;
     float beyond = y;
-    auto look = [&](const MVCell& cell, const MVBaseNote* note, bool atStart) {
-        if (!note)
-            return;
-        const float middle = 0.5f * (cell.stave ? cell.stave->GetStaveHeight() : 1.0f);
-        for (const MVDynamics* d = cell.dynamics.GetHead(); d; d = static_cast<const MVDynamics*>(d->next)) {
-            if (d->binding.note != note || (d->binding.y > middle) != (placement != 0))
-                continue;
-            const LBoundingBox2T<float>& glyph = paths.GetPath(MVDynamicsGlyph(d->type)).bounds;
-            const float x = MVGetBindingBarPosition(d->binding) + d->binding.xOffset;
-            if (atStart)
-                start = std::fmax(start, x + glyph.right * k + kMVMusicXMLHairpinAir);
-            else
-                end = std::fmin(end, x + glyph.left * k - kMVMusicXMLHairpinAir);
-            beyond = placement ? std::fmax(beyond, d->binding.y + glyph.bottom * k)
-                               : std::fmin(beyond, d->binding.y + glyph.top * k);
-        }
+    auto clear = [&](const MVMusicXMLDynamicInk& d) {
+        beyond = placement ? std::fmax(beyond, d.bottom) : std::fmin(beyond, d.top);
     };
-    look(startCell, startNote, true);
-    look(endCell,
-         endNote && endNote->GetCell() == &endCell ? MVGetNextNoteInCurrentBarVoice(*const_cast<MVBaseNote*>(endNote))
-                                                   : nullptr,
-         false);
-    if (&startCell != &endCell || end - start >= kMVMusicXMLRangeGap) {
+    for (const MVMusicXMLDynamicInk& d : before)
+        if ((startNote && d.note == startNote) || (d.left <= x1 && d.right > x1)) {
+            start = std::fmax(start, d.right + kMVMusicXMLHairpinAir);
+            clear(d);
+        }
+    const bool sameCell = &startCell == &endCell;
+    auto stopBefore = [&](float x) {
+        float stop = x;
+        for (const MVMusicXMLDynamicInk& d : after)
+            if ((next && d.note == next) || (d.left < x && d.right >= x && (!sameCell || d.left > x1))) {
+                stop = std::fmin(stop, d.left - kMVMusicXMLHairpinAir);
+                clear(d);
+            }
+        return stop;
+    };
+    float end = stopBefore(x2);
+    // On the bar's last note the hairpin may run on towards the bar line
+    // where the dynamics before it leave no room.
+    if (sameCell && end - start < kMVMusicXMLRangeGap && endNote && !next) {
+        const float stop = stopBefore(std::fmax(x2, MVMusicXMLRangeBarEnd(endCell) - kMVMusicXMLHairpinAir));
+        if (stop - start >= kMVMusicXMLRangeGap)
+            end = stop;
+    }
+    if (!sameCell || end - start >= kMVMusicXMLRangeGap) {
         offset1 = start - x1;
         offset2 = end - x2;
     } else if (beyond != y) {

@@ -906,6 +906,8 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
         }
         const uint32_t firstStave = stave->index;
         currentPart = part;
+        for (int& voice : voiceStaves)
+            voice = -1;
         const uint32_t barsAtStart = s.barCount;
         const char* id = MVMusicXMLAttribute(partElement, "id", "");
         if (id[0]) {
@@ -970,6 +972,7 @@ LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLEle
                     AddForward(s, *part, *bar, *child);
                 } else if (!std::strcmp(name, "note")) {
                     MVMusicXMLNote note;
+                    FollowVoiceStaves(*child);
                     if (LoadNote(*child, note))
                         AddNote(s, *part, *bar, note);
                 } else if (!std::strcmp(name, "print")) {

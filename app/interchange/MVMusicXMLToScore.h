@@ -466,6 +466,11 @@ public:
     static void GetFretBoardFrame(const LXMLElement& harmony, MVChordInfo& chord);
     // The octaves the open shifts of the part add to a pitch of the stave.
     int GetOctaveOffset(int staff) const;
+    // Before a note element: an octave shift just opened follows the note
+    // onto another stave when the note's voice belongs to the shift's stave
+    // (a voice crossing to the stave above), and a voice's first note tells
+    // the stave it belongs to.
+    void FollowVoiceStaves(const LXMLElement& note);
     // The part ends: its open marks end in its last bar and its shifts end.
     void CloseOpenMarks(MVScore& score, MVPart& part);
 
@@ -499,6 +504,11 @@ public:
     // of the system above moves down.
     void KeepMarksClear(MVScore& score);
     void KeepCellMarksClear(MVScore& score, MVCell& cell);
+    // A tuplet over a lower stave: the stave above moves up until its notes
+    // and stems clear the bracket and number.
+    void KeepTupletsUnderTheStaveAbove(MVScore& score, MVCell& cell);
+    // And a slur over a lower stave that rises into the space above it.
+    void KeepSlursUnderTheStaveAbove(MVScore& score);
 
     // --- Members ------------------------------------------------------
     char path[260] = {};
@@ -602,6 +612,9 @@ public:
     // walk every mark read so far.
     LVector<MVMusicXMLRangeMark<MVHairpinType>*> openHairpins;
     LVector<MVMusicXMLRangeMark<MVOctaveMarkType>*> openOctaveMarks;
+    // The stave (0-based) of the first note of each voice of the part, -1
+    // before it.
+    int voiceStaves[64] = {};
     LVector<MVMusicXMLRangeMark<MVPedalLineType>*> openPedalLines;
     LVector<MVMusicXMLRangeMark<MVGuitarLineType>*> openDashLines;
     // The part being read, for the octave shifts.

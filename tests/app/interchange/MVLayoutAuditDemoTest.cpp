@@ -22,46 +22,15 @@
 
 namespace {
 
-enum KnownReason {
-    // The tuplet's bracket stands where its layout puts it.
-    kTupletHeight,
-    // A text or tempo mark over the stave is set at its height from the
-    // notes, not stacked over a slur that rises there.
-    kTextsOverSlurs,
-    // A slur over the notes of the lower stave meets the down stem of a
-    // note of the stave above, reaching into the space between them: the
-    // slur clears what lies under it only.
-    kStemOfTheStaveAbove,
-    kCollision,
-    // A tempo mark stacked high over the next system's top stave reaches
-    // down into the lowest stave of the system above.
-    kMarksAboveTheSystem,
-    // A dynamic without a glyph of its own (sfp) is set as its letters,
-    // which a hairpin from the same note does not yet clear as it clears
-    // the dynamics' glyphs.
-    kLetterDynamics,
-};
-
+// A finding the engraving keeps on purpose, with the reason why. None is
+// left: each demo is drawn without overlaps or marks past a margin.
 struct KnownCase {
     const char* demo;
     const char* key;
-    KnownReason reason;
+    const char* reason;
 };
 
-const KnownCase kKnownCases[] = {
-    {"Brassed_Up", "page 1 bar 8 stave 2: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 1 bar 8 stave 3: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 2 bar 16 stave 1: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 2 bar 16 stave 3: overlap text / hairpin", kLetterDynamics},
-    {"Brassed_Up", "page 3 bar 24 stave 4: overlap text / hairpin", kLetterDynamics},
-    {"Dynamic_Strings", "page 1 bar 5 stave 1: overlap text / hairpin", kLetterDynamics},
-    {"Dynamic_Strings", "page 3 bar 14 stave 4: overlap tempo mark / hairpin", kMarksAboveTheSystem},
-    {"Reunion", "page 1 bar 1 stave 1: overlap text / slur", kTextsOverSlurs},
-    {"Reunion", "page 1 bar 5 stave 2: overlap slur / stem", kStemOfTheStaveAbove},
-    {"Reunion", "page 1 bar 6 stave 1: overlap text / slur", kTextsOverSlurs},
-    {"Reunion", "page 1 bar 9 stave 2: overlap tuplet / stem", kTupletHeight},
-    {"Reunion", "page 2 bar 22 stave 2: overlap text / octave line", kCollision},
-};
+const std::vector<KnownCase> kKnownCases = {};
 
 std::string DemoFolder()
 {

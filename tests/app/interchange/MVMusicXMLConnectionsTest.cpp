@@ -84,7 +84,8 @@ TEST_F(MVMusicXMLConnectionsTest, SlursPairByNumber)
         const char* slurs;
     } cases[] = {
         {"one", {Quarter("C", Slur("start")) + Quarter("D") + Quarter("E", Slur("stop")) + Quarter("F")}, "CE"},
-        {"without number", {Quarter("C", Slur("start", nullptr)) + Quarter("D", Slur("stop", nullptr))}, ""},
+        // Without a number a slur is number 1, as the format has it.
+        {"without number", {Quarter("C", Slur("start", nullptr)) + Quarter("D", Slur("stop", nullptr))}, "CD"},
         {"number 0", {Quarter("C", Slur("start", "0")) + Quarter("D", Slur("stop", "0"))}, ""},
         {"two starts, one stop", {Quarter("C", Slur("start")) + Quarter("D", Slur("start")) +
                                   Quarter("E", Slur("stop")) + Quarter("F")},
@@ -445,7 +446,7 @@ TEST_F(MVMusicXMLConnectionsTest, GlissandiAndSlidesPairByNumberAndLine)
         {"no number", "<note><pitch><step>C</step><octave>5</octave></pitch><duration>840</duration><type>quarter</type>"
                       "<notations><glissando type=\"start\"/></notations></note>" +
                           Quarter("G", "<glissando type=\"stop\"/>"),
-         ""},
+         "CG wavy"},
         {"slide gliss. solid", Quarter("C", Slide("start", "gliss.")) + Quarter("G", Slide("stop", "")),
          "CG straight"},
         // A slide of another text starts nothing, but its stop still

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,8 @@ TEST_F(MVMusicXMLDirectionsTest, EveryDynamicIsKept)
         {"<pf/>", -1, "pf"},
         {"<sffz/>", -1, "sffz"},
         {"<other-dynamics>sfzp</other-dynamics>", -1, "sfzp"},
+        // The music font's letters f, m, f.
+        {"<other-dynamics>\xee\x94\xa2\xee\x94\xa1\xee\x94\xa2</other-dynamics>", -1, "fmf"},
         {"<sfz/>", MVDynamicsSFZ, nullptr},
         {"<fp/>", MVDynamicsFP, nullptr},
         {"<rfz/>", MVDynamicsRF, nullptr},
@@ -449,6 +452,65 @@ TEST_F(MVMusicXMLDirectionsTest, OctaveShiftStaysOnItsStave)
     EXPECT_EQ(NoteAt(s, 0, 0, 1)->pitches[0]->step, 7u * 5 + 7);
     ASSERT_EQ(s.octaveMarks.GetCount(), 1u);
     EXPECT_EQ(s.octaveMarks[0]->GetStart()->cell, &Cell(s, 0, 1));
+}
+
+// An octave shift the file gives the lower stave, over a voice of that
+// stave that crosses to the stave above (a run of the left hand taken up):
+// its notes are drawn an octave down under a line over the upper stave.
+// A voice of the upper stave next to the shift leaves it on its own stave.
+TEST_F(MVMusicXMLDirectionsTest, OctaveShiftFollowsItsVoiceAcrossStaves)
+{
+    const std::string attributes =
+        "<attributes><divisions>1</divisions><staves>2</staves><time><beats>4</beats><beat-type>4</beat-type></time>"
+        "<clef number=\"1\"><sign>G</sign><line>2</line></clef><clef number=\"2\"><sign>F</sign><line>4</line>"
+        "</clef></attributes>";
+    auto on = [](int voice, int staff) {
+        return "<voice>" + std::to_string(voice) + "</voice><staff>" + std::to_string(staff) + "</staff>";
+    };
+    const std::string staff2 = "<staff>2</staff>";
+    for (const int crossing : {5, 1}) {
+        SCOPED_TRACE(crossing == 5 ? "the lower stave's voice" : "the upper stave's voice");
+        const std::string measure =
+            attributes + Quarter("C", 6, on(1, 1)) + "<backup><duration>1</duration></backup>" +
+            Quarter("C", 3, on(5, 2)) + Direction("<octave-shift type=\"down\" size=\"8\"/>", "above", staff2) +
+            Quarter("C", 7, on(crossing, 1)) + Quarter("D", 7, on(crossing, 1)) +
+            Direction("<octave-shift type=\"stop\" size=\"8\"/>", nullptr, staff2) +
+            Quarter("E", 3, on(5, 2));
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measure})));
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        const MVScore& s = *imported.score;
+        ASSERT_EQ(s.staveCount, 2u);
+        // The steps drawn on the upper stave, in every voice.
+        std::multiset<uint32_t> steps;
+        for (const MVVoice& voice : Cell(s, 0, 0).voices)
+            for (const MVNote* n = voice.notes.GetHead(); n; n = static_cast<const MVNote*>(n->next))
+                if (!n->IsRest() && !n->pitches.IsEmpty())
+                    steps.insert(n->pitches[0]->step);
+        ASSERT_EQ(s.octaveMarks.GetCount(), 1u);
+        if (crossing == 5) {
+            // C7 and D7 drawn as C6 and D6 under a line over the upper stave.
+            EXPECT_EQ(steps, (std::multiset<uint32_t>{7 * 6 + 7, 7 * 6 + 7, 7 * 6 + 8}));
+            EXPECT_EQ(s.octaveMarks[0]->GetStart()->cell, &Cell(s, 0, 0));
+            EXPECT_EQ(s.octaveMarks[0]->GetEnd()->cell, &Cell(s, 0, 0));
+            EXPECT_LT(s.octaveMarks[0]->GetStart()->binding.y, 0.0f) << "over the upper stave";
+        } else {
+            EXPECT_EQ(steps, (std::multiset<uint32_t>{7 * 6 + 7, 7 * 7 + 7, 7 * 7 + 8}));
+            EXPECT_EQ(s.octaveMarks[0]->GetStart()->cell, &Cell(s, 0, 1));
+        }
+    }
+}
+
+// A direction's words that begin with a combining mark (an arc set over
+// nothing) keep the mark on a no-break space: no dotted circle is drawn.
+TEST_F(MVMusicXMLDirectionsTest, CombiningMarkAloneSitsOnASpace)
+{
+    const mvtest::MusicXMLImport imported =
+        Import({Direction("<words>\xcd\xa1</words>", "above") + Quarter("C") + Quarter("D") + Quarter("E") +
+                Quarter("F")});
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    const std::vector<const MVCellText*> texts = Texts(Cell(*imported.score, 0));
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_STREQ(texts[0]->text.GetString(), "\xc2\xa0\xcd\xa1");
 }
 
 // 31a-Directions: pedal marks without a line attribute show their signs.

@@ -398,6 +398,86 @@ TEST_F(MVMusicXMLPassesTest, HairpinsRunBetweenTheirDynamics)
     }
 }
 
+// A dynamic set as its letters (sfpp) is cleared as a glyph is: at the
+// hairpin's start note, and where the letters of a note before, in the bar
+// or the bar before, reach over the hairpin's start. The hairpin stays
+// beside them, on its note's time; on a bar's last note it runs on towards
+// the bar line rather than leave the stave.
+TEST_F(MVMusicXMLPassesTest, HairpinsClearLetterDynamics)
+{
+    const std::string sfpp =
+        "<direction placement=\"below\"><direction-type><dynamics><sfpp/></dynamics></direction-type></direction>";
+    auto wedge = [](const char* type) {
+        return std::string("<direction placement=\"below\"><direction-type><wedge type=\"") + type +
+               "\" number=\"1\"/></direction-type></direction>";
+    };
+    // Bars that fill the system, so that it is not spread wide.
+    const std::string whole = Note("C", 5, "whole", 16);
+    struct Case {
+        const char* name;
+        std::vector<std::string> measures;
+        uint32_t bar;
+        int startNote;
+    };
+    const Case cases[] = {
+        {"at the start note",
+         {Attributes() + sfpp + wedge("crescendo") + Note("G", 4, "half", 8) + Note("A", 4, "half", 8) +
+              wedge("stop"),
+          Note("C", 5, "whole", 16)},
+         0,
+         0},
+        {"from the sixteenth before",
+         {Attributes() + sfpp + Note("G", 4, "16th", 1) + wedge("crescendo") + Note("A", 4, "16th", 1) +
+              Note("B", 4, "16th", 1) + wedge("stop") + Note("C", 5, "16th", 1) + Note("C", 5, "quarter", 4) +
+              Note("C", 5, "half", 8),
+          Note("C", 5, "whole", 16)},
+         0,
+         1},
+        {"on the bar's last note",
+         {Attributes() + Note("G", 4, "16th", 1) + Note("G", 4, "16th", 1) + Note("G", 4, "16th", 1) + sfpp +
+              Note("G", 4, "16th", 1) + wedge("crescendo") +
+              "<note><pitch><step>A</step><octave>4</octave></pitch><duration>12</duration><voice>1</voice>"
+              "<type>half</type><dot/></note>" +
+              wedge("stop"),
+          whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole},
+         0,
+         4},
+        {"from the bar before",
+         {Attributes() + "<note><rest/><duration>12</duration><voice>1</voice><type>half</type><dot/></note>" +
+              Note("G", 4, "eighth", 2) + Note("G", 4, "16th", 1) + sfpp + Note("G", 4, "16th", 1),
+          wedge("crescendo") + Note("G", 4, "whole", 16) + wedge("stop"), whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole, whole},
+         1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(c.measures)));
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        ASSERT_EQ(imported.score->hairpins.GetCount(), 1u);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+        for (const mvtest::MVLayoutAuditFinding& f : report.findings)
+            EXPECT_TRUE(f.kindB != "hairpin") << f.Line();
+        const MVHairpin* hairpin = imported.score->hairpins[0];
+        const MVCell& cell = Cell(*imported.score, c.bar);
+        const std::vector<const MVNote*> notes = Notes(cell);
+        ASSERT_GT(notes.size(), static_cast<size_t>(c.startNote));
+        uint32_t onset = 0;
+        for (int i = 0; i < c.startNote; ++i)
+            onset += static_cast<uint32_t>(MVComputeNoteDuration(notes[i]));
+        EXPECT_EQ(MVGetTimePositionInCell(cell, hairpin->GetStart()->binding), onset);
+        // Beside the letters, not moved under them.
+        const MVCellText* text = nullptr;
+        for (uint32_t b = 0; b <= c.bar && !text; ++b)
+            text = Cell(*imported.score, b).cellTexts.GetHead();
+        ASSERT_NE(text, nullptr);
+        EXPECT_STREQ(text->text.GetString(), "sfpp");
+        const float height = MVMeasureStringFloat(text->text, text->font, true, true).height / imported.score->staveHeight;
+        EXPECT_LT(hairpin->GetStart()->binding.y, text->binding.y + height);
+        EXPECT_GT(hairpin->GetEnd()->binding.x + hairpin->GetEnd()->binding.xOffset,
+                  hairpin->GetStart()->binding.x + hairpin->GetStart()->binding.xOffset + 0.3f);
+    }
+}
+
 // A rest of the lower voice under the upper voice's chord moves down clear
 // of its heads, one of the upper voice over a low chord moves up; a rest
 // already clear, or alone in its bar, stays at the middle line.
@@ -619,6 +699,53 @@ TEST_F(MVMusicXMLPassesTest, HairpinUnderTheUpperStaveMakesRoomAboveTheLower)
     EXPECT_LE(edge, top + 1e-3f);
 }
 
+// A triplet's bracket, or a slur rising over high notes of the lower stave
+// of a piano part, under low notes of the upper stave whose stems go down:
+// the staves move apart until the stems clear them.
+TEST_F(MVMusicXMLPassesTest, MarksOverTheLowerStaveMakeRoomUnderTheUpper)
+{
+    const std::string attributes = "<attributes><divisions>6</divisions><staves>2</staves><time><beats>2</beats>"
+                                   "<beat-type>4</beat-type></time><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                                   "<clef number=\"2\"><sign>G</sign><line>2</line></clef></attributes>";
+    auto upper = [](const char* step, int octave) {
+        return Note(step, octave, "quarter", 6, "<voice>1</voice><stem>down</stem><staff>1</staff>");
+    };
+    auto triplet = [](const char* step, const char* type) {
+        return Note(step, 6, "eighth", 2,
+                    std::string("<time-modification><actual-notes>3</actual-notes><normal-notes>2</normal-notes>"
+                                "</time-modification><voice>5</voice><stem>up</stem><staff>2</staff>") +
+                        (*type ? std::string("<notations><tuplet type=\"") + type + "\" bracket=\"yes\"/></notations>"
+                               : std::string()));
+    };
+    auto slurred = [](const char* step, const char* slur) {
+        return Note(step, 6, "eighth", 3,
+                    "<voice>5</voice><staff>2</staff>" +
+                        (*slur ? std::string("<notations><slur type=\"") + slur + "\"/></notations>" : std::string()));
+    };
+    const std::string backup = "<backup><duration>12</duration></backup>";
+    const struct {
+        const char* what;
+        std::string measure;
+    } cases[] = {
+        {"a triplet", upper("C", 4) + upper("D", 4) + backup + triplet("C", "start") + triplet("D", "") +
+                          triplet("E", "stop") + Note("C", 6, "quarter", 6, "<voice>5</voice><stem>up</stem><staff>2</staff>")},
+        {"a slur", upper("A", 3) + upper("A", 3) + backup + slurred("C", "start") + slurred("E", "") +
+                       slurred("F", "") + slurred("D", "stop")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const mvtest::MusicXMLImport imported =
+            mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({attributes + c.measure})));
+        ASSERT_EQ(imported.result, LProcessResultDone);
+        MVScore& s = *imported.score;
+        ASSERT_GE(s.systemCount, 1u);
+        ASSERT_GE(s.systems[0]->perStaveCount, 2u);
+        EXPECT_GT(s.systems[0]->extraSpacingMM[1], 0.0f);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(s);
+        EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
+    }
+}
+
 TEST_F(MVMusicXMLPassesTest, OneFileGivesItsSlursLyricsAndDynamics)
 {
     const std::string measure1 =
@@ -664,10 +791,10 @@ TEST_F(MVMusicXMLPassesTest, OneFileGivesItsSlursLyricsAndDynamics)
 
 namespace {
 
-std::string Words(const char* text, const char* placement)
+std::string Words(const char* text, const char* placement, const char* attributes = "")
 {
-    return std::string("<direction placement=\"") + placement + "\"><direction-type><words>" + text +
-           "</words></direction-type></direction>";
+    return std::string("<direction placement=\"") + placement + "\"><direction-type><words" + attributes + ">" +
+           text + "</words></direction-type></direction>";
 }
 
 std::string Dynamic(const char* type, const char* placement)
@@ -685,32 +812,48 @@ std::string SlurNote(const char* step, int octave, const char* type, int duratio
 } // namespace
 
 // Marks the clearance rule places from their own note alone: a direction
-// text that runs over the high notes after it, dynamics under a slur,
+// text that runs over the high notes after it (in its bar or, past the bar
+// line, in the next, under its slur there too), dynamics under a slur,
 // words below a note that carries a lyric, chord symbols of a lower stave
 // under the stave above. The pass after them moves each out on its own side
 // until the audit finds no ink of it on the notes, stems, slurs, lyrics or
 // other marks.
 TEST(MVMusicXMLPasses, MarksMoveOutUntilTheyMeetNoInk)
 {
+    const std::string whole = Note("E", 4, "whole", 16);
     const struct {
         const char* what;
-        std::string measure;
+        std::vector<std::string> measures;
     } cases[] = {
         {"words above over the high notes after",
-         Words("Violino e Viola", "above") + Note("C", 4, "eighth", 2) + Note("C", 7, "eighth", 2) +
-             Note("A", 6, "eighth", 2) + Note("C", 7, "eighth", 2) + Note("G", 6, "eighth", 2) +
-             Note("C", 7, "eighth", 2) + Note("A", 6, "quarter", 4)},
+         {Words("Violino e Viola", "above") + Note("C", 4, "eighth", 2) + Note("C", 7, "eighth", 2) +
+          Note("A", 6, "eighth", 2) + Note("C", 7, "eighth", 2) + Note("G", 6, "eighth", 2) +
+          Note("C", 7, "eighth", 2) + Note("A", 6, "quarter", 4)}},
         {"dynamics above under a slur",
-         SlurNote("E", 5, "quarter", 4, "start") + Dynamic("f", "above") + Note("C", 4, "quarter", 4) +
-             Dynamic("ff", "above") + Note("D", 4, "quarter", 4) + SlurNote("E", 5, "quarter", 4, "stop")},
+         {SlurNote("E", 5, "quarter", 4, "start") + Dynamic("f", "above") + Note("C", 4, "quarter", 4) +
+          Dynamic("ff", "above") + Note("D", 4, "quarter", 4) + SlurNote("E", 5, "quarter", 4, "stop")}},
         {"words below on a lyric",
-         Note("C", 5, "quarter", 4, Lyric(1, "Lie")) + Words("ritard.", "below") +
-             Note("D", 5, "quarter", 4, Lyric(1, "be")) + Note("E", 5, "half", 8, Lyric(1, "dich"))},
+         {Note("C", 5, "quarter", 4, Lyric(1, "Lie")) + Words("ritard.", "below") +
+          Note("D", 5, "quarter", 4, Lyric(1, "be")) + Note("E", 5, "half", 8, Lyric(1, "dich"))}},
+        // A text longer than its bar, over the notes or the slur of the
+        // next one.
+        {"words above over the high notes of the bar after",
+         {Words("Andante con moto", "above", " font-size=\"14\"") + Note("E", 4, "whole", 16),
+          Note("C", 6, "quarter", 4) + Note("F", 6, "quarter", 4) + Note("A", 6, "half", 8), whole, whole, whole,
+          whole, whole, whole, whole, whole}},
+        {"words above over the slur of the bar after",
+         {Words("Andante con moto", "above", " font-size=\"14\"") + Note("E", 4, "whole", 16),
+          SlurNote("A", 4, "quarter", 4, "start") + Note("C", 6, "quarter", 4) + Note("F", 6, "quarter", 4) +
+              Note("A", 6, "quarter", 4),
+          Note("A", 6, "quarter", 4) + Note("F", 6, "quarter", 4) + Note("C", 6, "quarter", 4) +
+              SlurNote("A", 4, "quarter", 4, "stop"),
+          whole, whole, whole, whole, whole, whole, whole, whole}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        mvtest::MusicXMLImport imported =
-            mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({Attributes() + c.measure})));
+        std::vector<std::string> measures = c.measures;
+        measures[0] = Attributes() + measures[0];
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
         ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
         const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
         EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
@@ -746,37 +889,42 @@ TEST(MVMusicXMLPasses, MarksMoveOutUntilTheyMeetNoInk)
 }
 
 // A metronome mark over a system whose previous system's lyrics hang low
-// (three verses under low notes): the mark clears the notes of its own bar,
-// and the system moves down until the lyrics above clear the mark.
-TEST_F(MVMusicXMLPassesTest, TempoMarkUnderLowLyricsMovesItsSystemDown)
+// (three verses under low notes), or its hairpins under lower notes: the
+// mark clears the notes of its own bar, and the system moves down until
+// the ink above clears the mark. Without them no room is made.
+TEST_F(MVMusicXMLPassesTest, TempoMarkUnderLowInkMovesItsSystemDown)
 {
     const std::string metronome = "<direction placement=\"above\"><direction-type><metronome><beat-unit>quarter"
                                   "</beat-unit><per-minute>60</per-minute></metronome></direction-type></direction>";
-    std::vector<std::string> measures;
-    std::vector<std::string> plainMeasures;
-    for (int i = 0; i < 16; ++i) {
-        std::string notes;
-        std::string plainNotes;
-        for (int k = 0; k < 4; ++k) {
-            notes += Note("A", 3, "quarter", 4, Lyric(1, "la") + Lyric(2, "lo") + Lyric(3, "lu"));
-            plainNotes += Note("A", 3, "quarter", 4);
+    auto wedge = [](const char* type) {
+        return std::string("<direction placement=\"below\"><direction-type><wedge type=\"") + type +
+               "\" number=\"1\"/></direction-type></direction>";
+    };
+    for (const char* low : {"lyrics", "hairpins", ""}) {
+        SCOPED_TRACE(*low ? low : "plain");
+        std::vector<std::string> measures;
+        for (int i = 0; i < 16; ++i) {
+            std::string notes;
+            for (int k = 0; k < 4; ++k) {
+                if (std::strcmp(low, "lyrics") == 0)
+                    notes += Note("A", 3, "quarter", 4, Lyric(1, "la") + Lyric(2, "lo") + Lyric(3, "lu"));
+                else
+                    notes += Note(*low ? "D" : "A", 3, "quarter", 4);
+            }
+            if (std::strcmp(low, "hairpins") == 0)
+                notes = wedge("crescendo") + notes + wedge("stop");
+            measures.push_back((i == 0 ? Attributes() : std::string()) + metronome + notes);
         }
-        const std::string head = i == 0 ? Attributes() : std::string();
-        measures.push_back(head + metronome + notes);
-        plainMeasures.push_back(head + metronome + plainNotes);
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
+        ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
+        MVScore& s = *imported.score;
+        ASSERT_GE(s.systemCount, 2u);
+        ASSERT_EQ(s.systems[0]->page, s.systems[1]->page);
+        if (*low)
+            EXPECT_GT(s.systems[1]->extraSpacingMM[0], 0.0f);
+        else
+            EXPECT_FLOAT_EQ(s.systems[1]->extraSpacingMM[0], 0.0f);
+        const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(s);
+        EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
     }
-    mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(measures)));
-    mvtest::MusicXMLImport plain = mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart(plainMeasures)));
-    ASSERT_EQ(imported.result, LProcessResultDone) << imported.errorText;
-    ASSERT_EQ(plain.result, LProcessResultDone) << plain.errorText;
-    const MVScore& s = *imported.score;
-    ASSERT_GE(s.systemCount, 2u);
-    ASSERT_EQ(s.systems[0]->page, s.systems[1]->page);
-    EXPECT_GT(s.systems[1]->extraSpacingMM[0], 0.0f);
-    // Without lyrics the marks meet nothing: no room is made.
-    EXPECT_FLOAT_EQ(plain.score->systems[1]->extraSpacingMM[0], 0.0f);
-    const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
-    EXPECT_EQ(report.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << report.Text();
-    const mvtest::MVLayoutAuditReport plainReport = mvtest::MVLayoutAuditScore(*plain.score);
-    EXPECT_EQ(plainReport.Count(mvtest::MVLayoutAuditFinding::kOverlap), 0u) << plainReport.Text();
 }
