@@ -8,6 +8,7 @@
 
 #include "app/interchange/MVMusicXMLToScore.h"
 #include "app/layout/MVPathManager.h"
+#include "app/layout/MVSlurCurve.h"
 #include "app/model/MVSystem.h"
 #include "app/model/MVTextMeasure.h"
 #include "app/scene/MVCellMarkNodes.h"
@@ -237,6 +238,40 @@ float MVMusicXMLRangeMarksBelow(const MVCell& cell, float y)
         lower(octave->GetStart(), MVMusicXMLRangeGlyph("octave-mark-8vb.txt").bounds.GetHeight());
     for (const MVHairpin* hairpin : marks.hairpins)
         lower(hairpin->GetStart(), 0.5f * kMVMusicXMLHairpinDrop);
+    return y;
+}
+
+// The lowest point, below y, of the slurs of one stave in a system that
+// hang under the stave: a lyric line goes under them, as under the notes.
+float MVMusicXMLSlursBelow(const MVScore& s, const MVSystem& system, uint32_t stave, float y)
+{
+    if (!system.IsValid() || stave >= system.perStaveCount)
+        return y;
+    const float top = system.ComputeStaveOffset(stave);
+    for (const MVSlur* slur : s.slurs) {
+        const MVCell* first = slur && slur->start ? slur->start->GetCell() : nullptr;
+        const MVCell* last = slur && slur->end ? slur->end->GetCell() : nullptr;
+        if (!first || !last || !first->stave || first->stave != last->stave || first->stave->index != stave)
+            continue;
+        for (uint64_t p = 0; p + 1 < slur->curves.GetCount(); p += 2) {
+            const MVSlurPoint* a = slur->curves[p];
+            const MVSlurPoint* e = slur->curves[p + 1];
+            if (!a || !e || a->system != &system)
+                continue;
+            LPointTemplate<float> q[4];
+            MVComputeSlurPieceCurve(*a, *e, 1.0f, q);
+            constexpr int kSamples = 32;
+            for (int i = 0; i <= kSamples; ++i) {
+                const float t = static_cast<float>(i) / kSamples, u = 1 - t;
+                const float py =
+                    u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y + t * t * t * q[3].y - top;
+                // The lens is about 0.04 thick in its middle; a small gap
+                // under it.
+                if (std::isfinite(py) && py + 0.12f > y)
+                    y = py + 0.12f;
+            }
+        }
+    }
     return y;
 }
 
@@ -565,6 +600,7 @@ void MVMusicXMLToScore::AttachLyrics(MVScore& s)
                 base = AdjustAttachmentPositionY(s, *c, 1, base, -1e9f, 1e9f);
                 base = MVMusicXMLRangeMarksBelow(*c, base);
             }
+        base = MVMusicXMLSlursBelow(s, system, cell->stave->index, base);
         if (!lines.Add(Line{&system, cell->stave->index, base, base, false}))
             break;
     }

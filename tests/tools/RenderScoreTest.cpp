@@ -483,7 +483,9 @@ std::string MusicXMLSuiteFolder()
 // endings, the second left open (45f), lyrics on both staves of a piano
 // part (61c), a melisma with its hyphens and extender (61d), a clef that
 // changes in the middle of a bar, with slurs, a tie and a dynamic between
-// the staves (42b). Written again with: render-score
+// the staves (42b), tuplets with their numbers and brackets shown or hidden
+// as the file asks (23b), and directions of every kind: words, dynamics,
+// dashes, octave and pedal lines (31a). Written again with: render-score
 // SUITE/NAME.xml --png DIR --dpi 200, then DIR/page-1.png copied to
 // tests/data/musicxml/suite/NAME-page-1.png.
 TEST(RenderScore, SuitePagesMatchTheirReferences)
@@ -492,7 +494,8 @@ TEST(RenderScore, SuitePagesMatchTheirReferences)
     if (suite.empty())
         GTEST_SKIP() << "the public MusicXML test suite is not beside the source tree";
     for (const char* name : {"43d-MultiStaff-StaffChange", "23a-Tuplets", "45f-RepeatWithAlternatives",
-                             "61c-Lyrics-Pianostaff", "61d-Lyrics-Melisma", "42b-MultiVoice-MidMeasureClefChange"}) {
+                             "61c-Lyrics-Pianostaff", "61d-Lyrics-Melisma", "42b-MultiVoice-MidMeasureClefChange",
+                             "23b-Tuplets-Styles", "31a-Directions"}) {
         SCOPED_TRACE(name);
         ExpectPageMatchesReference({suite + "/" + name + ".xml"},
                                    (std::string("musicxml/suite/") + name + "-page-1.png").c_str());

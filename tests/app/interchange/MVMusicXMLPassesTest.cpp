@@ -619,6 +619,29 @@ TEST_F(MVMusicXMLPassesTest, LyricsGoUnderMarksBelowTheStave)
     EXPECT_GE(first->binding.y, octave + line - 1e-4f) << "and under the 8vb line of the same system";
 }
 
+// A slur under low notes hangs where the lyric line would be: the line
+// goes under it.
+TEST_F(MVMusicXMLPassesTest, LyricsGoUnderTheSlursBelowTheStave)
+{
+    const auto slur = [](const char* type) {
+        return std::string("<notations><slur type=\"") + type + "\" number=\"1\" placement=\"below\"/></notations>";
+    };
+    const std::string measures[] = {
+        Attributes() + Note("E", 4, "quarter", 4, slur("start") + Lyric(1, "la")) +
+            Note("F", 4, "quarter", 4, Lyric(1, "la")) + Note("G", 4, "quarter", 4, Lyric(1, "la")) +
+            Note("A", 4, "quarter", 4, slur("stop") + Lyric(1, "la")),
+        Note("C", 4, "quarter", 4, slur("start") + Lyric(1, "la")) + Note("D", 4, "quarter", 4, Lyric(1, "la")) +
+            Note("E", 4, "quarter", 4, Lyric(1, "la")) + Note("F", 4, "quarter", 4, slur("stop") + Lyric(1, "la")),
+    };
+    const mvtest::MusicXMLImport imported =
+        mvtest::ImportMusicXMLText(MusicXMLDocument(MusicXMLPart({measures[0], measures[1]})));
+    ASSERT_EQ(imported.result, LProcessResultDone);
+    ASSERT_EQ(imported.score->slurs.GetCount(), 2u);
+    const mvtest::MVLayoutAuditReport report = mvtest::MVLayoutAuditScore(*imported.score);
+    for (const mvtest::MVLayoutAuditFinding& f : report.findings)
+        ADD_FAILURE() << f.Key();
+}
+
 // The top of the first stave of a system and the bottom of its last, in
 // page millimetres.
 float StaveTop(const MVScore& s, const MVSystem& system, uint32_t stave)
