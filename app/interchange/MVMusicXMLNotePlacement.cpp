@@ -1011,8 +1011,15 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
             std::snprintf(text + used, size - used, "%s%llu time signatures are beyond what a bar holds; the first, the %s.",
                           used ? " " : "", static_cast<unsigned long long>(clampedMeters), clampedMeter.GetString());
     };
+    auto addStray = [&]() {
+        if (!strayContent.GetLength())
+            return;
+        const size_t used = std::strlen(text);
+        std::snprintf(text + used, size - used, "%s%s", used ? " " : "", strayContent.GetString());
+    };
     if (!undeclaredStaffNotes && !unplacedNotes && !valuelessNotes && !badPitchNotes) {
         addMeters();
+        addStray();
         return text[0] != 0;
     }
     char parts[4][160] = {};
@@ -1034,5 +1041,6 @@ bool MVMusicXMLToScore::GetWarningText(char* text, size_t size) const
     else
         std::snprintf(text, size, "Some notes were left out: %s.", list);
     addMeters();
+    addStray();
     return true;
 }

@@ -564,6 +564,25 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
         errorCode = MVMusicXMLErrorInvalidFile;
         return LProcessResultFailed;
     }
+    // A document has one root element. Whatever else stands beside it, but
+    // the declaration, comments, instructions and the type, is not read.
+    for (const LXMLElement* e = document.children.GetHead(); e && !strayContent.GetLength(); e = e->next) {
+        if (e == root || (e->name && (e->name[0] == '?' || e->name[0] == '!')))
+            continue;
+        const bool text = !e->name || !e->name[0];
+        bool blank = true;
+        for (const char* c = e->data; text && c && *c && blank; ++c)
+            blank = *c == ' ' || *c == '\t' || *c == '\r' || *c == '\n';
+        if (text && blank)
+            continue;
+        if (!text)
+            strayContent.sprintf("The document is not well-formed: <%.40s> stands beside its root element "
+                                 "<score-partwise> and was left out.",
+                                 e->name);
+        else
+            strayContent.sprintf("The document is not well-formed: text stands beside its root element "
+                                 "<score-partwise> and was left out.");
+    }
     process.SetStatus("Processing score...", 0);
     process.SetStatus("Adding parts", 1);
     SetScoreCredits(*score, *root);

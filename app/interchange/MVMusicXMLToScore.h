@@ -576,6 +576,9 @@ public:
     // holds: how many, and the first of them told in words.
     uint64_t clampedMeters = 0;
     LStringLongTemplate<char> clampedMeter;
+    // What the document holds beside its root element (not well-formed),
+    // told as left out.
+    LStringLongTemplate<char> strayContent;
     // What an ".mxl" archive may unpack to, and the cells a document may
     // make.
     PZipLimits zipLimits;

@@ -475,6 +475,34 @@ TEST(MVMusicXMLNotePlacement, LeftOutNotesAreTold)
     EXPECT_EQ(mvtest::NoteListText(*s), "0 0 0.0000 60 1.0000\n0 0 2.0000 64 2.0000\n0 0 5.0000 69 3.0000\n");
 }
 
+// A document holds one root element: an element or text beside it is left
+// out with a warning, and the score is read; comments and instructions
+// after it are part of a well-formed document.
+TEST(MVMusicXMLNotePlacement, WhatStandsBesideTheRootIsToldAndLeftOut)
+{
+    const std::string doc = MusicXMLDocument(MusicXMLPart({kDivisions + MusicXMLNote("C", 4, "whole", 4)}));
+    const struct {
+        const char* what;
+        std::string after;
+        const char* warning;
+    } cases[] = {
+        {"a comment and an instruction", "<!-- end --><?app x?>\n", ""},
+        {"an element", "<extra/>\n",
+         "The document is not well-formed: <extra> stands beside its root element <score-partwise> and was left out."},
+        {"a second score", "<score-partwise/>",
+         "The document is not well-formed: <score-partwise> stands beside its root element <score-partwise> and was "
+         "left out."},
+        {"text", "trailing words",
+         "The document is not well-formed: text stands beside its root element <score-partwise> and was left out."},
+    };
+    for (const auto& c : cases) {
+        mvtest::MusicXMLImport imported = mvtest::ImportMusicXMLText(doc + c.after);
+        ASSERT_EQ(imported.result, LProcessResultDone) << c.what << ": " << imported.errorText;
+        EXPECT_EQ(imported.warningText, c.warning) << c.what;
+        ASSERT_EQ(imported.score->barCount, 1u) << c.what;
+    }
+}
+
 // Values the model has no one value for, and durations that disagree with
 // the written type (the suite's 03a, 11d, 02b, 33e, 03d).
 // Time from the durations where the written values do not give it: notes
