@@ -609,10 +609,9 @@ void MVMusicXMLToScore::KeepSlursUnderTheStaveAbove(MVScore& s)
             const float top = system->ComputeStaveOffset(stave);
             constexpr int kSamples = 32;
             for (int i = 0; i <= kSamples; ++i) {
-                const float t = static_cast<float>(i) / kSamples, u = 1 - t;
-                const float x = u * u * u * q[0].x + 3 * u * u * t * q[1].x + 3 * u * t * t * q[2].x + t * t * t * q[3].x;
-                const float y =
-                    u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y + t * t * t * q[3].y - top;
+                const LPointTemplate<float> point =
+                    LCubicPoint(q[0], q[1], q[2], q[3], static_cast<float>(i) / kSamples);
+                const float x = point.x, y = point.y - top;
                 // Only where it rises over its stave, into the space above.
                 if (y >= 0)
                     continue;
@@ -672,11 +671,9 @@ void MVMusicXMLToScore::KeepCellMarksClear(MVScore& s, MVCell& cell)
                 constexpr float kHalf = 0.04f;
                 float px = 0, py = 0;
                 for (int i = 0; i <= kPieces; ++i) {
-                    const float t = static_cast<float>(i) / kPieces, u = 1 - t;
-                    const float x = u * u * u * q[0].x + 3 * u * u * t * q[1].x + 3 * u * t * t * q[2].x +
-                                    t * t * t * q[3].x - originX;
-                    const float y = u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y +
-                                    t * t * t * q[3].y - originY;
+                    const LPointTemplate<float> point =
+                        LCubicPoint(q[0], q[1], q[2], q[3], static_cast<float>(i) / kPieces);
+                    const float x = point.x - originX, y = point.y - originY;
                     const float lastX = i ? px : x, lastY = i ? py : y;
                     px = x;
                     py = y;

@@ -262,9 +262,7 @@ float MVMusicXMLSlursBelow(const MVScore& s, const MVSystem& system, uint32_t st
             MVComputeSlurPieceCurve(*a, *e, 1.0f, q);
             constexpr int kSamples = 32;
             for (int i = 0; i <= kSamples; ++i) {
-                const float t = static_cast<float>(i) / kSamples, u = 1 - t;
-                const float py =
-                    u * u * u * q[0].y + 3 * u * u * t * q[1].y + 3 * u * t * t * q[2].y + t * t * t * q[3].y - top;
+                const float py = LCubicPoint(q[0], q[1], q[2], q[3], static_cast<float>(i) / kSamples).y - top;
                 // The lens is about 0.04 thick in its middle; a small gap
                 // under it.
                 if (std::isfinite(py) && py + 0.12f > y)

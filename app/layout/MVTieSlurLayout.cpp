@@ -351,9 +351,8 @@ float MVTieSlurDeepestCut(const LVector<MVCurveObstacle>& obstacles, const MVSys
     at = 0.5f;
     for (int i = 1; i < kSamples; ++i) {
         const float t = static_cast<float>(i) / kSamples;
-        const float u = 1 - t;
-        const float x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
-        const float y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+        const LPointTemplate<float> point = LCubicPoint(p0, p1, p2, p3, t);
+        const float x = point.x, y = point.y;
         for (const MVCurveObstacle& o : obstacles) {
             // The curve's own thickness and a little air.
             const float m = kMVTieSlurCrossMargin;

@@ -20,6 +20,16 @@ struct LPointTemplate {
     constexpr bool operator==(const LPointTemplate& o) const { return x == o.x && y == o.y; }
 };
 
+// The point at t (0 to 1) of the cubic Bezier p0, p1, p2, p3.
+template <typename T>
+constexpr LPointTemplate<T> LCubicPoint(const LPointTemplate<T>& p0, const LPointTemplate<T>& p1,
+                                        const LPointTemplate<T>& p2, const LPointTemplate<T>& p3, T t)
+{
+    const T u = 1 - t;
+    return {u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x,
+            u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y};
+}
+
 // left, top, right, bottom. A box without positive width and height is
 // empty; NaN sides count as empty too.
 template <class T>

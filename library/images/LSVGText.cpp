@@ -390,10 +390,7 @@ struct SVGPolyLineSink {
     void CurveTo(const LPointTemplate<float>& c1, const LPointTemplate<float>& c2, const LPointTemplate<float>& e)
     {
         for (int i = 1; i <= 16; ++i) {
-            const float t = i / 16.0f, u = 1 - t;
-            points.Add(LPointTemplate<float>{
-                u * u * u * current.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * e.x,
-                u * u * u * current.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * e.y});
+            points.Add(LCubicPoint(current, c1, c2, e, i / 16.0f));
         }
         current = e;
     }

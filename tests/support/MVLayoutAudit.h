@@ -301,10 +301,8 @@ inline bool Classify(MVSceneNode& node, float unit, Object& o)
                 for (int k = 0; k < 2; ++k) {
                     const float t = static_cast<float>(i + k) / samples, s = 1 - t;
                     const float half = (0.01f + 0.02f * 4 * t * s) * unit;
-                    const float px = s * s * s * c[0].x + 3 * s * s * t * c[1].x + 3 * s * t * t * c[2].x +
-                                     t * t * t * c[3].x;
-                    const float py = s * s * s * c[0].y + 3 * s * s * t * c[1].y + 3 * s * t * t * c[2].y +
-                                     t * t * t * c[3].y;
+                    const LPointTemplate<float> point = LCubicPoint(c[0], c[1], c[2], c[3], t);
+                    const float px = point.x, py = point.y;
                     box.left = std::fmin(box.left, px - half);
                     box.right = std::fmax(box.right, px + half);
                     box.top = std::fmin(box.top, py - half);
