@@ -140,7 +140,10 @@ void MVMusicXMLTextPositionFrom(const char* text, uint64_t offset, const MVMusic
 
 bool MVMusicXMLNameByte(unsigned char c)
 {
-    return std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == ':' || c >= 0x80;
+    // By hand rather than by the locale's table: every byte of the text
+    // passes here.
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+           c == '.' || c == ':' || c >= 0x80;
 }
 
 // Where the "part" elements of the first top-level "score-partwise" lie in
@@ -150,10 +153,11 @@ bool MVMusicXMLNameByte(unsigned char c)
 // tree reader might see otherwise (odd names, brackets in quotes,
 // declarations with subsets, unterminated markup, mismatched ends); the
 // document is then read whole.
-bool MVMusicXMLFindParts(const char* text, uint64_t length, LVector<uint64_t>& bounds)
+bool MVMusicXMLFindParts(const char* text, uint64_t length, LVector<uint64_t>& bounds, LVector<uint64_t>& pieces,
+                         LVector<uint64_t>& pieceStarts)
 {
     LVector<uint64_t> names; // start and length of each open element's name
-    bool rootSeen = false, inRoot = false;
+    bool rootSeen = false, inRoot = false, inPart = false;
     uint64_t partStart = 0;
     auto find = [&](uint64_t from, const char* mark) -> uint64_t {
         const void* at = memmem(text + from, length - from, mark, std::strlen(mark));
@@ -245,8 +249,13 @@ bool MVMusicXMLFindParts(const char* text, uint64_t length, LVector<uint64_t>& b
                 (text[nameEnd] != '>' && !std::isspace(static_cast<unsigned char>(text[nameEnd]))))
                 return false;
             names.SetCount(names.GetCount() - 2);
-            if (inRoot && names.GetCount() == 2 && isPart && (!bounds.Add(partStart) || !bounds.Add(tagEnd)))
+            if (inRoot && names.GetCount() == 2 && isPart) {
+                if (!pieces.Add(i) || !bounds.Add(partStart) || !bounds.Add(tagEnd))
+                    return false;
+                inPart = false;
+            } else if (inPart && names.GetCount() == 4 && !pieces.Add(tagEnd)) {
                 return false;
+            }
             if (inRoot && names.IsEmpty())
                 inRoot = false;
         } else {
@@ -256,12 +265,18 @@ bool MVMusicXMLFindParts(const char* text, uint64_t length, LVector<uint64_t>& b
                 inRoot = !slash;
             }
             const bool partOfRoot = inRoot && names.GetCount() == 2 && isPart;
+            if (partOfRoot && (!pieceStarts.Add(pieces.GetCount()) || !pieces.Add(tagEnd)))
+                return false;
             if (slash) {
-                if (partOfRoot && (!bounds.Add(i) || !bounds.Add(tagEnd)))
+                if (partOfRoot && (!pieces.Add(tagEnd) || !bounds.Add(i) || !bounds.Add(tagEnd)))
+                    return false;
+                if (inPart && names.GetCount() == 4 && !pieces.Add(tagEnd))
                     return false;
             } else {
-                if (partOfRoot)
+                if (partOfRoot) {
                     partStart = i;
+                    inPart = true;
+                }
                 if (!names.Add(nameStart) || !names.Add(nameLength))
                     return false;
             }
@@ -496,10 +511,13 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         return LProcessResultStopped;
     // The document without its parts; they are read one at a time later.
     partBounds.SetCount(0);
+    partPieces.SetCount(0);
+    partPieceStarts.SetCount(0);
     textMark = MVMusicXMLTextMark();
     LStringLongTemplate<char> frame;
     const char* read = documentText.GetString();
-    if (MVMusicXMLFindParts(documentText.GetString(), documentText.GetLength(), partBounds) &&
+    if (MVMusicXMLFindParts(documentText.GetString(), documentText.GetLength(), partBounds, partPieces,
+                            partPieceStarts) &&
         !partBounds.IsEmpty()) {
         uint64_t from = 0;
         for (uint64_t k = 0; k + 1 < partBounds.GetCount(); k += 2) {
@@ -510,6 +528,8 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         read = frame.GetString();
     } else {
         partBounds.SetCount(0);
+        partPieces.SetCount(0);
+        partPieceStarts.SetCount(0);
     }
     LXMLLoaderTemplate<char> loader(read, error, &load);
     document.LoadData(loader);
@@ -527,7 +547,7 @@ LProcessResult MVMusicXMLToScore::LoadDocument(LProcessInterface& job, LXMLDocum
         return LProcessResultFailed;
     }
     if (partBounds.IsEmpty())
-        documentText.Empty();
+        documentText.Free();
     base += 0.2;
     return LProcessResultDone;
 }
@@ -598,8 +618,10 @@ LProcessResult MVMusicXMLToScore::ProcessScore(LProcessInterface* job)
     // The rest works on the score alone; the layouts below need the room.
     document.children.Clear();
     root = nullptr;
-    documentText.Empty();
+    documentText.Free();
     partBounds.SetArrayCapacity(0);
+    partPieces.SetArrayCapacity(0);
+    partPieceStarts.SetArrayCapacity(0);
 
     base += 0.3;
     process.SetProgress(base);
@@ -824,45 +846,85 @@ LProcessResult MVMusicXMLToScore::ReadParts(LProcessInterface& job, const LXMLEl
 
 LProcessResult MVMusicXMLToScore::ReadPartTexts(LProcessInterface& job, const LXMLElement& root)
 {
-    LProcessResult result = LProcessResultDone;
+    for (uint64_t k = 0; k + 1 < partBounds.GetCount(); k += 2) {
+        const LProcessResult result = ReadPartText(job, root, k);
+        if (result != LProcessResultDone)
+            return result;
+    }
+    return LProcessResultDone;
+}
+
+LProcessResult MVMusicXMLToScore::ReadPartText(LProcessInterface& job, const LXMLElement& root, uint64_t k)
+{
     char* text = documentText.GetBuffer();
     char error[260] = {};
-    for (uint64_t k = 0; k + 1 < partBounds.GetCount(); k += 2) {
-        const uint64_t end = partBounds[k + 1];
-        const char kept = text[end];
-        text[end] = 0;
+    // Reads text from offset into holder; a text error fails the load
+    // whatever was read before it, as when the document is read whole.
+    auto parse = [&](LXMLElement& holder, const char* from, uint64_t offset) {
         // As inside the whole document, whose elements keep blanks.
-        LXMLElement holder;
         holder.preserveSpace = true;
-        LXMLLoaderTemplate<char> loader(text + partBounds[k], error, &job);
+        LXMLLoaderTemplate<char> loader(from, error, &job);
         holder.LoadData(loader);
-        text[end] = kept;
         if (loader.IsStopped())
             return LProcessResultStopped;
-        // A text error fails the load whatever the parts before it did,
-        // as when the document is read whole before any part.
         if (loader.HasError()) {
-            SetXMLErrorDetail(error, partBounds[k] + loader.GetErrorPosition());
+            SetXMLErrorDetail(error, offset + loader.GetErrorPosition());
             errorCode = MVMusicXMLErrorLoadFailed;
             return LProcessResultFailed;
         }
-        // The part's text is read: the error positions of later parts
-        // count on from its end, and its pages go back to the system, so
-        // that the document's text shrinks as the score grows.
-        uint64_t line = 1, column = 1;
-        MVMusicXMLTextPositionFrom(text, end, textMark, line, column);
-        textMark = {end, line, column};
-        if (end - partBounds[k] >= kMVMusicXMLDiscardedPartBytes)
-            LMemoryDiscardPages(text + partBounds[k], end - partBounds[k]);
-        for (LXMLElement* p = holder.children.GetHead(); p && result == LProcessResultDone; p = p->next)
-            if (p->name && std::strcmp(p->name, "part") == 0) {
-                result = ReadPart(job, root, *p);
-                if (result == LProcessResultFailed)
-                    NoteFailedPart(*p);
-            }
-        if (result == LProcessResultStopped)
-            return result;
+        return LProcessResultDone;
+    };
+    const uint64_t start = partBounds[k], end = partBounds[k + 1];
+    const uint64_t first = partPieceStarts[k / 2];
+    const uint64_t last = k / 2 + 1 < partPieceStarts.GetCount() ? partPieceStarts[k / 2 + 1] : partPieces.GetCount();
+    // The part's element from its start tag, closed at once unless the tag
+    // closes itself: its measures are read one at a time below.
+    LXMLElement holder;
+    {
+        const uint64_t contentStart = partPieces[first];
+        LStringLongTemplate<char> tag;
+        tag.Append(text + start, contentStart - start);
+        if (contentStart != end)
+            tag.Append("</part>");
+        const LProcessResult parsed = parse(holder, tag.GetString(), start);
+        if (parsed != LProcessResultDone)
+            return parsed;
     }
+    LXMLElement* partElement = holder.children.GetHead();
+    while (partElement && (!partElement->name || std::strcmp(partElement->name, "part") != 0))
+        partElement = partElement->next;
+    if (!partElement)
+        return LProcessResultDone;
+    LProcessResult result = BeginPart(root, *partElement);
+    uint64_t given = start;
+    for (uint64_t p = first; p + 1 < last && result == LProcessResultDone; ++p) {
+        const uint64_t from = partPieces[p], to = partPieces[p + 1];
+        if (from >= to)
+            continue;
+        // The measure's tree lives only while the measure is read, so that
+        // a part's tree is never held whole beside the score.
+        LXMLElement piece;
+        const char kept = text[to];
+        text[to] = 0;
+        const LProcessResult parsed = parse(piece, text + from, from);
+        text[to] = kept;
+        if (parsed != LProcessResultDone)
+            return parsed;
+        // The text read goes back to the system a megabyte at a time; the
+        // error positions of later text count on from there.
+        if (to - given >= kMVMusicXMLDiscardedPartBytes) {
+            uint64_t line = 1, column = 1;
+            MVMusicXMLTextPositionFrom(text, to, textMark, line, column);
+            textMark = {to, line, column};
+            LMemoryDiscardPages(text + given, to - given);
+            given = to;
+        }
+        result = ReadMeasures(job, piece);
+    }
+    if (result == LProcessResultDone)
+        result = EndPart(job);
+    if (result == LProcessResultFailed)
+        NoteFailedPart(*partElement);
     return result;
 }
 
@@ -909,122 +971,154 @@ void MVMusicXMLToScore::NoteFailedPart(const LXMLElement& part)
 
 LProcessResult MVMusicXMLToScore::ReadPart(LProcessInterface& job, const LXMLElement& root, LXMLElement& partElement)
 {
-    MVScore& s = *score;
-    {
-        if (!RoomForStave())
-            return LProcessResultFailed;
-        MVPart* part = MVScore::CreatePart();
-        if (!part || !s.AttachPart(part, kMVIndexNone)) {
-            delete part;
-            return LProcessResultFailed;
-        }
-        MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 0);
-        if (!stave || !s.AttachStave(stave, part, kMVIndexNone, nullptr, nullptr)) {
-            delete stave;
-            return LProcessResultFailed;
-        }
-        const uint32_t firstStave = stave->index;
-        currentPart = part;
-        for (int& voice : voiceStaves)
-            voice = -1;
-        const uint32_t barsAtStart = s.barCount;
-        const char* id = MVMusicXMLAttribute(partElement, "id", "");
-        if (id[0]) {
-            SetStaffAttributes(s, *stave, id, root);
-            SetMidiInstruments(s, *stave, id, root);
-        }
-        uint32_t i = 0;
-        measuresRead = 0;
-        for (const LXMLElement* measure = partElement.children.GetHead(); measure; measure = measure->next) {
-            if (!measure->name || std::strcmp(measure->name, "measure") != 0)
-                continue;
-            ++measuresRead;
-            measureNumber = MVMusicXMLAttribute(*measure, "number", "");
-            measurePart = id;
-            MVBar* bar = nullptr;
-            if (i < barsAtStart) {
-                bar = s.GetBar(i);
-                if (!bar)
-                    return LProcessResultFailed;
-            } else {
-                if (!RoomForBar())
-                    return LProcessResultFailed;
-                bar = s.CreateBar(kMVMusicXMLNewBarWidth);
-                if (!bar || !s.AttachBars(&bar, 1, kMVIndexNone)) {
-                    if (bar)
-                        s.DestroyBar(bar);
-                    return LProcessResultFailed;
-                }
-                i = bar->index;
-                if (firstStave == 0 && i != 0) {
-                    for (uint32_t k = 0; k < part->staveCount; ++k) {
-                        MVCell* cell = bar->GetCell(part->staves[k]->index);
-                        MVCell* previous = cell ? MVGetPreviousCell(&s, *cell) : nullptr;
-                        if (!previous)
-                            return LProcessResultFailed;
-                        s.SetClef(cell, previous->clef, false, nullptr);
-                        s.SetKeySignature(cell, previous->key, nullptr);
-                    }
-                    s.SetTimeSignature(bar, s.bars[i - 1]->timeSignature);
-                }
-            }
-            if (firstStave == 0 && MVMusicXMLIs(MVMusicXMLAttribute(*measure, "implicit", ""), "yes") &&
-                !uncountedBars.Add(i))
-                return LProcessResultFailed;
-            AdvanceStaveRuns(s, *part, i);
-            for (const LXMLElement* child = measure->children.GetHead(); child; child = child->next) {
-                if (!child->name)
-                    continue;
-                const char* name = child->name;
-                if (!std::strcmp(name, "attributes")) {
-                    if (!SetMeasureAttributes(s, *part, *bar, *child))
-                        return LProcessResultFailed;
-                } else if (!std::strcmp(name, "barline")) {
-                    SetBarAttributes(s, *bar, *child);
-                } else if (!std::strcmp(name, "direction")) {
-                    AddDirection(s, *part, *bar, *child);
-                } else if (!std::strcmp(name, "harmony")) {
-                    AddFretBoard(*child);
-                } else if (!std::strcmp(name, "backup")) {
-                    AddBackup(*part, *bar, *child);
-                } else if (!std::strcmp(name, "forward")) {
-                    AddForward(s, *part, *bar, *child);
-                } else if (!std::strcmp(name, "note")) {
-                    MVMusicXMLNote note;
-                    FollowVoiceStaves(*child);
-                    if (LoadNote(*child, note))
-                        AddNote(s, *part, *bar, note);
-                } else if (!std::strcmp(name, "print")) {
-                    SetPrint(s, *bar, *child);
-                } else if (!std::strcmp(name, "sound")) {
-                    SetSound(s, *bar, *child);
-                    AddSoundJumps(*bar, *child, nullptr);
-                }
-            }
-            ChooseMidBarClefs(s, *part, *bar);
-            ++i;
-            if (job.IsToStop())
-                return LProcessResultStopped;
-        }
-        FlushStaveRuns(s, *part);
-        CloseVoiceTimes(s);
-        if (barsAtStart != 0) {
-            MVBar* closing = s.GetBar(barsAtStart - 1);
-            // A repeat read for it stays: it is heard as well as drawn.
-            if (closing && closing->endBarLine != MVBarLineEndRepeat && closing->endBarLine != MVBarLineDoubleRepeat) {
-                closing->endBarLine = MVBarLineEnd;
-                closing->MarkChanged();
-            }
-            s.bLayoutDirty = true;
-        }
-        CloseOpenMarks(s, *part);
-        PairSlurs(s);
-        ClearPartsData();
-        // Nothing keeps pointers into a part read: its tree goes now, so
-        // that the tree and the score never both hold the whole document.
+    LProcessResult result = BeginPart(root, partElement);
+    if (result == LProcessResultDone)
+        result = ReadMeasures(job, partElement);
+    if (result == LProcessResultDone)
+        result = EndPart(job);
+    // Nothing keeps pointers into a part read: its tree goes now, so
+    // that the tree and the score never both hold the whole document.
+    if (result == LProcessResultDone)
         partElement.children.Clear();
-        if (job.IsToStop())
-            return LProcessResultStopped;
+    return result;
+}
+
+LProcessResult MVMusicXMLToScore::BeginPart(const LXMLElement& root, const LXMLElement& partElement)
+{
+    MVScore& s = *score;
+    if (!RoomForStave())
+        return LProcessResultFailed;
+    MVPart* part = MVScore::CreatePart();
+    if (!part || !s.AttachPart(part, kMVIndexNone)) {
+        delete part;
+        return LProcessResultFailed;
     }
+    MVStave* stave = MVScore::CreateStave(MVStaffTypeStandard, 0);
+    if (!stave || !s.AttachStave(stave, part, kMVIndexNone, nullptr, nullptr)) {
+        delete stave;
+        return LProcessResultFailed;
+    }
+    partRead = PartRead();
+    partRead.part = part;
+    partRead.firstStave = stave->index;
+    currentPart = part;
+    for (int& voice : voiceStaves)
+        voice = -1;
+    partRead.barsAtStart = s.barCount;
+    partRead.id = MVMusicXMLAttribute(partElement, "id", "");
+    if (partRead.id[0]) {
+        SetStaffAttributes(s, *stave, partRead.id, root);
+        SetMidiInstruments(s, *stave, partRead.id, root);
+    }
+    measuresRead = 0;
+    return LProcessResultDone;
+}
+
+LProcessResult MVMusicXMLToScore::ReadMeasures(LProcessInterface& job, const LXMLElement& parent)
+{
+    for (const LXMLElement* m = parent.children.GetHead(); m; m = m->next)
+        if (m->name && std::strcmp(m->name, "measure") == 0) {
+            const LProcessResult result = ReadMeasure(job, *m);
+            if (result != LProcessResultDone)
+                return result;
+        }
+    return LProcessResultDone;
+}
+
+LProcessResult MVMusicXMLToScore::ReadMeasure(LProcessInterface& job, const LXMLElement& measure)
+{
+    MVScore& s = *score;
+    MVPart* part = partRead.part;
+    uint32_t& i = partRead.bar;
+    ++measuresRead;
+    utf8strlcpy(measureNumber, MVMusicXMLAttribute(measure, "number", ""), sizeof measureNumber);
+    utf8strlcpy(measurePart, partRead.id, sizeof measurePart);
+    MVBar* bar = nullptr;
+    if (i < partRead.barsAtStart) {
+        bar = s.GetBar(i);
+        if (!bar)
+            return LProcessResultFailed;
+    } else {
+        if (!RoomForBar())
+            return LProcessResultFailed;
+        bar = s.CreateBar(kMVMusicXMLNewBarWidth);
+        if (!bar || !s.AttachBars(&bar, 1, kMVIndexNone)) {
+            if (bar)
+                s.DestroyBar(bar);
+            return LProcessResultFailed;
+        }
+        i = bar->index;
+        if (partRead.firstStave == 0 && i != 0) {
+            for (uint32_t k = 0; k < part->staveCount; ++k) {
+                MVCell* cell = bar->GetCell(part->staves[k]->index);
+                MVCell* previous = cell ? MVGetPreviousCell(&s, *cell) : nullptr;
+                if (!previous)
+                    return LProcessResultFailed;
+                s.SetClef(cell, previous->clef, false, nullptr);
+                s.SetKeySignature(cell, previous->key, nullptr);
+            }
+            s.SetTimeSignature(bar, s.bars[i - 1]->timeSignature);
+        }
+    }
+    if (partRead.firstStave == 0 && MVMusicXMLIs(MVMusicXMLAttribute(measure, "implicit", ""), "yes") &&
+        !uncountedBars.Add(i))
+        return LProcessResultFailed;
+    AdvanceStaveRuns(s, *part, i);
+    for (const LXMLElement* child = measure.children.GetHead(); child; child = child->next) {
+        if (!child->name)
+            continue;
+        const char* name = child->name;
+        if (!std::strcmp(name, "attributes")) {
+            if (!SetMeasureAttributes(s, *part, *bar, *child))
+                return LProcessResultFailed;
+        } else if (!std::strcmp(name, "barline")) {
+            SetBarAttributes(s, *bar, *child);
+        } else if (!std::strcmp(name, "direction")) {
+            AddDirection(s, *part, *bar, *child);
+        } else if (!std::strcmp(name, "harmony")) {
+            AddFretBoard(*child);
+        } else if (!std::strcmp(name, "backup")) {
+            AddBackup(*part, *bar, *child);
+        } else if (!std::strcmp(name, "forward")) {
+            AddForward(s, *part, *bar, *child);
+        } else if (!std::strcmp(name, "note")) {
+            MVMusicXMLNote note;
+            FollowVoiceStaves(*child);
+            if (LoadNote(*child, note))
+                AddNote(s, *part, *bar, note);
+        } else if (!std::strcmp(name, "print")) {
+            SetPrint(s, *bar, *child);
+        } else if (!std::strcmp(name, "sound")) {
+            SetSound(s, *bar, *child);
+            AddSoundJumps(*bar, *child, nullptr);
+        }
+    }
+    ChooseMidBarClefs(s, *part, *bar);
+    ++i;
+    if (job.IsToStop())
+        return LProcessResultStopped;
+    return LProcessResultDone;
+}
+
+LProcessResult MVMusicXMLToScore::EndPart(LProcessInterface& job)
+{
+    MVScore& s = *score;
+    MVPart& part = *partRead.part;
+    FlushStaveRuns(s, part);
+    CloseVoiceTimes(s);
+    if (partRead.barsAtStart != 0) {
+        MVBar* closing = s.GetBar(partRead.barsAtStart - 1);
+        // A repeat read for it stays: it is heard as well as drawn.
+        if (closing && closing->endBarLine != MVBarLineEndRepeat && closing->endBarLine != MVBarLineDoubleRepeat) {
+            closing->endBarLine = MVBarLineEnd;
+            closing->MarkChanged();
+        }
+        s.bLayoutDirty = true;
+    }
+    CloseOpenMarks(s, part);
+    PairSlurs(s);
+    ClearPartsData();
+    if (job.IsToStop())
+        return LProcessResultStopped;
     return LProcessResultDone;
 }

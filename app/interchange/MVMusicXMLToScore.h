@@ -567,9 +567,10 @@ public:
     uint64_t badPitchNotes = 0;
     // The first note left out: its bar and part and why, for the warning.
     mutable char firstProblem[200] = {};
-    // The number and part of the measure being read.
-    const char* measureNumber = "";
-    const char* measurePart = "";
+    // The number and part of the measure being read, copied: the measure's
+    // tree goes before its part is closed.
+    char measureNumber[24] = {};
+    char measurePart[48] = {};
     // Keeps what as the first problem when none is kept yet.
     void NoteProblem(const char* what) const;
     // Time signatures beyond what a bar holds, kept as the nearest it
@@ -634,10 +635,33 @@ private:
     LProcessResult ReadParts(LProcessInterface& job, const LXMLElement& root);
     LProcessResult ReadPartTexts(LProcessInterface& job, const LXMLElement& root);
     LProcessResult ReadPart(LProcessInterface& job, const LXMLElement& root, LXMLElement& partElement);
+    // A part read in three steps, so that its measures can come one tree
+    // at a time: the part's staves from its element (attributes only is
+    // enough), each measure, then the marks left open.
+    LProcessResult BeginPart(const LXMLElement& root, const LXMLElement& partElement);
+    LProcessResult ReadMeasure(LProcessInterface& job, const LXMLElement& measure);
+    // The "measure" children of parent, in order.
+    LProcessResult ReadMeasures(LProcessInterface& job, const LXMLElement& parent);
+    LProcessResult EndPart(LProcessInterface& job);
+    // One part's text, measure by measure.
+    LProcessResult ReadPartText(LProcessInterface& job, const LXMLElement& root, uint64_t k);
+    // The part being read.
+    struct PartRead {
+        MVPart* part = nullptr;
+        uint32_t firstStave = 0;
+        uint32_t barsAtStart = 0;
+        uint32_t bar = 0;
+        const char* id = "";
+    } partRead;
     // The document's text while its parts wait, and their start and end
-    // offsets in pairs; no bounds when the document was read whole.
+    // offsets in pairs; no bounds when the document was read whole. For
+    // each part, partPieces from partPieceStarts[k / 2] on holds the end
+    // of its start tag, the end of each child element and the start of
+    // its end tag.
     LStringLongTemplate<char> documentText;
     LVector<uint64_t> partBounds;
+    LVector<uint64_t> partPieces;
+    LVector<uint64_t> partPieceStarts;
     // Where the text still held starts: the end of the last part read, for
     // the line and column of an error after it.
     MVMusicXMLTextMark textMark;

@@ -202,6 +202,13 @@ TEST_F(MVMusicXMLToScoreTest, ErrorsAfterALongPartKeepTheirPlace)
     ASSERT_EQ(shortPart.errorText.rfind(shortPlace, 0), 0u) << shortPart.errorText;
     const std::string longPlace = "Failed to load file: line " + std::to_string(8 + kMeasures - 1) + ", column ";
     EXPECT_EQ(longPart.errorText, longPlace + shortPart.errorText.substr(shortPlace.size()));
+    // The same measure at the end of the long part itself: the part's
+    // measures are read and given back one at a time.
+    const std::string brokenMeasure = broken.substr(broken.find('\n') + 1, broken.find("</part>") - broken.find('\n') - 1);
+    const mvtest::MusicXMLImport withinPart = mvtest::ImportMusicXMLText(
+        head + "<part id=\"P1\">\n" + measures + brokenMeasure + "</part>\n</score-partwise>\n");
+    const std::string withinPlace = "Failed to load file: line " + std::to_string(5 + kMeasures) + ", column ";
+    EXPECT_EQ(withinPart.errorText, withinPlace + shortPart.errorText.substr(shortPlace.size()));
 }
 
 TEST_F(MVMusicXMLToScoreTest, ArchiveWithoutUsableRootFileFails)
@@ -460,12 +467,24 @@ TEST_F(MVMusicXMLToScoreTest, PartsReadOneAtATimeImportAsTheWholeDocument)
     // is read whole.
     const std::string whole = "<work><work-title lang=\"a>b\">Title</work-title></work>";
     const std::string apart = "<work><work-title lang=\"a-b\">Title</work-title></work>";
+    // Between a part's measures: comments, words and an instruction, and a
+    // measure that closes itself.
+    const std::string between = std::string("<part id=\"P1\">\n<!-- <measure> -->\n<measure number=\"1\">") +
+                                kAttributes + MusicXMLNote("G", 4, "whole", 4) +
+                                "</measure> loose words <?marker x?>\n<measure number=\"2\"/>\n"
+                                "<measure number=\"3\">" +
+                                MusicXMLNote("A", 4, "whole", 4) + "</measure>\n</part>\n";
     struct Case {
         const char* what;
         std::string parts;
         bool done;
     } cases[] = {
         {"two parts", part1 + part2, true},
+        {"markup between measures", between + part2, true},
+        {"a bad entity after the last measure", part1 + MusicXMLPart({MusicXMLNote("C", 3, "whole", 4)}, "P2") +
+                                              "<part id=\"P3\"><measure/><measure/> &bogus; </part>\n",
+         false},
+        {"a repeated attribute in the part's tag", part1 + "<part id=\"P2\" id=\"P3\"><measure/></part>\n", false},
         {"an empty part between", part1 + "<part id=\"P3\"/>" + part2, true},
         {"unterminated note in the last part", part1 + MusicXMLPart({"<note><rest/>"}, "P2"), false},
         {"mismatched end in the last part", part1 + MusicXMLPart({"<note><rest/></measure></note>"}, "P2"), false},
@@ -476,6 +495,8 @@ TEST_F(MVMusicXMLToScoreTest, PartsReadOneAtATimeImportAsTheWholeDocument)
         EXPECT_EQ(read.result, c.done ? LProcessResultDone : LProcessResultFailed) << c.what;
         EXPECT_EQ(split.result, read.result) << c.what;
         EXPECT_EQ(split.error, read.error) << c.what;
+        EXPECT_EQ(split.errorText, read.errorText) << c.what;
+        EXPECT_EQ(split.warningText, read.warningText) << c.what;
         if (c.done && read.result == LProcessResultDone && split.result == LProcessResultDone) {
             EXPECT_EQ(mvtest::DumpScore(*split.score), mvtest::DumpScore(*read.score)) << c.what;
         }
