@@ -140,6 +140,9 @@ private:
     // those kept with the ancestors.
     LPointTemplate<float> GetOwnLaterShift() const;
     LPointTemplate<float> GetLaterShift() const;
+    // What a child's stored position is read with: the distances kept with
+    // this node and its ancestors.
+    LPointTemplate<float> GetChildLaterShift() const;
     // Writes the distance kept here into the nodes below.
     void SettleOwnTranslation();
     // Adds the distance to the stored positions of every node below.
