@@ -58,41 +58,46 @@ void MVScoreLayoutBarHeader(MVScore& score, MVBar& bar, const MVBar* previous, b
     MVBarHeaderMemo& m = bar.headerMemo;
     const bool same = !score.bLayoutWhole && m.valid && !bar.bVoicesChanged &&
                       !(previous && previous->bVoicesChanged) && m.previous == previous && m.settings == settings &&
-                      m.firstInSystem == firstInSystem && m.firstSystemOnPage == firstSystemOnPage &&
                       m.time == bar.timeSignature && m.startBarLine == bar.startBarLine &&
                       (!previous || (m.previousTime == previous->timeSignature &&
                                      m.previousEndBarLine == previous->endBarLine));
-    if (same) {
-        bar.showClef = m.showClef;
-        bar.showKey = m.showKey;
-        bar.showTime = m.showTime;
-        bar.showStartRepeat = m.showStartRepeat;
-        bar.showMeasureNumber = m.showMeasureNumber;
-        bar.clefWidth = m.clefWidth;
-        bar.keyWidth = m.keyWidth;
-        bar.timeWidth = m.timeWidth;
-        bar.repeatMargin = m.repeatMargin;
-        bar.extraWidth = 0;
-        return;
-    }
+    if (same)
+        for (const MVBarHeaderMemo::Placed& p : m.placed)
+            if (p.valid && p.firstInSystem == firstInSystem && p.firstSystemOnPage == firstSystemOnPage) {
+                bar.showClef = p.showClef;
+                bar.showKey = p.showKey;
+                bar.showTime = p.showTime;
+                bar.showStartRepeat = p.showStartRepeat;
+                bar.showMeasureNumber = p.showMeasureNumber;
+                bar.clefWidth = p.clefWidth;
+                bar.keyWidth = p.keyWidth;
+                bar.timeWidth = p.timeWidth;
+                bar.repeatMargin = p.repeatMargin;
+                bar.extraWidth = 0;
+                return;
+            }
     score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+    // The other placement kept stands only for what it was computed from.
+    m.placed[1] = same ? m.placed[0] : MVBarHeaderMemo::Placed{};
     m.previous = previous;
     m.settings = settings;
     m.time = bar.timeSignature;
     m.previousTime = previous ? previous->timeSignature : MVTimeSignature{};
     m.startBarLine = bar.startBarLine;
     m.previousEndBarLine = previous ? previous->endBarLine : -1;
-    m.firstInSystem = firstInSystem;
-    m.firstSystemOnPage = firstSystemOnPage;
-    m.showClef = bar.showClef;
-    m.showKey = bar.showKey;
-    m.showTime = bar.showTime;
-    m.showStartRepeat = bar.showStartRepeat;
-    m.showMeasureNumber = bar.showMeasureNumber;
-    m.clefWidth = bar.clefWidth;
-    m.keyWidth = bar.keyWidth;
-    m.timeWidth = bar.timeWidth;
-    m.repeatMargin = bar.repeatMargin;
+    MVBarHeaderMemo::Placed& p = m.placed[0];
+    p.firstInSystem = firstInSystem;
+    p.firstSystemOnPage = firstSystemOnPage;
+    p.showClef = bar.showClef;
+    p.showKey = bar.showKey;
+    p.showTime = bar.showTime;
+    p.showStartRepeat = bar.showStartRepeat;
+    p.showMeasureNumber = bar.showMeasureNumber;
+    p.clefWidth = bar.clefWidth;
+    p.keyWidth = bar.keyWidth;
+    p.timeWidth = bar.timeWidth;
+    p.repeatMargin = bar.repeatMargin;
+    p.valid = true;
     m.valid = true;
 }
 
@@ -724,12 +729,10 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     return view;
 }
 
-// Whether the two views differ only in where the bar stands: its nodes are
-// then moved as they are.
-bool MVScoreLayoutMovedOnly(const MVBarLayoutView& old, const MVBarLayoutView& view)
+// The old view put where the new one stands, with the number it shows
+// now (a shown number is refreshed on its own).
+MVBarLayoutView MVScoreLayoutPlacedAs(const MVBarLayoutView& old, const MVBarLayoutView& view)
 {
-    if (!old.valid || !view.valid)
-        return false;
     MVBarLayoutView placed = old;
     placed.system = view.system;
     placed.page = view.page;
@@ -737,8 +740,17 @@ bool MVScoreLayoutMovedOnly(const MVBarLayoutView& old, const MVBarLayoutView& v
     placed.systemX = view.systemX;
     placed.pageX = view.pageX;
     placed.pageY = view.pageY;
-    // A shown number is refreshed on its own.
     placed.measureNumber = view.measureNumber;
+    return placed;
+}
+
+// Whether the two views differ only in where the bar stands: its nodes are
+// then moved as they are.
+bool MVScoreLayoutMovedOnly(const MVBarLayoutView& old, const MVBarLayoutView& view)
+{
+    if (!old.valid || !view.valid)
+        return false;
+    MVBarLayoutView placed = MVScoreLayoutPlacedAs(old, view);
     // Only a repeat closing a system draws its end differently there.
     if (view.endBarLine != MVBarLineDoubleRepeat && view.endBarLine != MVBarLineBeginRepeat)
         placed.lastInSystem = view.lastInSystem;
@@ -752,14 +764,7 @@ bool MVScoreLayoutReheadedOnly(const MVBarLayoutView& old, const MVBarLayoutView
 {
     if (!old.valid || !view.valid)
         return false;
-    MVBarLayoutView placed = old;
-    placed.system = view.system;
-    placed.page = view.page;
-    placed.index = view.index;
-    placed.systemX = view.systemX;
-    placed.pageX = view.pageX;
-    placed.pageY = view.pageY;
-    placed.measureNumber = view.measureNumber;
+    MVBarLayoutView placed = MVScoreLayoutPlacedAs(old, view);
     placed.clefWidth = view.clefWidth;
     placed.keyWidth = view.keyWidth;
     placed.timeWidth = view.timeWidth;

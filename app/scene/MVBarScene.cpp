@@ -70,7 +70,7 @@ void MVSceneRepaintHeld(MVSceneNode& node, float reach)
         node.Update();
         return;
     }
-    node.MarkBoundsChanged();
+    node.MarkPlaceChanged();
     const LMatrix<float> transform = view->GetTransform();
     const float x = node.GetPositionX(), y = node.GetPositionY();
     const LPointTemplate<float> a = transform.TransformPoint(held.left + x + std::fmin(reach, 0.0f), held.top + y);

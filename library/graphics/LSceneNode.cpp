@@ -282,6 +282,14 @@ void LSceneNode::MarkBoundsChanged()
         p->m_childBoundsChanged = true;
 }
 
+void LSceneNode::MarkPlaceChanged()
+{
+    if (m_parent)
+        m_parent->MarkBoundsChanged();
+    else
+        MarkBoundsChanged();
+}
+
 void LSceneNode::Update()
 {
     MarkBoundsChanged();
@@ -466,14 +474,14 @@ void LSceneNode::MoveNodeBottom(LSceneNode* node)
     m_firstChild = node;
     node->m_parent = this;
     node->TranslateSubtreeLater(d.x, d.y);
-    node->MarkBoundsChanged();
+    node->MarkPlaceChanged();
 }
 
 void LSceneNode::TranslateSubtree(float dx, float dy)
 {
     m_x += dx;
     m_y += dy;
-    MarkBoundsChanged();
+    MarkPlaceChanged();
     ShiftBelow(dx, dy);
 }
 
@@ -483,7 +491,7 @@ void LSceneNode::TranslateSubtreeLater(float dx, float dy)
         return;
     m_x += dx;
     m_y += dy;
-    MarkBoundsChanged();
+    MarkPlaceChanged();
     if (!m_firstChild)
         return;
     LSceneNodeShifts*& table = LSceneNodeLaterShifts();
