@@ -58,41 +58,46 @@ void MVScoreLayoutBarHeader(MVScore& score, MVBar& bar, const MVBar* previous, b
     MVBarHeaderMemo& m = bar.headerMemo;
     const bool same = !score.bLayoutWhole && m.valid && !bar.bVoicesChanged &&
                       !(previous && previous->bVoicesChanged) && m.previous == previous && m.settings == settings &&
-                      m.firstInSystem == firstInSystem && m.firstSystemOnPage == firstSystemOnPage &&
                       m.time == bar.timeSignature && m.startBarLine == bar.startBarLine &&
                       (!previous || (m.previousTime == previous->timeSignature &&
                                      m.previousEndBarLine == previous->endBarLine));
-    if (same) {
-        bar.showClef = m.showClef;
-        bar.showKey = m.showKey;
-        bar.showTime = m.showTime;
-        bar.showStartRepeat = m.showStartRepeat;
-        bar.showMeasureNumber = m.showMeasureNumber;
-        bar.clefWidth = m.clefWidth;
-        bar.keyWidth = m.keyWidth;
-        bar.timeWidth = m.timeWidth;
-        bar.repeatMargin = m.repeatMargin;
-        bar.extraWidth = 0;
-        return;
-    }
+    if (same)
+        for (const MVBarHeaderMemo::Placed& p : m.placed)
+            if (p.valid && p.firstInSystem == firstInSystem && p.firstSystemOnPage == firstSystemOnPage) {
+                bar.showClef = p.showClef;
+                bar.showKey = p.showKey;
+                bar.showTime = p.showTime;
+                bar.showStartRepeat = p.showStartRepeat;
+                bar.showMeasureNumber = p.showMeasureNumber;
+                bar.clefWidth = p.clefWidth;
+                bar.keyWidth = p.keyWidth;
+                bar.timeWidth = p.timeWidth;
+                bar.repeatMargin = p.repeatMargin;
+                bar.extraWidth = 0;
+                return;
+            }
     score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+    // The other placement kept stands only for what it was computed from.
+    m.placed[1] = same ? m.placed[0] : MVBarHeaderMemo::Placed{};
     m.previous = previous;
     m.settings = settings;
     m.time = bar.timeSignature;
     m.previousTime = previous ? previous->timeSignature : MVTimeSignature{};
     m.startBarLine = bar.startBarLine;
     m.previousEndBarLine = previous ? previous->endBarLine : -1;
-    m.firstInSystem = firstInSystem;
-    m.firstSystemOnPage = firstSystemOnPage;
-    m.showClef = bar.showClef;
-    m.showKey = bar.showKey;
-    m.showTime = bar.showTime;
-    m.showStartRepeat = bar.showStartRepeat;
-    m.showMeasureNumber = bar.showMeasureNumber;
-    m.clefWidth = bar.clefWidth;
-    m.keyWidth = bar.keyWidth;
-    m.timeWidth = bar.timeWidth;
-    m.repeatMargin = bar.repeatMargin;
+    MVBarHeaderMemo::Placed& p = m.placed[0];
+    p.firstInSystem = firstInSystem;
+    p.firstSystemOnPage = firstSystemOnPage;
+    p.showClef = bar.showClef;
+    p.showKey = bar.showKey;
+    p.showTime = bar.showTime;
+    p.showStartRepeat = bar.showStartRepeat;
+    p.showMeasureNumber = bar.showMeasureNumber;
+    p.clefWidth = bar.clefWidth;
+    p.keyWidth = bar.keyWidth;
+    p.timeWidth = bar.timeWidth;
+    p.repeatMargin = bar.repeatMargin;
+    p.valid = true;
     m.valid = true;
 }
 
@@ -724,12 +729,10 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     return view;
 }
 
-// Whether the two views differ only in where the bar stands: its nodes are
-// then moved as they are.
-bool MVScoreLayoutMovedOnly(const MVBarLayoutView& old, const MVBarLayoutView& view)
+// The old view put where the new one stands, with the number it shows
+// now (a shown number is refreshed on its own).
+MVBarLayoutView MVScoreLayoutPlacedAs(const MVBarLayoutView& old, const MVBarLayoutView& view)
 {
-    if (!old.valid || !view.valid)
-        return false;
     MVBarLayoutView placed = old;
     placed.system = view.system;
     placed.page = view.page;
@@ -737,12 +740,75 @@ bool MVScoreLayoutMovedOnly(const MVBarLayoutView& old, const MVBarLayoutView& v
     placed.systemX = view.systemX;
     placed.pageX = view.pageX;
     placed.pageY = view.pageY;
-    // A shown number is refreshed on its own.
     placed.measureNumber = view.measureNumber;
+    return placed;
+}
+
+// Whether the two views differ only in where the bar stands: its nodes are
+// then moved as they are.
+bool MVScoreLayoutMovedOnly(const MVBarLayoutView& old, const MVBarLayoutView& view)
+{
+    if (!old.valid || !view.valid)
+        return false;
+    MVBarLayoutView placed = MVScoreLayoutPlacedAs(old, view);
     // Only a repeat closing a system draws its end differently there.
     if (view.endBarLine != MVBarLineDoubleRepeat && view.endBarLine != MVBarLineBeginRepeat)
         placed.lastInSystem = view.lastInSystem;
     return placed == view;
+}
+
+// Whether the two views differ only in where the bar stands and in its
+// header: a bar that comes to open a system or stops opening one. Its
+// notes keep their shape; they only move by the change of the header.
+bool MVScoreLayoutReheadedOnly(const MVBarLayoutView& old, const MVBarLayoutView& view)
+{
+    if (!old.valid || !view.valid)
+        return false;
+    MVBarLayoutView placed = MVScoreLayoutPlacedAs(old, view);
+    placed.clefWidth = view.clefWidth;
+    placed.keyWidth = view.keyWidth;
+    placed.timeWidth = view.timeWidth;
+    placed.extraWidth = view.extraWidth;
+    placed.repeatMargin = view.repeatMargin;
+    placed.showClef = view.showClef;
+    placed.showKey = view.showKey;
+    placed.showTime = view.showTime;
+    placed.showStartRepeat = view.showStartRepeat;
+    placed.showMeasureNumber = view.showMeasureNumber;
+    placed.lastInSystem = view.lastInSystem;
+    placed.firstInSystem = view.firstInSystem;
+    return placed == view;
+}
+
+// Whether the bar's cells hold only notes and beams: no ties, slurs,
+// lyrics, tuplets, range marks, pitch connections or cell marks, which
+// other nodes draw from where the notes stand, and nothing drawn once per
+// bar from the header.
+bool MVScoreLayoutHeldByCells(const MVScore& score, const MVBar& bar)
+{
+    if (!bar.dynamicTempos.IsEmpty() || !score.similes.IsEmpty() || !score.voltaBrackets.IsEmpty())
+        return false;
+    for (uint32_t s = 0; s < bar.cellCount; ++s) {
+        const MVCell* cell = bar.GetCell(s);
+        if (!cell)
+            continue;
+        if (cell->HasRangeMarks() || !cell->chords.IsEmpty() || !cell->handbellMarks.IsEmpty() ||
+            !cell->cellTexts.IsEmpty() || !cell->dynamics.IsEmpty())
+            return false;
+        for (const MVVoice& voice : cell->voices) {
+            if (!voice.tuplets.IsEmpty())
+                return false;
+            for (const MVNote* note = voice.notes.GetHead(); note; note = static_cast<const MVNote*>(note->next)) {
+                if (&note->Marks() != &kMVNoNoteMarks || !note->lyrics.IsEmpty() || note->bStartsTie ||
+                    note->graceNotes)
+                    return false;
+                for (const MVPitch* pitch : note->pitches)
+                    if (pitch && &pitch->Marks() != &kMVNoPitchMarks)
+                        return false;
+            }
+        }
+    }
+    return true;
 }
 
 // Systems whose geometry moved are marked dirty, their bars stamped for the
@@ -778,7 +844,8 @@ void MVScoreLayoutMarkSystems(MVScore& score, const MVScoreLayoutRange& range)
     }
 }
 
-void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged, MVScoreLayoutStavesMemo& staves)
+void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged, MVScoreLayoutStavesMemo& staves,
+                          bool samePrevious = false)
 {
     MVBar& bar = *score.bars[b];
     const MVBarLayoutView view = MVScoreLayoutBarView(score, bar, b, score.bLayoutWhole || cellsChanged, staves);
@@ -787,11 +854,27 @@ void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged, MVScore
     // A bar that only moved keeps its nodes: the scene update carries them
     // to the new place, and into the new system's node.
     const bool moved = MVScoreLayoutMovedOnly(bar.layoutView, view);
+    // One that opens a system now, or no longer does, draws its header and
+    // bar lines again; what its cells hold is moved along by the header.
+    // Its notes read the bar before (the accidentals it carries over).
+    const bool reheaded = !moved && samePrevious && !cellsChanged && !score.bLayoutWhole &&
+                          MVScoreLayoutReheadedOnly(bar.layoutView, view) && MVScoreLayoutHeldByCells(score, bar);
     // Into another system as well: the bar's own nodes are carried over to
     // its node, and the marks hung on the systems' nodes are marked by
     // their own passes, as their systems changed.
-    const bool within = moved;
-    if (!moved)
+    const bool within = moved || reheaded;
+    if (reheaded) {
+        for (unsigned k = 0; k < MVBar::kLinkCount; ++k)
+            if (k != MVBar::kLinkOwn)
+                bar.links[k].Dirty();
+        // A clef or key drawn at a system's start is drawn at full size and
+        // cancels nothing, whatever the header's width.
+        for (uint32_t s = 0; s < bar.cellCount; ++s)
+            if (MVCell* cell = bar.GetCell(s)) {
+                cell->clefLink.Dirty();
+                cell->keyLink.Dirty();
+            }
+    } else if (!moved)
         bar.MarkChanged();
     else if (view.showMeasureNumber && view.measureNumber != bar.layoutView.measureNumber)
         bar.links[MVBar::kLinkMeasureNumber].Dirty();
@@ -801,6 +884,9 @@ void MVScoreLayoutMarkBar(MVScore& score, uint32_t b, bool cellsChanged, MVScore
     if (within) {
         bar.sceneMoveStamp = MVNodeLink::Tick();
         bar.layoutStamp = bar.sceneMoveStamp;
+        // Its cells place their clefs and keys again, logged once.
+        if (reheaded)
+            bar.cellHeaderStamp = bar.sceneMoveStamp;
         MVScore::LogBarStamp(&bar, bar.sceneMoveStamp);
         return;
     }
@@ -816,8 +902,16 @@ void MVScoreLayoutMarkBars(MVScore& score, const MVScoreLayoutRange& range, cons
     auto laid = [&score](uint32_t b) { return b < score.barCount && score.bars[b]->bContentsLaidOut; };
     // Systems and staves stand still while the bars are marked.
     MVScoreLayoutStavesMemo staves;
-    for (uint32_t b = range.firstBar; b < range.endBar && b < score.barCount; ++b)
-        MVScoreLayoutMarkBar(score, b, laid(b) || (b > 0 && laid(b - 1)), staves);
+    // The index the bar before had in the last layout: a bar whose own
+    // index moved by as much follows the same bar as before.
+    uint32_t previousWas = range.firstBar > 0 ? score.bars[range.firstBar - 1]->layoutView.index : kMVIndexNone;
+    for (uint32_t b = range.firstBar; b < range.endBar && b < score.barCount; ++b) {
+        const MVBarLayoutView& old = score.bars[b]->layoutView;
+        const uint32_t was = old.valid ? old.index : kMVIndexNone;
+        const bool samePrevious = b > 0 && previousWas != kMVIndexNone && was == previousWas + 1;
+        MVScoreLayoutMarkBar(score, b, laid(b) || (b > 0 && laid(b - 1)), staves, samePrevious);
+        previousWas = was;
+    }
     if (laidOut) {
         for (uint32_t b : *laidOut)
             for (uint32_t c = b; c <= b + 1 && c < score.barCount; ++c)

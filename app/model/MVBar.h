@@ -220,23 +220,31 @@ struct MVBarLayoutView {
 // besides the cells: a bar whose cells and neighbour did not change since
 // takes it again instead of reading every cell of both bars.
 struct MVBarHeaderMemo {
+    // What the header shows at one kind of place: a bar that comes to open
+    // a system, or stops opening one, after a bar is inserted or deleted
+    // earlier finds the other kind kept too.
+    struct Placed {
+        float clefWidth = 0;
+        float keyWidth = 0;
+        float timeWidth = 0;
+        float repeatMargin = 0;
+        bool firstInSystem = false;
+        bool firstSystemOnPage = false;
+        bool showClef = false;
+        bool showKey = false;
+        bool showTime = false;
+        bool showStartRepeat = false;
+        bool showMeasureNumber = false;
+        bool valid = false;
+    };
     const MVBar* previous = nullptr;
     uint64_t settings = 0;
     MVTimeSignature time;
     MVTimeSignature previousTime;
     int32_t startBarLine = -1;
     int32_t previousEndBarLine = -1;
-    float clefWidth = 0;
-    float keyWidth = 0;
-    float timeWidth = 0;
-    float repeatMargin = 0;
-    bool firstInSystem = false;
-    bool firstSystemOnPage = false;
-    bool showClef = false;
-    bool showKey = false;
-    bool showTime = false;
-    bool showStartRepeat = false;
-    bool showMeasureNumber = false;
+    // The last placement first.
+    Placed placed[2];
     bool valid = false;
 };
 

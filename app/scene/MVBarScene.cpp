@@ -60,11 +60,9 @@ float MVBarSceneTempoLift(const MVBar& bar, const MVScore& score, const LPointTe
     return lift;
 }
 
-// Repaints the area a node and everything below it covered when their
-// bounds were last cached: a container that moves as a whole is repainted
-// without asking each node below for its rectangle. A node never bounded
-// yet asks as usual.
-void MVBarSceneRepaintHeld(MVSceneNode& node)
+} // namespace
+
+void MVSceneRepaintHeld(MVSceneNode& node, float reach)
 {
     const LBoundingBox2T<float>& held = node.GetHierarchyBounds();
     LSceneViewRef* view = held.IsEmpty() ? nullptr : node.GetView();
@@ -72,11 +70,11 @@ void MVBarSceneRepaintHeld(MVSceneNode& node)
         node.Update();
         return;
     }
-    node.MarkBoundsChanged();
+    node.MarkPlaceChanged();
     const LMatrix<float> transform = view->GetTransform();
     const float x = node.GetPositionX(), y = node.GetPositionY();
-    const LPointTemplate<float> a = transform.TransformPoint(held.left + x, held.top + y);
-    const LPointTemplate<float> b = transform.TransformPoint(held.right + x, held.bottom + y);
+    const LPointTemplate<float> a = transform.TransformPoint(held.left + x + std::fmin(reach, 0.0f), held.top + y);
+    const LPointTemplate<float> b = transform.TransformPoint(held.right + x + std::fmax(reach, 0.0f), held.bottom + y);
     // Far outside any screen a box is held to what an int carries.
     auto pixel = [](double v) {
         constexpr double limit = 1 << 30;
@@ -85,8 +83,6 @@ void MVBarSceneRepaintHeld(MVSceneNode& node)
     view->Update(LBoundingBox2T<int>{pixel(std::floor(std::fmin(a.x, b.x))), pixel(std::floor(std::fmin(a.y, b.y))),
                                      pixel(std::ceil(std::fmax(a.x, b.x))), pixel(std::ceil(std::fmax(a.y, b.y)))});
 }
-
-} // namespace
 
 void MVBar::UpdateScene(MVSceneNode* root)
 {
@@ -107,7 +103,7 @@ void MVBar::UpdateScene(MVSceneNode* root)
     // Where its nodes stood is repainted once they move.
     const bool carried = own->GetContainer() != systemNode;
     if (carried)
-        MVBarSceneRepaintHeld(*barNode);
+        MVSceneRepaintHeld(*barNode);
     // A bar that moved to another system brings its nodes along.
     MVSceneCarry(own, systemNode);
     const float targetX = offset.x + system->ComputeLeft() + systemX * u;
@@ -123,10 +119,10 @@ void MVBar::UpdateScene(MVSceneNode* root)
         const float dx = targetX - barNode->GetPositionX();
         const float dy = targetY - barNode->GetPositionY();
         if (!carried)
-            MVBarSceneRepaintHeld(*barNode);
+            MVSceneRepaintHeld(*barNode);
         barNode->TranslateSubtreeLater(dx, dy);
         barNode->SetPositionAbsolute(targetX, targetY);
-        MVBarSceneRepaintHeld(*barNode);
+        MVSceneRepaintHeld(*barNode);
         for (unsigned k : {kLinkEndBarLine, kLinkStartRepeat, kLinkLayoutControl, kLinkRepeatMark}) {
             MVNodeLink::Item* item = links[k].Find(root);
             if (!item || item->IsDirty())

@@ -56,14 +56,35 @@ void MVCell::UpdateScene(MVSceneNode* root)
                            []() -> MVSceneNode* { return new (std::nothrow) MVRootSceneNode; });
     if (!own)
         return;
-    MVSceneNode* cellNode = own->GetNode();
+    MVRootSceneNode* cellNode = static_cast<MVRootSceneNode*>(own->GetNode());
+    const float u = score.staveHeight;
+    const float header = (bar->clefWidth + bar->keyWidth + bar->timeWidth + bar->repeatMargin) * u;
     if (own->IsDirty()) {
         // A container: placed without repaints.
         const LPointTemplate<float> offset = MVScenePageOffset(score, page);
         cellNode->SetPositionAbsolute(offset.x + pageX, offset.y + pageY);
+        cellNode->SetPlacedHeader(header);
         own->SetDirty(false);
+    } else if (cellNode->GetPlacedHeader() != header) {
+        // The bar's header changed around notes that did not: they move
+        // along as they are, read through the cell's node, while the clef
+        // and key are placed again.
+        const float dx = header - cellNode->GetPlacedHeader();
+        MVSceneRepaintHeld(*cellNode, dx);
+        cellNode->SetPlacedHeader(header);
+        for (MVVoice& voice : voices) {
+            for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
+                if (MVNodeLink::Item* item = note->links[MVBaseNote::kOwnLink].Find(root))
+                    item->GetNode()->TranslateSubtreeLater(dx, 0);
+            // A beam is drawn from the cell's corner: it is placed again.
+            for (MVBeam* beam = voice.beams.GetHead(); beam; beam = beam->next) {
+                beam->link.Dirty();
+                beam->UpdateScene(root);
+            }
+        }
+        clefLink.Dirty();
+        keyLink.Dirty();
     }
-    const float u = score.staveHeight;
     const float cx = cellNode->GetPositionX();
     const float cy = cellNode->GetPositionY();
 

@@ -84,6 +84,10 @@ public:
         m_rect = rect;
         MarkBoundsChanged();
     }
+    // A cell's node: the header width its notes and marks were placed
+    // after, millimetres.
+    float GetPlacedHeader() const { return m_placedHeader; }
+    void SetPlacedHeader(float width) { m_placedHeader = width; }
 
 private:
     friend class MVSceneNode;
@@ -95,6 +99,7 @@ private:
     void UpdateTopBounds();
 
     LBoundingBox2T<float> m_rect;
+    float m_placedHeader = 0;
     LVector<ChildBounds>* m_children = nullptr;
 };
 

@@ -17,6 +17,13 @@ inline MVSceneNode* MVSceneContainer(const MVNodeLink& link, MVSceneNode* root)
     return item && item->GetNode() ? item->GetNode() : root;
 }
 
+// Repaints the area a node and everything below it covered when their
+// bounds were last cached, stretched by reach along x (where the nodes
+// below are moving to): a container that moves as a whole is repainted
+// without asking each node below for its rectangle. A node never bounded
+// yet asks as usual.
+void MVSceneRepaintHeld(MVSceneNode& node, float reach = 0);
+
 // The entry under root, made with a new node from make when there is none.
 // Nodes go at the bottom of their container unless top is set.
 template <class Make>

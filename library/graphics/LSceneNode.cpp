@@ -211,6 +211,13 @@ LPointTemplate<float> LSceneNode::GetLaterShift() const
     return sum;
 }
 
+LPointTemplate<float> LSceneNode::GetChildLaterShift() const
+{
+    if (s_laterCount == 0)
+        return {0, 0};
+    return GetLaterShift() + GetOwnLaterShift();
+}
+
 LMatrix<float> LSceneNode::GetChildMatrix(const LSceneNode& child, const LMatrix<float>& matrix) const
 {
     const LPointTemplate<float> d = GetChildOffset(child);
@@ -273,6 +280,14 @@ void LSceneNode::MarkBoundsChanged()
     // the first that already is.
     for (LSceneNode* p = m_parent; p && !p->m_childBoundsChanged; p = p->m_parent)
         p->m_childBoundsChanged = true;
+}
+
+void LSceneNode::MarkPlaceChanged()
+{
+    if (m_parent)
+        m_parent->MarkBoundsChanged();
+    else
+        MarkBoundsChanged();
 }
 
 void LSceneNode::Update()
@@ -352,8 +367,19 @@ void LSceneNode::AdoptTail(LSceneNode* node)
 {
     node->m_parent = this;
     node->ForgetOwnViews();
-    node->m_x += m_x;
-    node->m_y += m_y;
+    // Placed from where this node is read, and those below it stand where
+    // they stood: the distances kept above are taken back from them, kept
+    // with the node for its own (a walk over this node's subtree saved).
+    if (s_laterCount != 0) {
+        const LPointTemplate<float> above = GetLaterShift();
+        const LPointTemplate<float> into = above + GetOwnLaterShift();
+        node->m_x += m_x + above.x;
+        node->m_y += m_y + above.y;
+        node->TranslateSubtreeLater(-into.x, -into.y);
+    } else {
+        node->m_x += m_x;
+        node->m_y += m_y;
+    }
     node->MarkBoundsChanged();
     if (LSceneViewRef* view = GetView())
         view->UpdateNode(*node);
@@ -363,8 +389,6 @@ void LSceneNode::AddNodeTop(LSceneNode* node)
 {
     if (!CanAdopt(node))
         return;
-    // The nodes below the one adopted keep the positions they have.
-    SettleTranslations();
     node->m_next = nullptr;
     if (!m_firstChild) {
         m_firstChild = node;
@@ -381,7 +405,6 @@ void LSceneNode::AddNodeBottom(LSceneNode* node)
 {
     if (!CanAdopt(node))
         return;
-    SettleTranslations();
     node->m_next = m_firstChild;
     m_firstChild = node;
     AdoptTail(node);
@@ -394,13 +417,15 @@ bool LSceneNode::Unlink(LSceneNode* node)
         link = &(*link)->m_next;
     if (!*link)
         return false;
-    // The subtree leaves with the positions it has.
-    SettleTranslations();
+    // The subtree leaves with the positions it has: the distances kept
+    // above go with it.
+    const LPointTemplate<float> kept = GetChildLaterShift();
     // The subtree keeps the view it was shown in.
     LSceneViewRef* view = node->m_hasOwnView ? nullptr : GetView();
     *link = node->m_next;
     node->m_next = nullptr;
     node->m_parent = nullptr;
+    node->TranslateSubtreeLater(kept.x, kept.y);
     if (view)
         node->SetOwnView(view);
     MarkBoundsChanged();
@@ -435,9 +460,9 @@ void LSceneNode::MoveNodeBottom(LSceneNode* node)
         if (p == node)
             return;
     LSceneNode* from = node->m_parent;
-    // Where it stands is read without the distances kept above it.
-    from->SettleTranslations();
-    SettleTranslations();
+    // It stands where it stood: what the distances kept above differ by is
+    // kept with it.
+    const LPointTemplate<float> d = from->GetChildLaterShift() - GetChildLaterShift();
     LSceneNode** link = &from->m_firstChild;
     while (*link && *link != node)
         link = &(*link)->m_next;
@@ -448,14 +473,15 @@ void LSceneNode::MoveNodeBottom(LSceneNode* node)
     node->m_next = m_firstChild;
     m_firstChild = node;
     node->m_parent = this;
-    node->MarkBoundsChanged();
+    node->TranslateSubtreeLater(d.x, d.y);
+    node->MarkPlaceChanged();
 }
 
 void LSceneNode::TranslateSubtree(float dx, float dy)
 {
     m_x += dx;
     m_y += dy;
-    MarkBoundsChanged();
+    MarkPlaceChanged();
     ShiftBelow(dx, dy);
 }
 
@@ -465,7 +491,7 @@ void LSceneNode::TranslateSubtreeLater(float dx, float dy)
         return;
     m_x += dx;
     m_y += dy;
-    MarkBoundsChanged();
+    MarkPlaceChanged();
     if (!m_firstChild)
         return;
     LSceneNodeShifts*& table = LSceneNodeLaterShifts();

@@ -68,8 +68,8 @@ public:
     // refuses, except that the node has a parent (a root is refused).
     void MoveNodeBottom(LSceneNode* node);
     // Moves the node and everything below it by (dx, dy) as one piece:
-    // only the node's own bounds count as changed, the cached bounds of the
-    // nodes below stay, being relative. Asks for no repaint.
+    // only its parent's bounds count as changed, the cached bounds of the
+    // node and those below stay, being relative. Asks for no repaint.
     void TranslateSubtree(float dx, float dy);
     // The same without visiting the nodes below: the distance is kept with
     // this node and the positions below are read through it, until a
@@ -98,6 +98,10 @@ public:
     // child-list calls say so themselves): cached bounds of the subtrees
     // that hold it are recomputed, and only those.
     void MarkBoundsChanged();
+    // The node moved with everything below it as one piece: its cached
+    // bounds, relative to it, stay; only those of the nodes above are
+    // recomputed (a root marks itself, having none above).
+    void MarkPlaceChanged();
     bool IsBoundsChanged() const { return m_boundsChanged; }
     // Some node below changed.
     bool IsChildBoundsChanged() const { return m_childBoundsChanged; }
@@ -140,6 +144,9 @@ private:
     // those kept with the ancestors.
     LPointTemplate<float> GetOwnLaterShift() const;
     LPointTemplate<float> GetLaterShift() const;
+    // What a child's stored position is read with: the distances kept with
+    // this node and its ancestors.
+    LPointTemplate<float> GetChildLaterShift() const;
     // Writes the distance kept here into the nodes below.
     void SettleOwnTranslation();
     // Adds the distance to the stored positions of every node below.

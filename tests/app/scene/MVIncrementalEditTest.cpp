@@ -167,8 +167,15 @@ bool MVIncrementalSceneBefore(const MVIncrementalSceneItem& a, const MVIncrement
 {
     if (a.type != b.type)
         return a.type < b.type;
-    if (a.numbers != b.numbers)
-        return a.numbers < b.numbers;
+    // Ordered by hundredths: the noise of a piece moved as a whole must not
+    // turn siblings that share a place (a bar's cells) around.
+    for (size_t i = 0; i < a.numbers.size() && i < b.numbers.size(); ++i) {
+        const long x = std::lround(a.numbers[i] * 100), y = std::lround(b.numbers[i] * 100);
+        if (x != y)
+            return x < y;
+    }
+    if (a.numbers.size() != b.numbers.size())
+        return a.numbers.size() < b.numbers.size();
     if (a.children.size() != b.children.size())
         return a.children.size() < b.children.size();
     for (size_t i = 0; i < a.children.size(); ++i) {
@@ -259,7 +266,19 @@ std::string MVIncrementalHitDifference(const MVScore& score, MVRootSceneNode& ed
                     MVPickable* f = fresh.IntersectPoint(x, y, identity);
                     const std::string ta = a ? typeid(*a).name() : "none";
                     const std::string tf = f ? typeid(*f).name() : "none";
-                    if (!a != !f)
+                    // A point on an object's edge may fall either side by
+                    // the noise of a piece moved as a whole: both trees must
+                    // then agree a thousandth away.
+                    auto onEdge = [&] {
+                        for (const float d : {-1e-3f, 1e-3f})
+                            for (const bool across : {false, true}) {
+                                const float nx = across ? x + d : x, ny = across ? y : y + d;
+                                if (!edited.IntersectPoint(nx, ny, identity) == !fresh.IntersectPoint(nx, ny, identity))
+                                    return true;
+                            }
+                        return false;
+                    };
+                    if (!a != !f && !onEdge())
                         return "bar " + std::to_string(b) + " stave " + std::to_string(s) + " at (" +
                                MVIncrementalNumber(x) + ", " + MVIncrementalNumber(y) + "): edited " + ta + " of bar " +
                                std::to_string(a ? a->GetBarIndex() : -2) + ", fresh " + tf + " of bar " +

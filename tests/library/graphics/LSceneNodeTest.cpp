@@ -390,10 +390,11 @@ TEST(LSceneNode, PiecesAreMovedWholeAndCarriedToAnotherParentWhereTheyStand)
     EXPECT_EQ(deep->GetPositionY(), 4);
     EXPECT_EQ(second->GetPositionX(), 16);
     EXPECT_EQ(to->GetPositionX(), 100);
-    EXPECT_TRUE(piece->IsBoundsChanged());
+    // The piece's bounds are relative to it and stay; its parent's union moved.
+    EXPECT_FALSE(piece->IsBoundsChanged());
     EXPECT_FALSE(first->IsBoundsChanged());
     EXPECT_FALSE(deep->IsBoundsChanged());
-    EXPECT_TRUE(to->IsChildBoundsChanged());
+    EXPECT_TRUE(to->IsBoundsChanged());
     EXPECT_TRUE(view.updated.empty());
 
     // Into its own subtree, onto the parent it has, a root, nothing: refused.
@@ -433,7 +434,8 @@ TEST(LSceneNode, APieceMovedLaterReadsDrawsAndHitsAsOneMovedNow)
     EXPECT_EQ(deep->GetPositionX(), 19);
     EXPECT_EQ(deep->GetPositionY(), 6);
     EXPECT_EQ(other->GetPositionX(), 0);
-    EXPECT_TRUE(piece->IsBoundsChanged());
+    EXPECT_FALSE(piece->IsBoundsChanged());
+    EXPECT_TRUE(root.IsBoundsChanged());
     EXPECT_FALSE(first->IsBoundsChanged());
     EXPECT_FALSE(deep->IsBoundsChanged());
 
