@@ -5,6 +5,7 @@
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVPainter.h"
+#include "app/scene/MVScorePrinting.h"
 #include "app/scene/MVSceneNode.h"
 #include "library/core/LFile.h"
 #include "library/core/LSettings.h"
@@ -96,7 +97,7 @@ LProcessResult Process(LProcessInterface& pi, MVExportPDFData& job)
             writer.Abandon();
             return LProcessResultStopped;
         }
-        MVSceneNode* node = MVExportPageNode(score, i, job.sceneRoot);
+        MVSceneNode* node = MVExportPageNode(score, i, job.pageScenes ? job.pageScenes->For(i) : job.sceneRoot);
         if (!node)
             continue;
         writer.StartPage();

@@ -12,6 +12,7 @@
 #include "mac/drawing/LPDFWriter.h"
 
 class MVScore;
+class MVPageScenes;
 class MVSceneNode;
 
 // Where an export or a print to a file is offered: "DefaultFolder" of
@@ -34,6 +35,10 @@ struct MVExportPDFData {
     LPaperSizeOrientation orientation = LPaperSizeOrientationPortrait;
     const MVScore* score = nullptr;
     MVSceneNode* sceneRoot = nullptr;
+    // For a scene made a few pages at a time: asked for the root that
+    // holds each page's nodes before the page is drawn. Null, sceneRoot
+    // holds every page; set, sceneRoot is the root it gave for the first.
+    MVPageScenes* pageScenes = nullptr;
     // Millimetres to points.
     LMatrix<float> transform;
     // In points.

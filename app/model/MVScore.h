@@ -98,8 +98,29 @@ public:
     // a whole layout needs them: connections, pages and scene marks wait
     // for that layout.
     void ComputeSpacingLayout();
-    // Rebuilds the missing and dirty nodes under a scene root.
-    void UpdateScene(MVSceneNode* root);
+    // Part of a score's scene (indices from 0): the bars, systems and
+    // pages made.
+    struct SceneWindow {
+        uint32_t firstBar = 1, lastBar = 0;
+        uint32_t firstSystem = 1, lastSystem = 0;
+        uint32_t firstPage = 1, lastPage = 0;
+    };
+    // Rebuilds the missing and dirty nodes under a scene root. With a
+    // window, only what it holds is made, and the first and last pages with
+    // their systems (the title's page, and the one an export asks whether
+    // it is empty): a root of its own that draws a few pages (an export
+    // page after page) holds a few pages' nodes. Such a root is never taken
+    // as up to date by a later update.
+    void UpdateScene(MVSceneNode* root, const SceneWindow* window = nullptr);
+    // For each bar, the last bar a piece of a mark starting in it (a slur,
+    // tie, beam, tuplet, range mark, syllable line, pitch connection or
+    // ending) draws in: the first bar of the piece's system, or the end's.
+    void GetSceneBarReach(LVector<uint32_t>& reach) const;
+    // What draws on pages first ... last: the bars of their systems and the
+    // earlier bars whose reach (as above) comes into them, the systems and
+    // pages those bars' marks reach. False when those pages hold no bar.
+    bool GetScenePageWindow(uint32_t firstPage, uint32_t lastPage, const LVector<uint32_t>& reach,
+                            SceneWindow& window) const;
     // The nodes of the note's pitches and of the connections starting on
     // them; numbered staves show the first pitch only.
     void UpdatePitchScene(MVBaseNote* note, MVSceneNode* root);

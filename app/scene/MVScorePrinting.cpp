@@ -1,5 +1,7 @@
 #include "app/scene/MVScorePrinting.h"
 
+#include <new>
+
 #include "app/model/MVScore.h"
 #include "app/model/MVSystem.h"
 #include "app/scene/MVPainter.h"
@@ -70,4 +72,39 @@ bool PrintingFunction(LPrintSurface& surface, MVPrintJob& job)
             printed = true;
     }
     return printed;
+}
+
+MVPageScenes::MVPageScenes(MVScore& score, uint32_t pagesPerRun, uint32_t margin)
+    : m_score(score), m_pagesPerRun(pagesPerRun ? pagesPerRun : 1), m_margin(margin)
+{
+    score.GetSceneBarReach(m_reach);
+}
+
+MVPageScenes::~MVPageScenes()
+{
+    delete m_root;
+}
+
+MVRootSceneNode* MVPageScenes::For(uint32_t page)
+{
+    if (m_root && page >= m_first && page <= m_last)
+        return m_root;
+    // Freed before the next is made: two runs are never held at once.
+    delete m_root;
+    m_first = page - page % m_pagesPerRun;
+    m_last = m_first + (m_pagesPerRun - 1);
+    m_root = new (std::nothrow) MVRootSceneNode;
+    if (!m_root)
+        return nullptr;
+    const uint32_t low = m_first > m_margin ? m_first - m_margin : 0;
+    const uint32_t high = m_last + m_margin < m_last ? UINT32_MAX : m_last + m_margin;
+    // Pages without bars still get their pages and systems.
+    MVScore::SceneWindow window;
+    if (!m_score.GetScenePageWindow(low, high, m_reach, window)) {
+        window.firstPage = low;
+        window.lastPage = high;
+    }
+    m_score.UpdateScene(m_root, &window);
+    m_root->UpdateHierarchyBounds();
+    return m_root;
 }

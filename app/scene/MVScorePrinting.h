@@ -4,6 +4,7 @@
 
 #include "library/core/LPaperSize.h"
 #include "library/graphics/LGeometry.h"
+#include "library/core/LVector.h"
 
 class LPrintSurface;
 class MVScore;
@@ -35,3 +36,33 @@ void MVTransformPageOnPaper(LMatrix<float>& matrix, const MVPrintJob& job, float
 // nothing, for a range outside 1 ... page count or when no page of it has
 // anything to print.
 bool PrintingFunction(LPrintSurface& surface, MVPrintJob& job);
+
+class MVRootSceneNode;
+
+// A score's scene a few pages at a time, for drawing the pages in order
+// without the nodes of every page: a root of its own per run of pages,
+// made when a page outside the last run is asked for, after the last run's
+// root is freed. The score is laid out and stays unchanged meanwhile.
+class MVPageScenes {
+public:
+    // margin: the pages either side of a run whose nodes are made too, for
+    // drawing a page through the whole root (what stands over the page's
+    // edge); 0 when only page nodes are drawn.
+    MVPageScenes(MVScore& score, uint32_t pagesPerRun, uint32_t margin);
+    MVPageScenes(const MVPageScenes&) = delete;
+    MVPageScenes& operator=(const MVPageScenes&) = delete;
+    ~MVPageScenes();
+
+    // The root holding every node drawn on the page (from 0), its bounds
+    // up to date; null when out of memory.
+    MVRootSceneNode* For(uint32_t page);
+
+private:
+    MVScore& m_score;
+    uint32_t m_pagesPerRun;
+    uint32_t m_margin;
+    LVector<uint32_t> m_reach;
+    MVRootSceneNode* m_root = nullptr;
+    uint32_t m_first = 0;
+    uint32_t m_last = 0;
+};

@@ -103,7 +103,165 @@ void MVSystem::UpdateScene(MVSceneNode* root)
     item->SetDirty(false);
 }
 
-void MVScore::UpdateScene(MVSceneNode* root)
+namespace {
+
+// The first bar of the system, or none.
+uint32_t MVScoreSceneSystemBar(const MVSystem* system)
+{
+    return system && system->barCount ? system->firstBar : kMVIndexNone;
+}
+
+uint32_t MVScoreSceneCellBar(const MVCell* cell)
+{
+    return cell && cell->bar ? cell->bar->index : kMVIndexNone;
+}
+
+uint32_t MVScoreSceneNoteBar(const MVBaseNote* note)
+{
+    return note ? MVScoreSceneCellBar(note->GetCell()) : kMVIndexNone;
+}
+
+// The last bar any piece of the slurs starting on the note and of its
+// pitches' ties and connections draws in, raised from reach.
+void MVScoreSceneNoteReach(const MVBaseNote& note, uint32_t& reach)
+{
+    auto raise = [&reach](uint32_t bar) {
+        if (bar != kMVIndexNone && bar > reach)
+            reach = bar;
+    };
+    for (const MVSlur* slur : note.Marks().slurs) {
+        if (slur->start != &note)
+            continue;
+        raise(MVScoreSceneNoteBar(slur->end));
+        for (const MVSlurPoint* point : slur->curves)
+            raise(point ? MVScoreSceneSystemBar(point->system) : kMVIndexNone);
+    }
+    for (const MVPitch* pitch : note.pitches) {
+        if (!pitch)
+            continue;
+        const MVPitchMarks& marks = pitch->Marks();
+        if (marks.tie) {
+            raise(MVScoreSceneCellBar(marks.tie->secondCell));
+            raise(marks.tie->to ? MVScoreSceneNoteBar(marks.tie->to->note) : kMVIndexNone);
+        }
+        for (const auto* connection : {static_cast<const MVConnection<MVPitch>*>(marks.glissando),
+                                       static_cast<const MVConnection<MVPitch>*>(marks.shiftSlide)})
+            if (connection)
+                for (const MVSystemPoint* point : connection->points)
+                    raise(point ? MVScoreSceneSystemBar(point->system) : kMVIndexNone);
+        if (marks.stringArticulation)
+            for (const MVSlurPoint* point : marks.stringArticulation->points)
+                raise(point ? MVScoreSceneSystemBar(point->system) : kMVIndexNone);
+    }
+}
+
+} // namespace
+
+void MVScore::GetSceneBarReach(LVector<uint32_t>& reach) const
+{
+    reach.SetCount(0);
+    reach.SetArrayCapacity(barCount);
+    for (uint32_t b = 0; b < barCount; ++b) {
+        uint32_t r = b;
+        auto raise = [&r](uint32_t bar) {
+            if (bar != kMVIndexNone && bar > r)
+                r = bar;
+        };
+        const MVBar* bar = bars[b];
+        for (uint32_t s = 0; bar && s < bar->cellCount; ++s) {
+            const MVCell* cell = bar->cells[s];
+            if (!cell)
+                continue;
+            for (const MVVoice& voice : cell->voices) {
+                for (const MVNote* note = voice.notes.GetHead(); note; note = static_cast<const MVNote*>(note->next)) {
+                    uint32_t guard = 0;
+                    for (const MVBaseNote* n = note; n && guard++ < kMVScoreSceneChainGuard; n = n->graceNotes)
+                        MVScoreSceneNoteReach(*n, r);
+                    guard = 0;
+                    for (const MVLyric* lyric = note->lyrics.GetHead(); lyric && guard++ < kMVScoreSceneChainGuard;
+                         lyric = lyric->next)
+                        for (const MVBindingPosition& point : lyric->segments)
+                            raise(MVScoreSceneCellBar(point.cell));
+                }
+                for (const MVBeam* beam = voice.beams.GetHead(); beam; beam = beam->next)
+                    raise(MVScoreSceneNoteBar(beam->lastNote));
+                for (const MVTuplet* tuplet = voice.tuplets.GetHead(); tuplet; tuplet = tuplet->next) {
+                    raise(MVScoreSceneNoteBar(tuplet->last));
+                    for (const MVTupletPoint& point : tuplet->points)
+                        raise(MVScoreSceneCellBar(point.cell));
+                }
+            }
+            if (cell->HasRangeMarks()) {
+                const MVCellRangeMarks& marks = cell->Marks();
+                auto points = [&](const auto& list) {
+                    for (const auto* mark : list)
+                        if (mark)
+                            for (const auto* point : mark->points)
+                                raise(point ? MVScoreSceneCellBar(point->cell) : kMVIndexNone);
+                };
+                points(marks.hairpins);
+                points(marks.octaveMarks);
+                points(marks.pedalLines);
+                points(marks.guitarLines);
+                points(marks.vibratos);
+            }
+        }
+        reach.Add(r);
+    }
+    for (const MVVoltaBracket* bracket = voltaBrackets.GetHead(); bracket; bracket = bracket->next) {
+        const uint32_t from = bracket->startBar ? bracket->startBar->index : kMVIndexNone;
+        const uint32_t to = bracket->endBar ? bracket->endBar->index : kMVIndexNone;
+        if (from < reach.GetCount() && to != kMVIndexNone && to > reach[from])
+            reach[from] = to;
+    }
+}
+
+bool MVScore::GetScenePageWindow(uint32_t firstPage, uint32_t lastPage, const LVector<uint32_t>& reach,
+                                 SceneWindow& window) const
+{
+    uint32_t first = kMVIndexNone;
+    uint32_t last = 0;
+    const uint32_t count = systemCount < systemCapacity ? systemCount : systemCapacity;
+    for (uint32_t i = 0; i < count; ++i) {
+        const MVSystem* system = systems[i];
+        if (!system || !system->page || system->page->index < firstPage || system->page->index > lastPage ||
+            !system->barCount || system->firstBar >= barCount)
+            continue;
+        const uint32_t end = system->firstBar + (system->barCount - 1);
+        if (system->firstBar < first)
+            first = system->firstBar;
+        if (end > last)
+            last = end;
+    }
+    if (first == kMVIndexNone)
+        return false;
+    if (last >= barCount)
+        last = barCount - 1;
+    // Bars before that start a piece drawn here; a reach unknown is taken
+    // as reaching.
+    for (uint32_t b = 0; b < first; ++b)
+        if (b >= reach.GetCount() || reach[b] >= first) {
+            first = b;
+            break;
+        }
+    // The systems the bars' pieces hang on, with their pages.
+    uint32_t end = last;
+    for (uint32_t b = first; b <= last; ++b)
+        end = b >= reach.GetCount() ? barCount - 1 : (reach[b] > end ? reach[b] : end);
+    if (end >= barCount)
+        end = barCount - 1;
+    const MVSystem* from = bars[first] ? bars[first]->system : nullptr;
+    const MVSystem* to = bars[end] ? bars[end]->system : nullptr;
+    window.firstBar = first;
+    window.lastBar = last;
+    window.firstSystem = from ? from->index : 0;
+    window.lastSystem = to ? to->index : count - 1;
+    window.firstPage = from && from->page ? from->page->index : 0;
+    window.lastPage = to && to->page ? to->page->index : pageCount - 1;
+    return true;
+}
+
+void MVScore::UpdateScene(MVSceneNode* root, const SceneWindow* window)
 {
     if (!root)
         return;
@@ -147,7 +305,15 @@ void MVScore::UpdateScene(MVSceneNode* root)
     // A bar not stamped since the root saw it kept its nodes there: only
     // the bars stamped since are looked at, while the score listed them.
     LVector<uint32_t> stamped;
-    if (!all && BarStampsListed(seen) && GetBarStampsSince(seen, stamped)) {
+    // A window's bars are visited whatever changed: pages and systems as
+    // for any root, the bars' loops over the list.
+    bool allBars = all;
+    if (window) {
+        allBars = false;
+        for (uint64_t b = window->firstBar; b <= window->lastBar && b < barCount; ++b)
+            if (!visited.Add(static_cast<uint32_t>(b)))
+                break;
+    } else if (!all && BarStampsListed(seen) && GetBarStampsSince(seen, stamped)) {
         for (uint32_t b : stamped)
             if (!all)
                 pick(b);
@@ -177,8 +343,13 @@ void MVScore::UpdateScene(MVSceneNode* root)
             if (changedSince(stamps, i))
                 f(i);
     };
-    eachChanged(pageStamps, pageStampLog, pageCount < pageCapacity ? pageCount : pageCapacity, [&](uint32_t i) {
-        if (pages[i])
+    const uint32_t pagesHeld = pageCount < pageCapacity ? pageCount : pageCapacity;
+    auto pageMade = [&](const MVPage* page) {
+        return page && (!window || (page->index >= window->firstPage && page->index <= window->lastPage) ||
+                        page->index == 0 || page->index + 1 == pagesHeld);
+    };
+    eachChanged(pageStamps, pageStampLog, pagesHeld, [&](uint32_t i) {
+        if (pageMade(pages[i]))
             pages[i]->UpdateScene(root);
     });
     // Title first: the composer and lyricist read its height.
@@ -188,14 +359,15 @@ void MVScore::UpdateScene(MVSceneNode* root)
     copyrightText.UpdateScene(root);
     eachChanged(systemStamps, systemStampLog, systemCount < systemCapacity ? systemCount : systemCapacity,
                 [&](uint32_t i) {
-                    if (systems[i])
+                    if (systems[i] && (!window || (i >= window->firstSystem && i <= window->lastSystem) ||
+                                       pageMade(systems[i]->page)))
                         systems[i]->UpdateScene(root);
                 });
-    if (!all)
+    if (!allBars)
         for (uint32_t b : moved)
             bars[b]->UpdateScene(root);
-    const uint64_t count = all ? barCount : visited.GetCount();
-    auto barAt = [&](uint64_t i) -> MVBar* { return all ? bars[i] : bars[visited[i]]; };
+    const uint64_t count = allBars ? barCount : visited.GetCount();
+    auto barAt = [&](uint64_t i) -> MVBar* { return allBars ? bars[i] : bars[visited[i]]; };
     for (uint64_t i = 0; i < count; ++i)
         if (MVBar* bar = barAt(i))
             bar->UpdateScene(root);
@@ -208,7 +380,7 @@ void MVScore::UpdateScene(MVSceneNode* root)
                 if (MVCell* cell = bar->GetCell(s))
                     cell->UpdateScene(root);
     }
-    for (uint64_t i = 0; !all && i < headers.GetCount(); ++i) {
+    for (uint64_t i = 0; !allBars && i < headers.GetCount(); ++i) {
         MVBar* bar = bars[headers[i]];
         for (uint32_t s = 0; s < staveCount; ++s)
             if (MVSceneStaveShown(staves[s]))
@@ -296,10 +468,24 @@ void MVScore::UpdateScene(MVSceneNode* root)
     // Last: they hang on cell and system nodes made above.
     for (MVSimile* simile = similes.GetHead(); simile; simile = simile->next)
         simile->UpdateScene(root);
+    // A window's endings start in it: the reach brought in those that
+    // run into it.
     for (MVVoltaBracket* bracket = voltaBrackets.GetHead(); bracket; bracket = bracket->next)
-        bracket->UpdateScene(root);
-    if (state)
+        if (!window || (bracket->startBar && bracket->startBar->index >= window->firstBar &&
+                        bracket->startBar->index <= window->lastBar))
+            bracket->UpdateScene(root);
+    if (state && window) {
+        // Some bars are missing here: the next update of the root sees it
+        // as new.
+        uint64_t kept = 0;
+        for (uint64_t i = 0; i < sceneRoots.GetCount(); ++i)
+            if (&sceneRoots[i] != state)
+                sceneRoots[kept++] = sceneRoots[i];
+        sceneRoots.SetCount(kept);
+        state = nullptr;
+    } else if (state) {
         state->seen = MVNodeLink::Now();
+    }
     // A root gone stays listed and would hold the logs back until they
     // fill: with the logs half full, the roots furthest behind are
     // forgotten (one that comes back is visited whole).

@@ -46,7 +46,9 @@
 // PDF page rastered at the same resolution agree. Exit status 0 on success, 1 when the glyphs
 // do not load or a file cannot be written, 2 on a bad argument; --help
 // prints the usage and exits with 0. --pages N writes only the first N
-// PNG pages (the open benchmark's first page).
+// PNG pages (the open benchmark's first page). The pages are drawn from
+// scenes of a few pages each, made and freed in turn, so that a long score
+// never holds the nodes of all its pages; --audit builds the whole scene.
 
 #include <cerrno>
 #include <cmath>
@@ -70,6 +72,7 @@
 #include "app/playback/MVScoreToMidi.h"
 #include "app/scene/MVPainter.h"
 #include "app/scene/MVSceneNode.h"
+#include "app/scene/MVScorePrinting.h"
 #include "library/core/LCharsets.h"
 #include "library/midi/LMidiFile.h"
 #include "library/sound/LMIDIFileToWav.h"
@@ -107,18 +110,30 @@ int RenderScoreUsage(const char* message, const char* value)
     return 2;
 }
 
-bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& folder, const std::string& extension,
+// Pages a scene made for drawing holds at a time.
+constexpr uint32_t kRenderScorePagesPerScene = 16;
+
+// root: the whole score's scene; null makes it a few pages at a time.
+bool RenderScorePNG(MVScore& score, MVRootSceneNode* root, const std::string& folder, const std::string& extension,
                     unsigned dpi, uint32_t pageLimit)
 {
+    // A page is drawn through the root: the pages beside it lend what
+    // stands over its edges.
+    MVPageScenes scenes(score, kRenderScorePagesPerScene, 1);
     const int width = mvtest::EngravingPixels(score.pageWidth, dpi);
     const int height = mvtest::EngravingPixels(score.pageHeight, dpi);
     const uint32_t pages = pageLimit && pageLimit < score.pageCount ? pageLimit : score.pageCount;
     for (uint32_t p = 0; p < pages; ++p) {
+        MVRootSceneNode* scene = root ? root : scenes.For(p);
+        if (!scene) {
+            std::fprintf(stderr, "render-score: out of memory\n");
+            return false;
+        }
         LImagePainterImageTarget target;
         {
             LImagePainter painter(&target);
             MVSurfacePainter surface(mvtest::StartEngravingImage(painter, width, height), true);
-            root.Draw(surface, mvtest::EngravingPageMatrix(score, p, dpi),
+            scene->Draw(surface, mvtest::EngravingPageMatrix(score, p, dpi),
                       LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
         }
         const std::string path = folder + "/page-" + std::to_string(p + 1) + "." + extension;
@@ -133,11 +148,16 @@ bool RenderScorePNG(MVScore& score, MVRootSceneNode& root, const std::string& fo
 
 // The main window's PDF export job, so that the tool's document is the
 // one the editor writes.
-bool RenderScorePDF(MVScore& score, MVRootSceneNode& root, const char* path)
+// root as for RenderScorePNG.
+bool RenderScorePDF(MVScore& score, MVRootSceneNode* root, const char* path)
 {
     const LPaperSizeOrientation orientation =
         score.pageWidth > score.pageHeight ? LPaperSizeOrientationLandscape : LPaperSizeOrientationPortrait;
-    MVExportPDFData job(path, score.paperSize, orientation, &root, &score);
+    // Page nodes are drawn alone: nothing of the pages beside is needed.
+    MVPageScenes scenes(score, kRenderScorePagesPerScene, 0);
+    MVExportPDFData job(path, score.paperSize, orientation, root ? root : scenes.For(0), &score);
+    if (!root)
+        job.pageScenes = &scenes;
     LProcessInterfaceVoid quiet;
     if (Process(quiet, job) != LProcessResultDone) {
         std::fprintf(stderr, "render-score: cannot write %s\n", path);
@@ -536,17 +556,20 @@ int main(int argc, char** argv)
     }
     if (!png && !pdf && !audit)
         return 0;
-    MVRootSceneNode root;
-    score->UpdateScene(&root);
-    root.UpdateHierarchyBounds();
+    // The audit reads the whole scene; pages alone are drawn from scenes
+    // of a few pages each, so that a long score never holds all its nodes.
+    std::unique_ptr<MVRootSceneNode> root;
     if (audit) {
-        std::fputs(mvtest::MVLayoutAudit(*score, root).Text().c_str(), stdout);
+        root = std::make_unique<MVRootSceneNode>();
+        score->UpdateScene(root.get());
+        root->UpdateHierarchyBounds();
+        std::fputs(mvtest::MVLayoutAudit(*score, *root).Text().c_str(), stdout);
         if (std::fflush(stdout) != 0)
             return 1;
     }
-    if (png && !RenderScorePNG(*score, root, png, format, dpi, pageLimit))
+    if (png && !RenderScorePNG(*score, root.get(), png, format, dpi, pageLimit))
         return 1;
-    if (pdf && !RenderScorePDF(*score, root, pdf))
+    if (pdf && !RenderScorePDF(*score, root.get(), pdf))
         return 1;
     return 0;
 }

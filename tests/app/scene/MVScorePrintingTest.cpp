@@ -19,6 +19,7 @@
 #include "platform/drawing/PImage.h"
 #include "tests/support/EngravingImage.h"
 #include "tests/support/LoadedGlyphs.h"
+#include "tests/support/MVConnectionFixtures.h"
 #include "tests/support/MVToolFixtures.h"
 #include "tests/support/RasterCompare.h"
 #include "tests/support/ScratchHome.h"
@@ -324,4 +325,102 @@ TEST(MVScorePrinting, SkipBlankLeavesOutPagesWithoutNotes)
         else
             EXPECT_FALSE(testsupport::PathExists(pdf));
     }
+}
+
+namespace {
+
+// The page drawn at 100 dpi: through the root with the page's matrix, as
+// the page images draw it, or its page node alone, as an export does.
+PImage* PageScenesImage(MVScore& score, MVSceneNode& root, uint32_t page, bool pageNodeOnly)
+{
+    constexpr unsigned dpi = 100;
+    const int width = mvtest::EngravingPixels(score.pageWidth, dpi);
+    const int height = mvtest::EngravingPixels(score.pageHeight, dpi);
+    const MVNodeLink::Item* item = score.pages[page]->link.Find(&root);
+    MVSceneNode* node = pageNodeOnly ? (item ? item->GetNode() : nullptr) : &root;
+    if (!node)
+        return nullptr;
+    LMatrix<float> matrix = mvtest::EngravingPageMatrix(score, page, dpi);
+    if (pageNodeOnly) {
+        matrix = LMatrix<float>();
+        matrix.Scale(dpi / 25.4f, dpi / 25.4f);
+    }
+    LImagePainterImageTarget target;
+    {
+        LImagePainter painter(&target);
+        MVSurfacePainter surface(mvtest::StartEngravingImage(painter, width, height), true);
+        node->Draw(surface, matrix, LBoundingBox2T<float>{0, 0, static_cast<float>(width), static_cast<float>(height)});
+    }
+    if (target.image)
+        PImageRetain(target.image);
+    return target.image;
+}
+
+long PageScenesDifference(const PImage* a, const PImage* b)
+{
+    if (!a || !b || PImageGetWidth(a) != PImageGetWidth(b) || PImageGetHeight(a) != PImageGetHeight(b))
+        return -1;
+    long count = 0;
+    for (int y = 0; y < PImageGetHeight(a); ++y)
+        for (int x = 0; x < PImageGetWidth(a); ++x)
+            count += PImageGetPixel(a, x, y) != PImageGetPixel(b, x, y);
+    return count;
+}
+
+uint64_t PageScenesCount(const LSceneNode& node)
+{
+    uint64_t count = 1;
+    for (const LSceneNode* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        count += PageScenesCount(*child);
+    return count;
+}
+
+} // namespace
+
+// A page drawn from a scene of its own run of pages is, pixel for pixel,
+// the page drawn from the whole score's scene, while that scene holds
+// fewer nodes: the spanners fixture with a page to each system, so that
+// lyrics, a glissando, an octave line, a hairpin, endings, a tie and a slur
+// over two systems run on over page breaks. Both ways of drawing a page:
+// its node alone, with nothing of the pages beside, and through the root
+// with one page either side.
+TEST(MVScorePrinting, PageScenesDrawEachPageAsTheWholeScene)
+{
+    ASSERT_TRUE(mvtest::LoadGlyphs());
+    std::unique_ptr<MVScore> score = mvtest::MakeSpannersFixture();
+    MVScore& s = *score;
+    ASSERT_NE(mvtest::AttachTestSlur(s, mvtest::NoteAt(s, 1, 0, 0, 2), mvtest::NoteAt(s, 7, 0, 0, 1)), nullptr);
+    MVNote* last = mvtest::NoteAt(s, 5, 0, 0, 3);
+    MVNote* next = mvtest::NoteAt(s, 6, 0, 0, 0);
+    ASSERT_TRUE(last && next && !last->pitches.IsEmpty() && !next->pitches.IsEmpty());
+    next->pitches[0]->step = last->pitches[0]->step;
+    mvtest::GiveTestTie(s, last->pitches[0]);
+    s.bars[3]->layoutBreak = 3;
+    s.bars[6]->layoutBreak = 3;
+    mvtest::SpaceLikeEnteredMusic(s, 3);
+    ASSERT_EQ(s.pageCount, 3u);
+
+    MVRootSceneNode whole;
+    s.UpdateScene(&whole);
+    whole.UpdateHierarchyBounds();
+    for (const bool pageNodeOnly : {true, false}) {
+        MVPageScenes scenes(s, 1, pageNodeOnly ? 0 : 1);
+        for (uint32_t p = 0; p < s.pageCount; ++p) {
+            SCOPED_TRACE(testing::Message() << "page " << p + 1 << (pageNodeOnly ? ", page node" : ", root"));
+            MVRootSceneNode* part = scenes.For(p);
+            ASSERT_NE(part, nullptr);
+            // The first page's bars are a third of the score's; the slur
+            // brings most of them into the later pages.
+            if (pageNodeOnly)
+                EXPECT_LT(PageScenesCount(*part) * (p == 0 ? 2 : 1), PageScenesCount(whole));
+            PImage* expected = PageScenesImage(s, whole, p, pageNodeOnly);
+            PImage* drawn = PageScenesImage(s, *part, p, pageNodeOnly);
+            EXPECT_EQ(PageScenesDifference(expected, drawn), 0);
+            PImageRelease(expected);
+            PImageRelease(drawn);
+        }
+    }
+    // The whole root is updated as ever after the page scenes came and went.
+    s.UpdateScene(&whole);
+    EXPECT_GT(PageScenesCount(whole), 0u);
 }
