@@ -650,17 +650,13 @@ uint64_t MVScoreLayoutSystemStaves(uint64_t staveSignature, const MVSystem& syst
     return MVLayoutMix(h, staveSignature);
 }
 
-uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
+// Clefs and keys of the bar's own cells.
+uint64_t MVScoreLayoutOwnCellSignature(const MVBar& bar)
 {
     uint64_t h = kMVLayoutSignatureStart;
-    const MVBar* both[2] = {previous, &bar};
-    for (const MVBar* b : both) {
-        if (!b)
-            continue;
-        for (uint32_t j = 0; j < b->cellCount; ++j) {
-            const MVCell* cell = b->cells[j];
-            h = MVLayoutMix(h, cell ? (static_cast<uint64_t>(cell->clef) << 8 | cell->key) : 0xFFFF);
-        }
+    for (uint32_t j = 0; j < bar.cellCount; ++j) {
+        const MVCell* cell = bar.cells[j];
+        h = MVLayoutMix(h, cell ? (static_cast<uint64_t>(cell->clef) << 8 | cell->key) : 0xFFFF);
     }
     return h;
 }
@@ -673,6 +669,23 @@ struct MVScoreLayoutStavesMemo {
     // The score's staves, the same for every system of a pass.
     bool staved = false;
     uint64_t staves = 0;
+    // The own cell signature of the bar whose view was taken last: the bar
+    // after it reads it instead of every cell of both bars again.
+    const MVBar* signedBar = nullptr;
+    uint64_t ownCells = 0;
+
+    // The clefs and keys of the bar's cells and of the bar before.
+    uint64_t CellSignature(const MVBar& bar, const MVBar* previous)
+    {
+        uint64_t h = kMVLayoutSignatureStart;
+        if (previous)
+            h = MVLayoutMix(h, previous == signedBar ? ownCells : MVScoreLayoutOwnCellSignature(*previous));
+        else
+            h = MVLayoutMix(h, 0xFFFFFFFFull);
+        signedBar = &bar;
+        ownCells = MVScoreLayoutOwnCellSignature(bar);
+        return MVLayoutMix(h, ownCells);
+    }
 
     uint64_t Get(const MVScore& score, const MVSystem& s)
     {
@@ -708,7 +721,7 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     // Clefs and keys change only with the voices of their cells, or with a
     // stave or bar coming or going, which moves the bar's index.
     view.cellSignature = cellsChanged || !bar.layoutView.valid || bar.layoutView.index != bar.index
-                             ? MVScoreLayoutCellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr)
+                             ? staves.CellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr)
                              : bar.layoutView.cellSignature;
     view.timeSignature = bar.timeSignature;
     view.endBarLine = bar.endBarLine;

@@ -283,12 +283,16 @@ void MVBar::UpdateScene(MVSceneNode* root)
                                [this]() -> MVSceneNode* { return new (std::nothrow) MVMeasureNumberNode(this); });
         if (item && item->IsDirty()) {
             MVMeasureNumberNode* node = static_cast<MVMeasureNumberNode*>(item->GetNode());
+            // Every later bar's number changes as a bar goes in or out:
+            // the bar's cache takes the new one in without a walk.
+            const MVSceneNode::ChildChange change = barNode->BeginChildChange(*node);
             node->Update();
             const float t = system->GetTopStaveSpacing();
             node->SetPositionAbsolute(bx + measureNumberX * u,
                                       by + (t - (score.measureNumberFont.size + 0.25f)) * u + measureNumberY * u);
             node->UpdateData();
             node->Update();
+            barNode->EndChildChange(change);
             item->SetDirty(false);
         }
     } else {
