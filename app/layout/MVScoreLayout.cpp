@@ -76,28 +76,39 @@ void MVScoreLayoutBarHeader(MVScore& score, MVBar& bar, const MVBar* previous, b
                 bar.extraWidth = 0;
                 return;
             }
-    score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+    auto take = [&bar](MVBarHeaderMemo::Placed& p, bool first, bool firstOnPage) {
+        p.firstInSystem = first;
+        p.firstSystemOnPage = firstOnPage;
+        p.showClef = bar.showClef;
+        p.showKey = bar.showKey;
+        p.showTime = bar.showTime;
+        p.showStartRepeat = bar.showStartRepeat;
+        p.showMeasureNumber = bar.showMeasureNumber;
+        p.clefWidth = bar.clefWidth;
+        p.keyWidth = bar.keyWidth;
+        p.timeWidth = bar.timeWidth;
+        p.repeatMargin = bar.repeatMargin;
+        p.valid = true;
+    };
     // The other placement kept stands only for what it was computed from.
-    m.placed[1] = same ? m.placed[0] : MVBarHeaderMemo::Placed{};
+    // Made new, it is computed at once: the first bar inserted early in a
+    // long score moves thousands of bars into or out of a system's start.
+    MVBarHeaderMemo::Placed other{};
+    if (same) {
+        other = m.placed[0];
+    } else if (previous) {
+        score.ComputeBarLayout(&bar, previous, !firstInSystem, firstSystemOnPage);
+        take(other, !firstInSystem, firstSystemOnPage);
+    }
+    score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+    m.placed[1] = other;
     m.previous = previous;
     m.settings = settings;
     m.time = bar.timeSignature;
     m.previousTime = previous ? previous->timeSignature : MVTimeSignature{};
     m.startBarLine = bar.startBarLine;
     m.previousEndBarLine = previous ? previous->endBarLine : -1;
-    MVBarHeaderMemo::Placed& p = m.placed[0];
-    p.firstInSystem = firstInSystem;
-    p.firstSystemOnPage = firstSystemOnPage;
-    p.showClef = bar.showClef;
-    p.showKey = bar.showKey;
-    p.showTime = bar.showTime;
-    p.showStartRepeat = bar.showStartRepeat;
-    p.showMeasureNumber = bar.showMeasureNumber;
-    p.clefWidth = bar.clefWidth;
-    p.keyWidth = bar.keyWidth;
-    p.timeWidth = bar.timeWidth;
-    p.repeatMargin = bar.repeatMargin;
-    p.valid = true;
+    take(m.placed[0], firstInSystem, firstSystemOnPage);
     m.valid = true;
 }
 

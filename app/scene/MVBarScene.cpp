@@ -72,7 +72,8 @@ void MVSceneRepaintHeld(MVSceneNode& node, float reach)
     }
     node.MarkPlaceChanged();
     const LMatrix<float> transform = view->GetTransform();
-    const float x = node.GetPositionX(), y = node.GetPositionY();
+    const LPointTemplate<float> at = node.GetPosition();
+    const float x = at.x, y = at.y;
     const LPointTemplate<float> a = transform.TransformPoint(held.left + x + std::fmin(reach, 0.0f), held.top + y);
     const LPointTemplate<float> b = transform.TransformPoint(held.right + x + std::fmax(reach, 0.0f), held.bottom + y);
     // Far outside any screen a box is held to what an int carries.
