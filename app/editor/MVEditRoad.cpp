@@ -248,7 +248,8 @@ void MVEditorView::UpdateScene()
 void MVEditorView::UpdateNode(LSceneNode& node)
 {
     const LBoundingBox2T<float> r = node.GetBoundingRect();
-    const float x = node.GetPositionX(), y = node.GetPositionY();
+    const LPointTemplate<float> at = node.GetPosition();
+    const float x = at.x, y = at.y;
     const LPointTemplate<float> a = mTransform.TransformPoint(r.left + x, r.top + y);
     const LPointTemplate<float> b = mTransform.TransformPoint(r.right + x, r.bottom + y);
     // Far outside any screen a box is held to what an int carries.
@@ -274,6 +275,11 @@ void MVEditorView::Update(const LBoundingBox2T<int>& box)
         return;
     }
     if (MVEmptyBox(box))
+        return;
+    // What lies wholly outside the control is never painted: a long score
+    // moves many nodes off screen at every bar insert.
+    const int width = GetWidth(), height = GetHeight();
+    if (width > 0 && height > 0 && (box.right <= 0 || box.bottom <= 0 || box.left >= width || box.top >= height))
         return;
     updateArea.Add(box);
     if (MVEmptyBox(rcUpdateUnion)) {

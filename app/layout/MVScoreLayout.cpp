@@ -76,28 +76,39 @@ void MVScoreLayoutBarHeader(MVScore& score, MVBar& bar, const MVBar* previous, b
                 bar.extraWidth = 0;
                 return;
             }
-    score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+    auto take = [&bar](MVBarHeaderMemo::Placed& p, bool first, bool firstOnPage) {
+        p.firstInSystem = first;
+        p.firstSystemOnPage = firstOnPage;
+        p.showClef = bar.showClef;
+        p.showKey = bar.showKey;
+        p.showTime = bar.showTime;
+        p.showStartRepeat = bar.showStartRepeat;
+        p.showMeasureNumber = bar.showMeasureNumber;
+        p.clefWidth = bar.clefWidth;
+        p.keyWidth = bar.keyWidth;
+        p.timeWidth = bar.timeWidth;
+        p.repeatMargin = bar.repeatMargin;
+        p.valid = true;
+    };
     // The other placement kept stands only for what it was computed from.
-    m.placed[1] = same ? m.placed[0] : MVBarHeaderMemo::Placed{};
+    // Made new, it is computed at once: the first bar inserted early in a
+    // long score moves thousands of bars into or out of a system's start.
+    MVBarHeaderMemo::Placed other{};
+    if (same) {
+        other = m.placed[0];
+    } else if (previous) {
+        score.ComputeBarLayout(&bar, previous, !firstInSystem, firstSystemOnPage);
+        take(other, !firstInSystem, firstSystemOnPage);
+    }
+    score.ComputeBarLayout(&bar, previous, firstInSystem, firstSystemOnPage);
+    m.placed[1] = other;
     m.previous = previous;
     m.settings = settings;
     m.time = bar.timeSignature;
     m.previousTime = previous ? previous->timeSignature : MVTimeSignature{};
     m.startBarLine = bar.startBarLine;
     m.previousEndBarLine = previous ? previous->endBarLine : -1;
-    MVBarHeaderMemo::Placed& p = m.placed[0];
-    p.firstInSystem = firstInSystem;
-    p.firstSystemOnPage = firstSystemOnPage;
-    p.showClef = bar.showClef;
-    p.showKey = bar.showKey;
-    p.showTime = bar.showTime;
-    p.showStartRepeat = bar.showStartRepeat;
-    p.showMeasureNumber = bar.showMeasureNumber;
-    p.clefWidth = bar.clefWidth;
-    p.keyWidth = bar.keyWidth;
-    p.timeWidth = bar.timeWidth;
-    p.repeatMargin = bar.repeatMargin;
-    p.valid = true;
+    take(m.placed[0], firstInSystem, firstSystemOnPage);
     m.valid = true;
 }
 
@@ -650,17 +661,13 @@ uint64_t MVScoreLayoutSystemStaves(uint64_t staveSignature, const MVSystem& syst
     return MVLayoutMix(h, staveSignature);
 }
 
-uint64_t MVScoreLayoutCellSignature(const MVBar& bar, const MVBar* previous)
+// Clefs and keys of the bar's own cells.
+uint64_t MVScoreLayoutOwnCellSignature(const MVBar& bar)
 {
     uint64_t h = kMVLayoutSignatureStart;
-    const MVBar* both[2] = {previous, &bar};
-    for (const MVBar* b : both) {
-        if (!b)
-            continue;
-        for (uint32_t j = 0; j < b->cellCount; ++j) {
-            const MVCell* cell = b->cells[j];
-            h = MVLayoutMix(h, cell ? (static_cast<uint64_t>(cell->clef) << 8 | cell->key) : 0xFFFF);
-        }
+    for (uint32_t j = 0; j < bar.cellCount; ++j) {
+        const MVCell* cell = bar.cells[j];
+        h = MVLayoutMix(h, cell ? (static_cast<uint64_t>(cell->clef) << 8 | cell->key) : 0xFFFF);
     }
     return h;
 }
@@ -673,6 +680,23 @@ struct MVScoreLayoutStavesMemo {
     // The score's staves, the same for every system of a pass.
     bool staved = false;
     uint64_t staves = 0;
+    // The own cell signature of the bar whose view was taken last: the bar
+    // after it reads it instead of every cell of both bars again.
+    const MVBar* signedBar = nullptr;
+    uint64_t ownCells = 0;
+
+    // The clefs and keys of the bar's cells and of the bar before.
+    uint64_t CellSignature(const MVBar& bar, const MVBar* previous)
+    {
+        uint64_t h = kMVLayoutSignatureStart;
+        if (previous)
+            h = MVLayoutMix(h, previous == signedBar ? ownCells : MVScoreLayoutOwnCellSignature(*previous));
+        else
+            h = MVLayoutMix(h, 0xFFFFFFFFull);
+        signedBar = &bar;
+        ownCells = MVScoreLayoutOwnCellSignature(bar);
+        return MVLayoutMix(h, ownCells);
+    }
 
     uint64_t Get(const MVScore& score, const MVSystem& s)
     {
@@ -708,7 +732,7 @@ MVBarLayoutView MVScoreLayoutBarView(const MVScore& score, const MVBar& bar, uin
     // Clefs and keys change only with the voices of their cells, or with a
     // stave or bar coming or going, which moves the bar's index.
     view.cellSignature = cellsChanged || !bar.layoutView.valid || bar.layoutView.index != bar.index
-                             ? MVScoreLayoutCellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr)
+                             ? staves.CellSignature(bar, b > 0 ? score.bars[b - 1] : nullptr)
                              : bar.layoutView.cellSignature;
     view.timeSignature = bar.timeSignature;
     view.endBarLine = bar.endBarLine;

@@ -72,7 +72,8 @@ void MVSceneRepaintHeld(MVSceneNode& node, float reach)
     }
     node.MarkPlaceChanged();
     const LMatrix<float> transform = view->GetTransform();
-    const float x = node.GetPositionX(), y = node.GetPositionY();
+    const LPointTemplate<float> at = node.GetPosition();
+    const float x = at.x, y = at.y;
     const LPointTemplate<float> a = transform.TransformPoint(held.left + x + std::fmin(reach, 0.0f), held.top + y);
     const LPointTemplate<float> b = transform.TransformPoint(held.right + x + std::fmax(reach, 0.0f), held.bottom + y);
     // Far outside any screen a box is held to what an int carries.
@@ -283,12 +284,16 @@ void MVBar::UpdateScene(MVSceneNode* root)
                                [this]() -> MVSceneNode* { return new (std::nothrow) MVMeasureNumberNode(this); });
         if (item && item->IsDirty()) {
             MVMeasureNumberNode* node = static_cast<MVMeasureNumberNode*>(item->GetNode());
+            // Every later bar's number changes as a bar goes in or out:
+            // the bar's cache takes the new one in without a walk.
+            const MVSceneNode::ChildChange change = barNode->BeginChildChange(*node);
             node->Update();
             const float t = system->GetTopStaveSpacing();
             node->SetPositionAbsolute(bx + measureNumberX * u,
                                       by + (t - (score.measureNumberFont.size + 0.25f)) * u + measureNumberY * u);
             node->UpdateData();
             node->Update();
+            barNode->EndChildChange(change);
             item->SetDirty(false);
         }
     } else {

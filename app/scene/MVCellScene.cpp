@@ -72,10 +72,13 @@ void MVCell::UpdateScene(MVSceneNode* root)
         const float dx = header - cellNode->GetPlacedHeader();
         MVSceneRepaintHeld(*cellNode, dx);
         cellNode->SetPlacedHeader(header);
+        // Everything below the cell's node moves at the cost of that one
+        // node, which itself stays at the cell's corner; what must not move
+        // (the clef, the key, the beams) is placed again below.
+        const LPointTemplate<float> corner = cellNode->GetPosition();
+        cellNode->TranslateSubtreeLater(dx, 0);
+        cellNode->SetPositionAbsolute(corner.x, corner.y);
         for (MVVoice& voice : voices) {
-            for (MVNote* note = voice.notes.GetHead(); note; note = static_cast<MVNote*>(note->next))
-                if (MVNodeLink::Item* item = note->links[MVBaseNote::kOwnLink].Find(root))
-                    item->GetNode()->TranslateSubtreeLater(dx, 0);
             // A beam is drawn from the cell's corner: it is placed again.
             for (MVBeam* beam = voice.beams.GetHead(); beam; beam = beam->next) {
                 beam->link.Dirty();

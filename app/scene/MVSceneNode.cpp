@@ -138,6 +138,48 @@ void MVSceneNode::UpdateHierarchyBounds()
     ClearBoundsChanged();
 }
 
+MVSceneNode::ChildChange MVSceneNode::BeginChildChange(MVSceneNode& child) const
+{
+    ChildChange change;
+    // A tree's top, and the node right below it, are looked into through
+    // the top's list of its children's marks: they keep the walk.
+    const LSceneNode* parent = GetParent();
+    if (!parent || !parent->GetParent() || child.GetParent() != this || IsBoundsChanged() ||
+        IsChildBoundsChanged() || child.IsBoundsChanged() || child.IsChildBoundsChanged() ||
+        m_hierarchyBounds.IsEmpty())
+        return change;
+    change.child = &child;
+    change.added = GetChildContribution(child, change.before);
+    return change;
+}
+
+void MVSceneNode::EndChildChange(const ChildChange& change)
+{
+    // Only the child's own marks may stand; anything else changed below
+    // this node (or this node itself) needs the walk.
+    MVSceneNode* child = change.child;
+    if (!child || child->GetParent() != this || IsBoundsChanged())
+        return;
+    child->UpdateHierarchyBounds();
+    LBoundingBox2T<float> r;
+    const bool adds = GetChildContribution(*child, r);
+    const LBoundingBox2T<float>& old = change.before;
+    const LBoundingBox2T<float>& u = m_hierarchyBounds;
+    // A NaN edge would make the union depend on the children's order.
+    if (adds && !(r.left == r.left && r.top == r.top && r.right == r.right && r.bottom == r.bottom))
+        return;
+    if (change.added && (!(old.left > u.left || (adds && r.left <= old.left)) ||
+                         !(old.top > u.top || (adds && r.top <= old.top)) ||
+                         !(old.right < u.right || (adds && r.right >= old.right)) ||
+                         !(old.bottom < u.bottom || (adds && r.bottom >= old.bottom))))
+        return;
+    if (adds)
+        MVSceneNodeUnite(m_hierarchyBounds, r);
+    // The nodes above stay marked by the child's change and take this
+    // node's new cache.
+    ClearBoundsChanged();
+}
+
 struct MVRootSceneNode::ChildBounds {
     LSceneNode* child = nullptr;
     // Null for a child that is no notation node.

@@ -44,6 +44,19 @@ public:
     // changed nodes up to this one; every other subtree keeps its cache.
     void UpdateHierarchyBounds();
     const LBoundingBox2T<float>& GetHierarchyBounds() const { return m_hierarchyBounds; }
+    // A direct child about to change its own area or place while nothing
+    // else below this node changed since the cache was taken: what it
+    // added before. Given back after the change, the child's new box is
+    // taken into this node's cache without a walk over the other children
+    // when every edge of the union the old box reached is reached again;
+    // otherwise the next update walks them as usual.
+    struct ChildChange {
+        MVSceneNode* child = nullptr;
+        LBoundingBox2T<float> before;
+        bool added = false;
+    };
+    ChildChange BeginChildChange(MVSceneNode& child) const;
+    void EndChildChange(const ChildChange& change);
 
     // Whether the own rectangle, transformed, overlaps the rectangle
     // (touching edges count).

@@ -14,8 +14,8 @@
 #include "app/editor/MVEditorView.h"
 #include "app/mainwindow/MainDialog.h"
 #include "app/model/MVScore.h"
-#include "mac/drawing/LImagePainter.h"
 #include "platform/core/PClock.h"
+#include "platform/drawing/PGC.h"
 #include "platform/drawing/PImage.h"
 #include "platform/windows/PRunLoop.h"
 #include "tests/support/LoadedGlyphs.h"
@@ -49,25 +49,38 @@ public:
         }
         MVEditorView::Update(box);
     }
-    // Paints the box; the milliseconds it took.
+    // Paints the box; the milliseconds it took. The picture is kept from
+    // paint to paint, as a window keeps its surface: only the box is
+    // painted again.
     double PaintArea(const LBoundingBox2T<int>& box)
     {
         const Clock::time_point t0 = Clock::now();
-        LImagePainterImageTarget target;
-        {
-            LImagePainter image(&target);
-            image.CreateContext(GetWidth(), GetHeight());
-            LPaintContext& context = image.GetPaintContext();
-            context.paintX = std::max(0, box.left);
-            context.paintY = std::max(0, box.top);
-            context.paintWidth = std::min(GetWidth(), box.right) - context.paintX;
-            context.paintHeight = std::min(GetHeight(), box.bottom) - context.paintY;
-            if (context.paintWidth > 0 && context.paintHeight > 0)
-                Prepaint(context);
+        const int width = GetWidth(), height = GetHeight();
+        if (width <= 0 || height <= 0)
+            return 0;
+        const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+        if (surface.size() != count || surfaceWidth != width) {
+            surface.assign(count, 0);
+            surfaceWidth = width;
         }
-        if (target.image)
-            target.image->Release();
-        target.image = nullptr;
+        LPaintContext context;
+        PGC* gc = PGCCreateBitmapContext(surface.data(), width, height, static_cast<uint64_t>(width) * 4);
+        if (!gc)
+            return 0;
+        PGCSetShouldAntialias(gc, false);
+        context.antiAliasing = false;
+        PGCTranslateCTM(gc, 0, height);
+        PGCScaleCTM(gc, 1, -1);
+        context.baseTransform = PGCGetCTM(gc);
+        context.graphicsContext = gc;
+        context.paintX = std::max(0, box.left);
+        context.paintY = std::max(0, box.top);
+        context.paintWidth = std::min(width, box.right) - context.paintX;
+        context.paintHeight = std::min(height, box.bottom) - context.paintY;
+        if (context.paintWidth > 0 && context.paintHeight > 0)
+            Prepaint(context);
+        PGCFlush(gc);
+        PGCRelease(gc);
         return Ms(Clock::now() - t0);
     }
     // Paints what was asked for since the last call (kept in area); the
@@ -79,8 +92,17 @@ public:
         any = false;
         return PaintArea(area);
     }
+    // Paints the whole control, as a window shows it before the first
+    // command; what was asked so far is taken with it.
+    double PaintAll()
+    {
+        any = false;
+        return PaintArea(LBoundingBox2T<int>{0, 0, GetWidth(), GetHeight()});
+    }
     LBoundingBox2T<int> area{0, 0, 0, 0};
     bool any = false;
+    std::vector<uint32_t> surface;
+    int surfaceWidth = 0;
 };
 
 // A main dialog on a null run loop with the generated score of bars x

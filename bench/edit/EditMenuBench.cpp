@@ -58,7 +58,7 @@ void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar, unsigned ba
         return;
     setup.view->ScrollShowBar(*setup.view->pScore->GetBar(bar));
     setup.view->UpdateScene();
-    setup.view->PaintAsked();
+    setup.view->PaintAll();
     std::vector<double> insert, remove, pitch;
     for (auto _ : state) {
         for (unsigned i = 0; i < rounds; ++i) {

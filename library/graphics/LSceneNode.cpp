@@ -43,6 +43,13 @@ LSceneNodeViewTable& LSceneNodeViews()
     return *table;
 }
 
+// Bumped under the table's lock by every change of it: a thread's last
+// answer stands while it is unchanged (a repaint request looks its view up).
+std::atomic<uint64_t> g_lSceneNodeViewsChanged{0};
+thread_local const LSceneNode* t_lSceneNodeViewNode = nullptr;
+thread_local LSceneViewRef* t_lSceneNodeView = nullptr;
+thread_local uint64_t t_lSceneNodeViewChanged = 0;
+
 // False when memory ran out.
 bool LSceneNodeRecordView(const LSceneNode* node, LSceneViewRef* view)
 {
@@ -54,6 +61,7 @@ bool LSceneNodeRecordView(const LSceneNode* node, LSceneViewRef* view)
         table.entries[i].view = view;
     else
         done = table.entries.Add(LSceneNodeViewEntry{node, view});
+    g_lSceneNodeViewsChanged.fetch_add(1, std::memory_order_release);
     table.Unlock();
     return done;
 }
@@ -68,15 +76,22 @@ void LSceneNodeDropView(const LSceneNode* node)
         table.entries[i] = table.entries[count - 1];
         table.entries.SetCount(count - 1);
     }
+    g_lSceneNodeViewsChanged.fetch_add(1, std::memory_order_release);
     table.Unlock();
 }
 
 LSceneViewRef* LSceneNodeLookUpView(const LSceneNode* node)
 {
+    if (node == t_lSceneNodeViewNode &&
+        t_lSceneNodeViewChanged == g_lSceneNodeViewsChanged.load(std::memory_order_acquire))
+        return t_lSceneNodeView;
     LSceneNodeViewTable& table = LSceneNodeViews();
     table.Lock();
     const uint64_t i = table.IndexOf(node);
     LSceneViewRef* view = i < table.entries.GetCount() ? table.entries[i].view : nullptr;
+    t_lSceneNodeViewChanged = g_lSceneNodeViewsChanged.load(std::memory_order_relaxed);
+    t_lSceneNodeViewNode = node;
+    t_lSceneNodeView = view;
     table.Unlock();
     return view;
 }

@@ -90,6 +90,14 @@ public:
     LSceneNode* GetFirstChild() const { return m_firstChild; }
     float GetPositionX() const { return s_laterCount == 0 ? m_x : m_x + GetLaterShift().x; }
     float GetPositionY() const { return s_laterCount == 0 ? m_y : m_y + GetLaterShift().y; }
+    // Both with one look at the ancestors.
+    LPointTemplate<float> GetPosition() const
+    {
+        if (s_laterCount == 0)
+            return {m_x, m_y};
+        const LPointTemplate<float> d = GetLaterShift();
+        return {m_x + d.x, m_y + d.y};
+    }
     // Found through the ancestors: a tree of millions of nodes keeps its
     // view once, at the node it was set on.
     LSceneViewRef* GetView() const;

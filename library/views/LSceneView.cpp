@@ -70,7 +70,8 @@ template <class P>
 void LSceneView<P>::UpdateNode(LSceneNode& node)
 {
     const LBoundingBox2T<float> r = node.GetBoundingRect();
-    const double x = node.GetPositionX(), y = node.GetPositionY(), s = m_scale;
+    const LPointTemplate<float> at = node.GetPosition();
+    const double x = at.x, y = at.y, s = m_scale;
     LBoundingBox2T<int> box;
     box.left = LSceneViewPixel(std::floor(s * (r.left + x + m_tx)));
     box.top = LSceneViewPixel(std::floor(s * (r.top + y + m_ty)));

@@ -148,6 +148,53 @@ TEST(MVSceneNode, ARootsKeptChildBoundsFollowEveryChange)
     }
 }
 
+TEST(MVSceneNode, ALoneChildsChangeTakenInMatchesAWalk)
+{
+    // A bar's node: two marks side by side and a number above them, which
+    // changes alone while the node's cache is kept.
+    struct Case {
+        const char* what;
+        LBoundingBox2T<float> number;
+        float x;
+    };
+    const Case cases[] = {
+        {"it grows past every edge", {-1, -6, 9, 2}, 0},
+        {"it shrinks inside the marks", {1, 1, 2, 2}, 0},
+        {"it shrinks from the top edge it made", {0, -1, 3, 0}, 0},
+        {"it moves right past the marks", {0, -3, 3, 0}, 20},
+        {"it goes empty", {0, 0, 0, 0}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MVRootSceneNode root;
+        MVSceneNode* system = new MVSceneNode;
+        MVSceneNode* bar = new MVSceneNode;
+        root.AddNodeTop(system);
+        system->AddNodeTop(bar);
+        MVSceneNodeTestMark* number = new MVSceneNodeTestMark({0, -3, 3, 0});
+        for (float x : {0.0f, 6.0f}) {
+            MVSceneNodeTestMark* mark = new MVSceneNodeTestMark({0, 0, 5, 5});
+            bar->AddNodeTop(mark);
+            bar->SetChildLocalPosition(mark, x, 0);
+        }
+        bar->AddNodeTop(number);
+        root.UpdateHierarchyBounds();
+        const MVSceneNode::ChildChange change = bar->BeginChildChange(*number);
+        number->rect = c.number;
+        number->SetPositionAbsolute(c.x, 0);
+        number->Update();
+        bar->EndChildChange(change);
+        root.UpdateHierarchyBounds();
+        const LBoundingBox2T<float> kept = bar->GetHierarchyBounds();
+        const LBoundingBox2T<float> top = root.GetHierarchyBounds();
+        // The same bounds walked from scratch.
+        bar->Update();
+        root.UpdateHierarchyBounds();
+        EXPECT_EQ(kept, bar->GetHierarchyBounds());
+        EXPECT_EQ(top, root.GetHierarchyBounds());
+    }
+}
+
 TEST(MVSceneNode, DrawingCullsByTheClipAndDrawsParentsBeforeChildren)
 {
     MVSceneNodeTestScene s;

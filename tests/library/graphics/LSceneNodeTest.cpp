@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -260,6 +261,30 @@ TEST(LSceneNode, AViewSetBelowHoldsUntilTheTreeIsGivenOneAgain)
     a->SetView(&own);
     root.SetView(&outer);
     EXPECT_EQ(inner->GetView(), &outer) << "the whole tree, views set below included";
+}
+
+TEST(LSceneNode, ANodeAtTheAddressOfOneGoneSeesItsOwnView)
+{
+    // The same storage twice: the second root must not be answered with
+    // what was looked up for the first.
+    alignas(LSceneNode) unsigned char storage[sizeof(LSceneNode)];
+    LSceneNodeTestView first, second;
+    std::vector<std::string> log;
+    LSceneNode* root = new (storage) LSceneNode;
+    LSceneNodeTestProbe* child = new LSceneNodeTestProbe("child", &log);
+    root->AddNodeTop(child);
+    root->SetView(&first);
+    EXPECT_EQ(child->GetView(), &first);
+    root->~LSceneNode();
+    root = new (storage) LSceneNode;
+    child = new LSceneNodeTestProbe("child", &log);
+    root->AddNodeTop(child);
+    root->SetView(&second);
+    EXPECT_EQ(child->GetView(), &second);
+    child->Update();
+    EXPECT_TRUE(first.updated.empty());
+    EXPECT_EQ(second.updated, std::vector<LSceneNode*>{child});
+    root->~LSceneNode();
 }
 
 TEST(LSceneNode, AddingRefusesNodesThatWouldBreakTheTree)
