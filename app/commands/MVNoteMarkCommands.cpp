@@ -172,7 +172,9 @@ void MVSetOrnamentCommand::Exchange()
 {
     if (!m_note || !MVIsValidOrnamentType(m_ornament))
         return;
-    std::swap(m_note->ornament, m_ornament);
+    const MVOrnamentType ornament = m_note->ornament;
+    m_note->ornament = m_ornament;
+    m_ornament = ornament;
     MVNoteMarkCommandsChanged(m_score, m_note);
     std::swap(m_note->ornamentOffset, m_length);
     MVCommandDirtyAtNote(m_note->links[MVBaseNote::kOrnamentLink], m_note);
@@ -331,10 +333,13 @@ void MVSetStemDirectionCommand::Exchange()
 {
     if (!m_note || !m_valid)
         return;
-    std::swap(m_note->fixedStemOrientation, m_setting);
+    const MVOrientation setting = m_note->fixedStemOrientation, laidOut = m_note->stemOrientation;
+    m_note->fixedStemOrientation = m_setting;
+    m_setting = setting;
     MVNoteMarkCommandsChanged(m_score, m_note);
     std::swap(m_note->bStemFixed, m_fixed);
-    std::swap(m_note->stemOrientation, m_laidOut);
+    m_note->stemOrientation = m_laidOut;
+    m_laidOut = laidOut;
     MVCommandDirtyAtNote(m_note->links[MVBaseNote::kStemLink], m_note);
     MVNoteMarkCommandsChanged(m_score, m_note);
 }
@@ -363,8 +368,11 @@ void MVSetNoteBeamOrientationCommand::Exchange()
     uint64_t i = 0;
     for (MVBaseNote* note = m_first; note && i < count; note = note->next, ++i) {
         MVNote* plain = static_cast<MVNote*>(note);
-        if (MVNoteMarkCommandsValidOrientation(m_orientations[i]))
-            std::swap(plain->beamOrientation, m_orientations[i]);
+        if (MVNoteMarkCommandsValidOrientation(m_orientations[i])) {
+            const MVOrientation was = plain->beamOrientation;
+            plain->beamOrientation = m_orientations[i];
+            m_orientations[i] = was;
+        }
         MVNoteMarkCommandsChanged(m_score, plain);
         if (note == m_last)
             break;

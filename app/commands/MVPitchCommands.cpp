@@ -33,8 +33,12 @@ void MVPitchCommandMarkChanged(MVScore* score, MVPitch* pitch)
 void MVPitchCommandExchangeAccidental(MVScore* score, MVPitch* pitch, MVAccidentalType& accidental,
                                       MVAccidentalType& preferred)
 {
-    std::swap(pitch->accidental, accidental);
-    std::swap(pitch->preferredAccidental, preferred);
+    // One-byte members, which no reference binds to.
+    const MVAccidentalType written = pitch->accidental, preference = pitch->preferredAccidental;
+    pitch->accidental = accidental;
+    pitch->preferredAccidental = preferred;
+    accidental = written;
+    preferred = preference;
     MVPitchCommandMarkChanged(score, pitch);
 }
 

@@ -153,14 +153,16 @@ public:
     MVBeam* beam = nullptr;
     MVGraceNote* graceNotes = nullptr;
     int32_t fileIndex = -1;
-    MVNoteType noteType = MVNoteTypeQuarter;
-    MVOrnamentType ornament = MVOrnamentNone;
     float ornamentOffset = 0;
     uint32_t dots = 0;
-    MVOrientation fixedStemOrientation = MVOrientationDown;
     int32_t beamBreak = 0;
-    MVOrientation stemOrientation = MVOrientationDown;
     float stemLength = 0.875f;
+    // A byte each, which their values fit: the readers keep what a file
+    // gives within the types.
+    MVNoteType noteType : 8 = MVNoteTypeQuarter;
+    MVOrnamentType ornament : 8 = MVOrnamentNone;
+    MVOrientation fixedStemOrientation : 8 = MVOrientationDown;
+    MVOrientation stemOrientation : 8 = MVOrientationDown;
     bool bStemFixed = false;
     // A pitch may start a tie: set when a tie is given, exact once the
     // note's voice is laid out; the tie pass looks only at such notes.
@@ -215,9 +217,10 @@ public:
     // left open); only a rest reads it.
     bool IsInvisibleRest() const { return bInvisible && IsRest(); }
 
-    float position = 0;
-    MVOrientation beamOrientation = MVOrientationAuto;
+    // The small members first, in what the base leaves of its last word.
     bool bInvisible = false;
+    MVOrientation beamOrientation : 8 = MVOrientationAuto;
+    float position = 0;
     MVTuplet* tuplet = nullptr;
     MVVoice* voice = nullptr;
     LList<MVLyric> lyrics;

@@ -125,13 +125,15 @@ public:
     // holds a pitch for every notehead.
     uint32_t step = kMVRestStep;
     uint32_t velocity = kMVDefaultVelocity;
-    MVAccidentalType accidental = MVAccidentalNone;
     float accidentalOffset = 0;
-    MVAccidentalType preferredAccidental = MVAccidentalNone;
     int32_t staffPosition = kMVStaffPositionUnset;
     int32_t tabPosition = -1;
     MVNoteHeadGroup noteHead = MVNoteHeadNormal;
-    MVFingerPickingType fingering = MVFingerPickingNone;
+    // A byte each, which their values fit: the readers keep what a file
+    // gives within the types.
+    MVAccidentalType accidental : 8 = MVAccidentalNone;
+    MVAccidentalType preferredAccidental : 8 = MVAccidentalNone;
+    MVFingerPickingType fingering : 8 = MVFingerPickingNone;
     LGuiColor color;
     bool bHot = false;
     bool bDestroyed = false;

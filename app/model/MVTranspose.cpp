@@ -341,7 +341,9 @@ void MVScore::TransposeCellSemitones(MVCell* cell, MVKeyType fromKey, int semito
         // the choice for later moves.
         if (accidental == MVAccidentalSharp && s < reference)
             pitch.preferredAccidental = MVAccidentalFlat;
-        spelling.ComputeSemitonePitch(s, pitch.step, pitch.accidental, pitch.preferredAccidental, true);
+        MVAccidentalType written = pitch.accidental;
+        spelling.ComputeSemitonePitch(s, pitch.step, written, pitch.preferredAccidental, true);
+        pitch.accidental = written;
     });
     MVTransposeCellChords(*cell, semitones);
     bLayoutDirty = true;

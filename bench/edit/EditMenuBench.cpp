@@ -3,9 +3,10 @@
 // bar 10 and of bar 990, and on 10,000 bars on 10 staves at bars 10 and
 // 5,000, each from the chosen id to the repainted view (the command, the
 // layout, the scene update and the paint of the area the view asked for,
-// Prepaint into a 1920 x 1080 image), each undone untimed; beside them the
-// plain pitch edit of the same run. Goals: p95 under 16 ms at 1,000 bars,
-// under 25 ms at 10,000.
+// Prepaint into a 1920 x 1080 image), each undone untimed, 40 times; beside
+// them the plain pitch edit of the same run, and the first insert and
+// delete apart. Goals: p95 under 16 ms at 1,000 bars, under 25 ms at
+// 10,000.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -76,14 +77,18 @@ void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar, unsigned ba
     state.counters["insert_p95_ms"] = editbench::Percentile(insert, 0.95);
     state.counters["delete_p95_ms"] = editbench::Percentile(remove, 0.95);
     state.counters["pitch_p95_ms"] = editbench::Percentile(pitch, 0.95);
+    // The first of each after the view was shown, which finds nothing
+    // kept from an earlier one.
+    state.counters["insert_first_ms"] = insert.empty() ? 0 : insert.front();
+    state.counters["delete_first_ms"] = remove.empty() ? 0 : remove.front();
     state.counters["insert_p50_ms"] = editbench::Percentile(insert, 0.5);
     state.counters["delete_p50_ms"] = editbench::Percentile(remove, 0.5);
 }
 
 void EditMenuBenchBar10(benchmark::State& state) { EditMenuBenchBarCommands(state, 10); }
 void EditMenuBenchBar990(benchmark::State& state) { EditMenuBenchBarCommands(state, 990); }
-void EditMenuBench10000Bar10(benchmark::State& state) { EditMenuBenchBarCommands(state, 10, 10000, 20); }
-void EditMenuBench10000Bar5000(benchmark::State& state) { EditMenuBenchBarCommands(state, 5000, 10000, 20); }
+void EditMenuBench10000Bar10(benchmark::State& state) { EditMenuBenchBarCommands(state, 10, 10000); }
+void EditMenuBench10000Bar5000(benchmark::State& state) { EditMenuBenchBarCommands(state, 5000, 10000); }
 
 } // namespace
 
