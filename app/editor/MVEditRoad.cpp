@@ -276,11 +276,6 @@ void MVEditorView::Update(const LBoundingBox2T<int>& box)
     }
     if (MVEmptyBox(box))
         return;
-    // What lies wholly outside the control is never painted: a long score
-    // moves many nodes off screen at every bar insert.
-    const int width = GetWidth(), height = GetHeight();
-    if (width > 0 && height > 0 && (box.right <= 0 || box.bottom <= 0 || box.left >= width || box.top >= height))
-        return;
     updateArea.Add(box);
     if (MVEmptyBox(rcUpdateUnion)) {
         rcUpdateUnion = box;
