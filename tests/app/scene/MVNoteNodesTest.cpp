@@ -424,12 +424,12 @@ TEST(MVNoteNodes, VoiceFilterRules)
 TEST(MVNoteNodes, DamagedNotesDrawNothingWrong)
 {
     ASSERT_TRUE(mvtest::LoadGlyphs());
-    // A note outside any cell, of a type past the table, whose pitch was
-    // never placed.
+    // A note outside any cell, of a type past the table (as far as the
+    // byte it is kept in goes), whose pitch was never placed.
     std::unique_ptr<MVNote> loose(MVScore::CreateNote());
     MVScore scratch;
     scratch.AttachPitch(MVScore::CreatePitch(40, MVAccidentalNone, kMVDefaultVelocity), loose.get());
-    for (int32_t type : {99, -5, 0x7fffffff}) {
+    for (int32_t type : {99, -5, 127, -128}) {
         loose->noteType = static_cast<MVNoteType>(type);
         loose->dots = 0xffffffffu;
         MVNoteHeadNode head(loose->pitches[0]);
@@ -480,7 +480,7 @@ TEST(MVNoteNodes, DamagedNotesDrawNothingWrong)
         cell->stave->lineCount = 0;
         for (MVVoice& voice : cell->voices)
             for (MVNote* n = voice.notes.GetHead(); n; n = static_cast<MVNote*>(n->next)) {
-                n->noteType = static_cast<MVNoteType>(1000);
+                n->noteType = static_cast<MVNoteType>(100);
                 n->pitches[0]->staffPosition = kMVStaffPositionUnset;
                 n->links[MVBaseNote::kOwnLink].Dirty();
             }

@@ -93,7 +93,9 @@ TEST(MVAccidentalNode, GlyphBoundsAndDrawingPerType)
         {MVAccidentalNone, nullptr},
         {6, nullptr},
         {-1, nullptr},
-        {1 << 30, nullptr},
+        // The extremes of the byte the accidental is kept in.
+        {127, nullptr},
+        {-128, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
