@@ -276,6 +276,10 @@ void MVEditorView::Update(const LBoundingBox2T<int>& box)
     }
     if (MVEmptyBox(box))
         return;
+    // A box wholly off screen would only widen the union painted.
+    const int width = GetWidth(), height = GetHeight();
+    if (width > 0 && height > 0 && (box.right <= 0 || box.bottom <= 0 || box.left >= width || box.top >= height))
+        return;
     updateArea.Add(box);
     if (MVEmptyBox(rcUpdateUnion)) {
         rcUpdateUnion = box;

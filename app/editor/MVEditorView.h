@@ -174,6 +174,9 @@ public:
     // Rebuilds the scene from the score and repaints what changed, once.
     void UpdateScene() override;
     void UpdateNode(LSceneNode& node) override;
+    // The matrix the view paints with, centred in the view: nodes that work
+    // out their own device boxes (a moved bar's held area) ask for these.
+    LMatrix<float> GetTransform() const override { return mTransform; }
     // Repaints a device rectangle (right and bottom inclusive), or merges
     // it into the collected union.
     void Update(const LBoundingBox2T<int>& box) override;
