@@ -31,6 +31,7 @@
 
 #include "app/model/MVScore.h"
 #include "app/scene/MVSceneNode.h"
+#include "library/core/LMemory.h"
 #include "bench/support/BenchScores.h"
 #include "tests/support/LoadedGlyphs.h"
 #include "tests/support/MVGeneratedScore.h"
@@ -40,11 +41,13 @@ namespace {
 constexpr unsigned kMemoryBenchStaves = 10;
 constexpr unsigned kMemoryBenchSeed = 11;
 
-// Bytes the heap has handed out and not taken back, mapped blocks included.
+// Bytes the heap has handed out and not taken back, mapped blocks and the
+// small-object pool's slabs included.
 double MemoryBenchHeapInUse()
 {
     const struct mallinfo2 info = mallinfo2();
-    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd);
+    return static_cast<double>(info.uordblks) + static_cast<double>(info.hblkhd) +
+           static_cast<double>(LMemorySmallSlabBytes());
 }
 
 // The peak resident size of the process so far, in bytes.

@@ -84,7 +84,11 @@ void LMemoryDiscardPages(void* start, uint64_t length)
 
 namespace {
 
+// A slab is found from a block's address: slabs are aligned to their size.
 constexpr size_t kLMemorySlabBytes = 64 * 1024;
+// Slabs are taken from the system this many at a time.
+constexpr size_t kLMemoryRegionSlabs = 32;
+constexpr size_t kLMemoryRegionBytes = kLMemorySlabBytes * kLMemoryRegionSlabs;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kLMemoryPoolBypass = true;
@@ -108,11 +112,30 @@ LSmallObjectPool& LMemoryProcessPool()
 
 } // namespace
 
+struct LSmallObjectPool::Slab {
+    // In its class's list of slabs with freed blocks, or in the empty list.
+    Slab* prev;
+    Slab* next;
+    // Set on the first slab of a run taken from the system: the next run.
+    Slab* nextRegion;
+    FreeBlock* free;
+    // The room never handed out, from here to the slab's end.
+    char* tail;
+    uint32_t live;
+    uint16_t index;
+    bool listed;
+};
+
+char* LSmallObjectPool::SlabStart(Slab* slab) noexcept
+{
+    return reinterpret_cast<char*>(slab) + (sizeof(Slab) + kGranule - 1) / kGranule * kGranule;
+}
+
 LSmallObjectPool::~LSmallObjectPool()
 {
-    while (Slab* slab = m_slabs) {
-        m_slabs = slab->next;
-        std::free(slab);
+    while (Slab* region = m_regions) {
+        m_regions = region->nextRegion;
+        munmap(region, kLMemoryRegionBytes);
     }
 }
 
@@ -122,6 +145,71 @@ void LSmallObjectPool::Lock() noexcept
     }
 }
 
+LSmallObjectPool::Slab* LSmallObjectPool::NewSlab() noexcept
+{
+    if (m_regionTail == m_regionEnd) {
+        // Mapped with a slab to spare, then trimmed to the alignment.
+        const size_t mapped = kLMemoryRegionBytes + kLMemorySlabBytes;
+        void* at = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            return nullptr;
+        const uintptr_t start = reinterpret_cast<uintptr_t>(at);
+        const uintptr_t aligned = (start + kLMemorySlabBytes - 1) / kLMemorySlabBytes * kLMemorySlabBytes;
+        if (aligned > start)
+            munmap(at, aligned - start);
+        if (aligned + kLMemoryRegionBytes < start + mapped)
+            munmap(reinterpret_cast<void*>(aligned + kLMemoryRegionBytes),
+                   start + mapped - aligned - kLMemoryRegionBytes);
+        m_regionTail = reinterpret_cast<char*>(aligned);
+        m_regionEnd = m_regionTail + kLMemoryRegionBytes;
+        Slab* region = reinterpret_cast<Slab*>(m_regionTail);
+        region->nextRegion = m_regions;
+        m_regions = region;
+    } else {
+        reinterpret_cast<Slab*>(m_regionTail)->nextRegion = nullptr;
+    }
+    Slab* slab = reinterpret_cast<Slab*>(m_regionTail);
+    m_regionTail += kLMemorySlabBytes;
+    m_slabBytes += kLMemorySlabBytes;
+    return slab;
+}
+
+void LSmallObjectPool::Unlist(Slab* slab) noexcept
+{
+    if (!slab->listed)
+        return;
+    if (slab->prev)
+        slab->prev->next = slab->next;
+    else if (m_empty == slab)
+        m_empty = slab->next;
+    else
+        m_partial[slab->index] = slab->next;
+    if (slab->next)
+        slab->next->prev = slab->prev;
+    slab->prev = slab->next = nullptr;
+    slab->listed = false;
+}
+
+LSmallObjectPool::Slab* LSmallObjectPool::TakeSlab(size_t index) noexcept
+{
+    if (Slab* slab = m_partial[index]) {
+        Unlist(slab);
+        return slab;
+    }
+    Slab* slab = m_empty;
+    if (slab)
+        Unlist(slab);
+    else if (!(slab = NewSlab()))
+        return nullptr;
+    slab->prev = slab->next = nullptr;
+    slab->free = nullptr;
+    slab->tail = SlabStart(slab);
+    slab->live = 0;
+    slab->index = static_cast<uint16_t>(index);
+    slab->listed = false;
+    return slab;
+}
+
 void* LSmallObjectPool::Allocate(size_t size) noexcept
 {
     if (size > kLargestPooled)
@@ -129,37 +217,31 @@ void* LSmallObjectPool::Allocate(size_t size) noexcept
     const size_t rounded = size == 0 ? kGranule : (size + kGranule - 1) / kGranule * kGranule;
     const size_t index = rounded / kGranule - 1;
     Lock();
-    if (FreeBlock* block = m_free[index]) {
-        m_free[index] = block->next;
-        Unlock();
-        return block;
-    }
-    if (static_cast<size_t>(m_tailEnd - m_tail) < rounded) {
-        // The old tail is handed to the classes it fits, not lost.
-        while (m_tail && static_cast<size_t>(m_tailEnd - m_tail) >= kGranule) {
-            const size_t left = static_cast<size_t>(m_tailEnd - m_tail);
-            const size_t piece = left < kLargestPooled ? left / kGranule * kGranule : kLargestPooled;
-            FreeBlock* spare = reinterpret_cast<FreeBlock*>(m_tail);
-            spare->next = m_free[piece / kGranule - 1];
-            m_free[piece / kGranule - 1] = spare;
-            m_tail += piece;
+    Slab* slab = m_current[index];
+    for (;;) {
+        if (slab) {
+            if (FreeBlock* block = slab->free) {
+                slab->free = block->next;
+                ++slab->live;
+                Unlock();
+                return block;
+            }
+            if (static_cast<size_t>(reinterpret_cast<char*>(slab) + kLMemorySlabBytes - slab->tail) >= rounded) {
+                void* block = slab->tail;
+                slab->tail += rounded;
+                ++slab->live;
+                Unlock();
+                return block;
+            }
         }
-        Slab* slab = static_cast<Slab*>(std::malloc(kLMemorySlabBytes));
+        // Full: it is listed again when a block of it is freed.
+        slab = TakeSlab(index);
         if (!slab) {
             Unlock();
             return nullptr;
         }
-        slab->next = m_slabs;
-        m_slabs = slab;
-        m_slabBytes += kLMemorySlabBytes;
-        // The header keeps the blocks behind it aligned to 8.
-        m_tail = reinterpret_cast<char*>(slab) + kGranule;
-        m_tailEnd = reinterpret_cast<char*>(slab) + kLMemorySlabBytes;
+        m_current[index] = slab;
     }
-    void* block = m_tail;
-    m_tail += rounded;
-    Unlock();
-    return block;
 }
 
 void LSmallObjectPool::Free(void* block, size_t size) noexcept
@@ -170,11 +252,35 @@ void LSmallObjectPool::Free(void* block, size_t size) noexcept
         std::free(block);
         return;
     }
-    const size_t rounded = size == 0 ? kGranule : (size + kGranule - 1) / kGranule * kGranule;
+    Slab* slab = reinterpret_cast<Slab*>(reinterpret_cast<uintptr_t>(block) / kLMemorySlabBytes * kLMemorySlabBytes);
     FreeBlock* freed = static_cast<FreeBlock*>(block);
     Lock();
-    freed->next = m_free[rounded / kGranule - 1];
-    m_free[rounded / kGranule - 1] = freed;
+    freed->next = slab->free;
+    slab->free = freed;
+    --slab->live;
+    if (slab == m_current[slab->index]) {
+        // All back: handed out again from the start, in order.
+        if (slab->live == 0) {
+            slab->free = nullptr;
+            slab->tail = SlabStart(slab);
+        }
+    } else {
+        if (slab->live == 0) {
+            // Nothing of it handed out: any class may take it.
+            Unlist(slab);
+            slab->next = m_empty;
+            if (m_empty)
+                m_empty->prev = slab;
+            m_empty = slab;
+            slab->listed = true;
+        } else if (!slab->listed) {
+            slab->next = m_partial[slab->index];
+            if (slab->next)
+                slab->next->prev = slab;
+            m_partial[slab->index] = slab;
+            slab->listed = true;
+        }
+    }
     Unlock();
 }
 
@@ -194,4 +300,11 @@ void LMemorySmallDelete(void* block, size_t size) noexcept
         return;
     }
     LMemoryProcessPool().Free(block, size);
+}
+
+uint64_t LMemorySmallSlabBytes() noexcept
+{
+    if constexpr (kLMemoryPoolBypass)
+        return 0;
+    return LMemoryProcessPool().GetSlabBytes();
 }

@@ -38,8 +38,11 @@ T* LMemoryLargeArrayNew(uint64_t n)
 
 // Size-class slabs for objects that exist by the million (scene nodes and
 // their link entries, notes, pitches, path segments): no per-block header,
-// no rounding to 16 bytes. Freed blocks go back to their class's list and
-// are reused; the slabs stay with the pool until it dies.
+// no rounding to 16 bytes. Each slab serves one size and is found from a
+// block's address; a freed block goes back to its own slab, so blocks made
+// one after another lie side by side even after millions were freed in
+// another order (a closed score), and a slab whose blocks are all back
+// serves any size again. The slabs stay with the pool until it dies.
 class LSmallObjectPool {
 public:
     // Larger requests go to malloc. A bar (728 bytes) still fits.
@@ -65,17 +68,28 @@ private:
     struct FreeBlock {
         FreeBlock* next;
     };
-    struct Slab {
-        Slab* next;
-    };
+    struct Slab;
     void Lock() noexcept;
     void Unlock() noexcept { m_lock.clear(std::memory_order_release); }
+    // A slab for the class, with room: one of its own with blocks freed,
+    // an empty one, or a new one.
+    Slab* TakeSlab(size_t index) noexcept;
+    Slab* NewSlab() noexcept;
+    // Where its first block goes: the header keeps the blocks aligned to 8.
+    static char* SlabStart(Slab* slab) noexcept;
+    void Unlist(Slab* slab) noexcept;
 
-    FreeBlock* m_free[kClassCount] = {};
-    // The unused tail of the newest slab, shared by every class.
-    char* m_tail = nullptr;
-    char* m_tailEnd = nullptr;
-    Slab* m_slabs = nullptr;
+    // The slab each class hands out from.
+    Slab* m_current[kClassCount] = {};
+    // A class's other slabs with freed blocks in them.
+    Slab* m_partial[kClassCount] = {};
+    // Slabs with nothing handed out, for any class.
+    Slab* m_empty = nullptr;
+    // The runs of slabs taken from the system, and the part of the newest
+    // not carved into slabs yet.
+    Slab* m_regions = nullptr;
+    char* m_regionTail = nullptr;
+    char* m_regionEnd = nullptr;
     uint64_t m_slabBytes = 0;
     std::atomic_flag m_lock = ATOMIC_FLAG_INIT;
 };
@@ -85,6 +99,9 @@ private:
 // see every block.
 void* LMemorySmallNew(size_t size) noexcept;
 void LMemorySmallDelete(void* block, size_t size) noexcept;
+// The bytes of the process's pool's slabs, which the system maps apart
+// from malloc's heap; 0 under the sanitizers.
+uint64_t LMemorySmallSlabBytes() noexcept;
 
 // Class-specific allocation from the process's pool, for a class family
 // with many instances; the sized delete gets the most derived size.

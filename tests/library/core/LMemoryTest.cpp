@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "library/core/LMemory.h"
@@ -100,4 +102,105 @@ TEST(LSmallObjectPool, ClassOperatorsServeObjects)
         EXPECT_EQ(objects[static_cast<size_t>(i)]->values[4], i);
     for (PoolObject* object : objects)
         delete object;
+}
+
+// Blocks freed in an order unlike the one they were made in (a closed
+// score's nodes) go back to their own slabs: as many made again come out
+// side by side, as from fresh slabs, and slabs emptied by one size serve
+// another without the pool growing.
+TEST(LSmallObjectPool, FreedInAnyOrderServesBlocksSideBySide)
+{
+    LSmallObjectPool pool;
+    constexpr size_t kCount = 50000;
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < kCount; ++i) {
+        blocks.push_back(pool.Allocate(48));
+        ASSERT_NE(blocks.back(), nullptr);
+    }
+    const uint64_t slabs = pool.GetSlabBytes();
+    auto freeShuffled = [&pool](std::vector<void*>& made, size_t size) {
+        uint32_t seed = 12345;
+        for (size_t i = made.size() - 1; i > 0; --i) {
+            seed = seed * 1664525u + 1013904223u;
+            std::swap(made[i], made[seed % (i + 1)]);
+        }
+        for (void* block : made)
+            pool.Free(block, size);
+        made.clear();
+    };
+    for (const size_t size : {48u, 40u}) {
+        freeShuffled(blocks, 48 + 40 - size);
+        size_t apart = 0;
+        unsigned char* previous = nullptr;
+        for (size_t i = 0; i < kCount; ++i) {
+            unsigned char* block = static_cast<unsigned char*>(pool.Allocate(size));
+            ASSERT_NE(block, nullptr);
+            apart += previous && block != previous + size;
+            previous = block;
+            blocks.push_back(block);
+        }
+        // A new slab each 1,300 blocks or so.
+        EXPECT_LT(apart, kCount / 1000) << size;
+        EXPECT_LE(pool.GetSlabBytes(), slabs) << size;
+    }
+    freeShuffled(blocks, 40);
+}
+
+// Threads that make blocks of a few sizes and free those another thread
+// made: every block keeps its contents until it is freed, whichever
+// thread's slab it came from.
+TEST(LSmallObjectPool, ThreadsFreeEachOthersBlocks)
+{
+    LSmallObjectPool pool;
+    constexpr int kThreads = 4;
+    constexpr size_t kPerThread = 20000;
+    std::vector<std::vector<uint64_t*>> made(kThreads);
+    auto make = [&pool, &made](int t) {
+        for (size_t i = 0; i < kPerThread; ++i) {
+            const size_t size = 8 * (1 + (i + static_cast<size_t>(t)) % 12);
+            uint64_t* block = static_cast<uint64_t*>(pool.Allocate(size));
+            if (!block)
+                return;
+            for (size_t k = 0; k < size / 8; ++k)
+                block[k] = (static_cast<uint64_t>(t) << 32) | i;
+            made[static_cast<size_t>(t)].push_back(block);
+        }
+    };
+    auto check = [&made](int t) {
+        size_t wrong = 0;
+        for (size_t i = 0; i < made[static_cast<size_t>(t)].size(); ++i) {
+            const size_t size = 8 * (1 + (i + static_cast<size_t>(t)) % 12);
+            for (size_t k = 0; k < size / 8; ++k)
+                wrong += made[static_cast<size_t>(t)][i][k] != ((static_cast<uint64_t>(t) << 32) | i);
+        }
+        return wrong;
+    };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back(make, t);
+    for (std::thread& thread : threads)
+        thread.join();
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(made[static_cast<size_t>(t)].size(), kPerThread);
+        EXPECT_EQ(check(t), 0u) << t;
+    }
+    // Each frees the next one's blocks while making new ones of its own.
+    std::vector<std::vector<uint64_t*>> freed = made;
+    for (auto& blocks : made)
+        blocks.clear();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t]() {
+            const size_t other = static_cast<size_t>((t + 1) % kThreads);
+            for (size_t i = 0; i < freed[other].size(); ++i)
+                pool.Free(freed[other][i], 8 * (1 + (i + other) % 12));
+            make(t);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(check(t), 0u) << t;
+    for (int t = 0; t < kThreads; ++t)
+        for (size_t i = 0; i < made[static_cast<size_t>(t)].size(); ++i)
+            pool.Free(made[static_cast<size_t>(t)][i], 8 * (1 + (i + static_cast<size_t>(t)) % 12));
 }
