@@ -3,7 +3,8 @@
 // (tools/gen-musicxml). The score is built or imported and laid out, then
 // its scene is built (a new root, UpdateScene, the hierarchy bounds).
 // Counters: the heap bytes of the model per note and of the scene per node
-// (malloc's own accounting before and after each phase), and the peak
+// (malloc's own accounting and the small-object pool's slabs, before and
+// after each phase), and the peak
 // resident size, which both phases and the import's or layout's
 // temporaries reach, and the peak before the scene. Each case runs in a process of its own, so that its
 // peak is not the one of an earlier case.
