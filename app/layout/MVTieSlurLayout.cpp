@@ -270,10 +270,19 @@ float MVCurveObstacleLift(const LVector<MVCurveObstacle>& obstacles, const MVSys
                           const LPointTemplate<float>& p2, const LPointTemplate<float>& p3)
 {
     float lift = 0;
+    // The curve stays inside its control points' box: an obstacle wholly
+    // outside it (by more than rounding) is not cut, and is not solved for.
+    constexpr float kSlack = 1e-3f;
+    const float left = std::fmin(std::fmin(p0.x, p1.x), std::fmin(p2.x, p3.x)) - kSlack;
+    const float right = std::fmax(std::fmax(p0.x, p1.x), std::fmax(p2.x, p3.x)) + kSlack;
+    const float top = std::fmin(std::fmin(p0.y, p1.y), std::fmin(p2.y, p3.y)) - kSlack;
+    const float bottom = std::fmax(std::fmax(p0.y, p1.y), std::fmax(p2.y, p3.y)) + kSlack;
     for (const MVCurveObstacle& o : obstacles) {
-        if (o.system != system)
+        if (o.system != system || !(o.box.bottom > top && o.box.top < bottom))
             continue;
         for (float edge : {o.box.left, o.box.right}) {
+            if (!(edge >= left && edge <= right))
+                continue;
             float ys[3];
             const uint32_t n = MVSolveCurve(edge, false, p0, p1, p2, p3, ys);
             for (uint32_t j = 0; j < n; ++j) {

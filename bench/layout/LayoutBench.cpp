@@ -12,7 +12,9 @@
 // and 15,000 lyrics laid out and checked for a changed look); hashing a
 // lyric's look a byte at a time was a tenth of it. In one run at a load of
 // 21 on 15 cores: 1.49-1.59x before folding in whole words, 1.44-1.46x
-// after.
+// after. The ties and slurs went from 1.75-1.78x to 1.40-1.47x on a quiet
+// machine once obstacles outside a curve's control points were no longer
+// solved for.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>

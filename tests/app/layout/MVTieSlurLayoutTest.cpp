@@ -152,6 +152,47 @@ TEST(MVSolveCurve, RandomCubicsAgreeWithBisection)
     EXPECT_GT(compared, 1000);
 }
 
+// The lift over random obstacles near random slur-like curves equals the
+// one found by solving the curve at the edges of every obstacle, above the
+// curve and below it: leaving out obstacles the curve cannot reach loses
+// none that it cuts.
+TEST(MVCurveObstacleLift, EqualsSolvingEveryObstacle)
+{
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(0, 1);
+    int cut = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const bool below = trial % 2;
+        const float side = below ? 1.0f : -1.0f;
+        const float length = 0.5f + 6 * unit(random);
+        const LPointTemplate<float> p0{0, unit(random) - 0.5f};
+        const LPointTemplate<float> p3{length, unit(random) - 0.5f};
+        // Inner points over the chord, and now and then behind an end.
+        const LPointTemplate<float> p1{length * (unit(random) * 0.6f - 0.1f), side * unit(random)};
+        const LPointTemplate<float> p2{length * (1.1f - unit(random) * 0.6f), side * unit(random)};
+        LVector<MVCurveObstacle> obstacles;
+        for (int k = 0; k < 8; ++k) {
+            const float x = length * (unit(random) * 1.4f - 0.2f);
+            const float y = (unit(random) * 3 - 1.5f);
+            ASSERT_TRUE(obstacles.Add(MVCurveObstacle{
+                nullptr, {x, y, x + 0.1f + 0.5f * unit(random), y + 0.1f + 0.8f * unit(random)}}));
+        }
+        float expected = 0;
+        for (const MVCurveObstacle& o : obstacles)
+            for (float edge : {o.box.left, o.box.right}) {
+                float ys[3];
+                const uint32_t n = MVSolveCurve(edge, false, p0, p1, p2, p3, ys);
+                for (uint32_t j = 0; j < n; ++j)
+                    if (ys[j] > o.box.top && ys[j] < o.box.bottom)
+                        expected = below ? std::fmin(expected, ys[j] - o.box.bottom)
+                                         : std::fmax(expected, ys[j] - o.box.top);
+            }
+        cut += expected != 0;
+        EXPECT_EQ(MVCurveObstacleLift(obstacles, nullptr, below, p0, p1, p2, p3), expected) << "trial " << trial;
+    }
+    EXPECT_GT(cut, 500);
+}
+
 TEST(MVTieLayout, SidesOfSingleNotesVoicesAndChords)
 {
     auto score = mvtest::ScoreBuilder()
