@@ -51,8 +51,7 @@ struct MenuBenchSetup : editbench::Setup<> {
     }
 };
 
-void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar, unsigned bars = kMenuBenchBars,
-                              unsigned rounds = kMenuBenchRounds)
+void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar, unsigned bars = kMenuBenchBars)
 {
     MenuBenchSetup setup;
     if (!setup.Make(state, bars, kMenuBenchStaves))
@@ -62,7 +61,7 @@ void EditMenuBenchBarCommands(benchmark::State& state, unsigned bar, unsigned ba
     setup.view->PaintAll();
     std::vector<double> insert, remove, pitch;
     for (auto _ : state) {
-        for (unsigned i = 0; i < rounds; ++i) {
+        for (unsigned i = 0; i < kMenuBenchRounds; ++i) {
             insert.push_back(setup.Choose(bar, 109));
             setup.view->Undo();
             setup.view->PaintAsked();

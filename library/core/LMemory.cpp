@@ -174,6 +174,16 @@ LSmallObjectPool::Slab* LSmallObjectPool::NewSlab() noexcept
     return slab;
 }
 
+void LSmallObjectPool::List(Slab*& head, Slab* slab) noexcept
+{
+    slab->prev = nullptr;
+    slab->next = head;
+    if (head)
+        head->prev = slab;
+    head = slab;
+    slab->listed = true;
+}
+
 void LSmallObjectPool::Unlist(Slab* slab) noexcept
 {
     if (!slab->listed)
@@ -268,17 +278,9 @@ void LSmallObjectPool::Free(void* block, size_t size) noexcept
         if (slab->live == 0) {
             // Nothing of it handed out: any class may take it.
             Unlist(slab);
-            slab->next = m_empty;
-            if (m_empty)
-                m_empty->prev = slab;
-            m_empty = slab;
-            slab->listed = true;
+            List(m_empty, slab);
         } else if (!slab->listed) {
-            slab->next = m_partial[slab->index];
-            if (slab->next)
-                slab->next->prev = slab;
-            m_partial[slab->index] = slab;
-            slab->listed = true;
+            List(m_partial[slab->index], slab);
         }
     }
     Unlock();

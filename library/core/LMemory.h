@@ -77,6 +77,8 @@ private:
     Slab* NewSlab() noexcept;
     // Where its first block goes: the header keeps the blocks aligned to 8.
     static char* SlabStart(Slab* slab) noexcept;
+    // Into the list (a class's or the empty one), or out of the one it is in.
+    void List(Slab*& head, Slab* slab) noexcept;
     void Unlist(Slab* slab) noexcept;
 
     // The slab each class hands out from.

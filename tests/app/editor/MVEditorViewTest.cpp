@@ -671,13 +671,23 @@ TEST_F(MVEditRoad, AutoSavesAreCoalescedAndPostponedByADrag)
 TEST_F(MVEditRoad, RepaintsAreCollectedIntoOneUnion)
 {
     auto view = MakeView("");
+    view->SetPixelSize(100, 80);
     view->bCollectUpdates = true;
     view->Update(LBoundingBox2T<int>{10, 10, 20, 20});
     view->Update(LBoundingBox2T<int>{5, 15, 8, 30});
     view->Update(LBoundingBox2T<int>{50, 50, 50, 60}); // no width
     view->Update(LBoundingBox2T<int>{70, 70, 60, 80}); // right below left
+    // Wholly outside the control on each side, touching its edge at most:
+    // never painted, so not asked for.
+    for (const LBoundingBox2T<int>& outside :
+         {LBoundingBox2T<int>{-30, 10, 0, 20}, LBoundingBox2T<int>{100, 10, 900, 20},
+          LBoundingBox2T<int>{10, -5000, 20, 0}, LBoundingBox2T<int>{10, 80, 20, 1 << 30}})
+        view->Update(outside);
     EXPECT_TRUE(view->repaints.empty());
     EXPECT_EQ(view->rcUpdateUnion, (LBoundingBox2T<int>{5, 10, 20, 30}));
+    // Partly inside, a box is taken whole.
+    view->Update(LBoundingBox2T<int>{90, 70, 130, 95});
+    EXPECT_EQ(view->rcUpdateUnion, (LBoundingBox2T<int>{5, 10, 130, 95}));
 
     // An edit that changes no node repaints nothing and leaves the extent.
     view->bCollectUpdates = false;
